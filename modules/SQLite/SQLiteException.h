@@ -1,0 +1,20 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include "ModuleBridge/Exception.h"
+
+namespace orvanta {
+
+// Every failure of the module: code "ERR_SQLITE" and SQLite's own message where it has one.
+class SQLiteException : public Exception {
+ public:
+  explicit SQLiteException(std::string reason) : reason_(std::move(reason)) {}
+  explicit SQLiteException(sqlite3* db) : reason_(sqlite3_errmsg(db)) {}
+  std::string reason() const override { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+}  // namespace orvanta

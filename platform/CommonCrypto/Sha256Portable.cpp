@@ -1,0 +1,61 @@
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+
+#include <cstring>
+
+#include "CommonCrypto/Sha256Backend.h"
+
+// OpenSSL 3 keeps SHA256_Transform only as a deprecated export, yet it is the one public entry to
+// its compression function on a state of the caller's choosing, which HMAC key states need.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace commoncrypto::detail {
+namespace {
+
+void compress(uint32_t state[8], const uint8_t* blocks, size_t count) {
+  SHA256_CTX context{};
+  std::memcpy(context.h, state, sizeof context.h);
+  for (size_t i = 0; i < count; ++i) SHA256_Transform(&context, blocks + i * kSha256BlockSize);
+  std::memcpy(state, context.h, sizeof context.h);
+  OPENSSL_cleanse(&context, sizeof context);
+}
+
+void pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t words[8],
+                 unsigned rounds) {
+  // A 32-byte message after one 64-byte key block: 0x80, zeros, then 768 bits as the length.
+  uint8_t block[kSha256BlockSize] = {};
+  block[kSha256DigestSize] = 0x80;
+  block[kSha256BlockSize - 2] = 0x03;
+  SHA256_CTX context{};
+  uint32_t sum[8];
+
+  storeBigEndian(words, 8, block);
+  std::memcpy(context.h, outer, sizeof context.h);
+  SHA256_Transform(&context, block);
+  std::memcpy(sum, context.h, sizeof sum);
+  for (unsigned round = 1; round < rounds; ++round) {
+    storeBigEndian(context.h, 8, block);
+    std::memcpy(context.h, inner, sizeof context.h);
+    SHA256_Transform(&context, block);
+    storeBigEndian(context.h, 8, block);
+    std::memcpy(context.h, outer, sizeof context.h);
+    SHA256_Transform(&context, block);
+    for (size_t i = 0; i < 8; ++i) sum[i] ^= context.h[i];
+  }
+  std::memcpy(words, sum, sizeof sum);
+  OPENSSL_cleanse(sum, sizeof sum);
+  OPENSSL_cleanse(block, sizeof block);
+  OPENSSL_cleanse(&context, sizeof context);
+}
+
+}  // namespace
+
+const Sha256Backend& portableBackend() {
+  static constexpr Sha256Backend backend{compress, pbkdf2Block};
+  return backend;
+}
+
+}  // namespace commoncrypto::detail
+
+#pragma GCC diagnostic pop

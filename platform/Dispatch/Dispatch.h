@@ -1,0 +1,90 @@
+#pragma once
+// Serial dispatch queues and the main queue. Each serial queue owns one worker thread; the main
+// queue is drained by the main thread's run loop (see RunLoop.h).
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+enum class DispatchQoS { background, utility, defaultQoS, userInitiated, userInteractive };
+
+class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
+ public:
+  using Work = std::function<void()>;
+  using Clock = std::chrono::steady_clock;
+
+  // A serial queue. Attributes other than serial are not offered: nothing here needs concurrency.
+  static std::shared_ptr<DispatchQueue> make(std::string label,
+                                             DispatchQoS qos = DispatchQoS::defaultQoS);
+  static const std::shared_ptr<DispatchQueue>& main();
+
+  ~DispatchQueue();
+  DispatchQueue(const DispatchQueue&) = delete;
+  DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+  const std::string& label() const { return label_; }
+  DispatchQoS qos() const { return qos_; }
+  bool isMain() const { return isMain_; }
+  // True when the calling thread is running work of this queue.
+  bool isCurrent() const;
+
+  void async(Work work);
+  void asyncAfter(Clock::duration delay, Work work);
+  // Runs the work on the queue and waits for it. Called from the queue itself it runs inline,
+  // where the platform would deadlock; a stand-in that hangs helps no one.
+  void sync(const Work& work);
+
+  // The main run loop's side: runs due work, returns when there is none left that is due.
+  // Returns the time the next delayed work falls due, or Clock::time_point::max().
+  Clock::time_point drainDue();
+  // Wakes whoever waits for work on this queue (the worker, or the main run loop).
+  void waitForWork(Clock::time_point until);
+  void wake();
+
+ private:
+  DispatchQueue(std::string label, DispatchQoS qos, bool isMain);
+  void workerLoop();
+  bool popDue(Work& out, Clock::time_point& nextDue);
+
+  struct Delayed {
+    Clock::time_point due;
+    unsigned long long order;
+    Work work;
+  };
+
+  const std::string label_;
+  const DispatchQoS qos_;
+  const bool isMain_;
+  mutable std::mutex mutex_;  // guards everything below
+  std::condition_variable cv_;
+  std::deque<Work> ready_;
+  std::vector<Delayed> delayed_;  // a heap by (due, order)
+  unsigned long long nextOrder_ = 0;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+// The main thread's run loop: drains the main queue until stopped.
+class RunLoop {
+ public:
+  // Runs the main queue on the calling thread until stop() is called. Marks the calling thread
+  // as the main thread.
+  static void run();
+  static void stop();
+  // Drains the main queue on the calling thread until the predicate holds or the timeout passes.
+  // Returns the predicate's final value. Meant for tests and for shutdown.
+  static bool runUntil(const std::function<bool()>& predicate,
+                       std::chrono::milliseconds timeout);
+  static bool isMainThread();
+  // Declares the calling thread the main thread; done by run() and by test set-up.
+  static void adoptCurrentThreadAsMain();
+};
+
+// Aborts with a clear message when not on the main thread, as the platform's main-thread checker.
+void dispatchAssertMainThread(const char* where);

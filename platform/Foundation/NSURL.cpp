@@ -1,0 +1,48 @@
+#include "Foundation/NSURL.h"
+
+#include <glib.h>
+
+#include <filesystem>
+
+namespace {
+std::string orEmpty(const char* s) { return s ? s : ""; }
+}  // namespace
+
+std::shared_ptr<NSURL> NSURL::URLWithString(const std::string& text) {
+  GError* error = nullptr;
+  GUri* uri = g_uri_parse(text.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD |
+                                                                G_URI_FLAGS_ENCODED_QUERY |
+                                                                G_URI_FLAGS_ENCODED_FRAGMENT),
+                          &error);
+  if (!uri) {
+    g_clear_error(&error);
+    return nullptr;
+  }
+  auto url = std::make_shared<NSURL>();
+  url->text_ = text;
+  url->scheme_ = orEmpty(g_uri_get_scheme(uri));
+  url->host_ = orEmpty(g_uri_get_host(uri));
+  url->path_ = orEmpty(g_uri_get_path(uri));
+  if (const char* user = g_uri_get_user(uri)) url->user_ = user;
+  if (const char* password = g_uri_get_password(uri)) url->password_ = password;
+  g_uri_unref(uri);
+  return url;
+}
+
+std::shared_ptr<NSURL> NSURL::fileURLWithPath(const std::string& path) {
+  std::error_code ec;
+  std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
+  if (ec) absolute = path;
+  GError* error = nullptr;
+  gchar* text = g_filename_to_uri(absolute.c_str(), nullptr, &error);
+  if (!text) {
+    g_clear_error(&error);
+    return nullptr;
+  }
+  auto url = std::make_shared<NSURL>();
+  url->text_ = text;
+  url->scheme_ = "file";
+  url->path_ = absolute;
+  g_free(text);
+  return url;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// An application-event subscriber: a module's way to hear the application's life-cycle events.
+// Each handler answers whether it handled the event; the defaults handle nothing.
+
+#include <memory>
+#include <optional>
+
+#include "UIKit/UIApplication.h"
+
+namespace orvanta {
+
+class AppDelegateSubscriber {
+ public:
+  virtual ~AppDelegateSubscriber() = default;
+  virtual bool application(const std::shared_ptr<UIApplication>&,
+                           const std::optional<UIApplicationLaunchOptions>&) {
+    return false;
+  }
+  virtual bool application(const std::shared_ptr<UIApplication>&, const std::shared_ptr<NSURL>&,
+                           const UIApplicationOpenURLOptions&) {
+    return false;
+  }
+  virtual bool application(const std::shared_ptr<UIApplication>&,
+                           const std::shared_ptr<NSUserActivity>&,
+                           const UIUserActivityRestorationHandler&) {
+    return false;
+  }
+};
+
+}  // namespace orvanta

@@ -1,0 +1,129 @@
+#pragma once
+// Converting script values to the parameter types a module function declares, and its result
+// back. A value that does not convert yields nullopt; the caller names the function and position.
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ScriptHost/ScriptValue.h"
+
+namespace orvanta {
+
+template <class T>
+struct ScriptArgument;
+
+template <>
+struct ScriptArgument<bool> {
+  static constexpr const char* typeName = "a boolean";
+  static std::optional<bool> convert(const ScriptValue& v) {
+    if (v.is<bool>()) return v.as<bool>();
+    return std::nullopt;
+  }
+};
+
+template <>
+struct ScriptArgument<std::int64_t> {
+  static constexpr const char* typeName = "an integer";
+  static std::optional<std::int64_t> convert(const ScriptValue& v) {
+    if (v.is<std::int64_t>()) return v.as<std::int64_t>();
+    if (!v.is<double>()) return std::nullopt;
+    const double d = v.as<double>();
+    // 2^63 is exactly representable; everything from it up does not fit.
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 ||
+        d >= 9223372036854775808.0)
+      return std::nullopt;
+    return static_cast<std::int64_t>(d);
+  }
+};
+
+template <>
+struct ScriptArgument<double> {
+  static constexpr const char* typeName = "a number";
+  static std::optional<double> convert(const ScriptValue& v) {
+    if (v.is<double>()) return v.as<double>();
+    if (v.is<std::int64_t>()) return static_cast<double>(v.as<std::int64_t>());
+    return std::nullopt;
+  }
+};
+
+template <>
+struct ScriptArgument<std::string> {
+  static constexpr const char* typeName = "a string";
+  static std::optional<std::string> convert(const ScriptValue& v) {
+    if (v.is<std::string>()) return v.as<std::string>();
+    return std::nullopt;
+  }
+};
+
+// A Uint8Array, or an array of integers from 0 to 255.
+template <>
+struct ScriptArgument<ScriptBytes> {
+  static constexpr const char* typeName = "a byte array";
+  static std::optional<ScriptBytes> convert(const ScriptValue& v) {
+    if (v.is<ScriptBytes>()) return v.as<ScriptBytes>();
+    if (!v.is<ScriptArray>()) return std::nullopt;
+    const auto& array = v.as<ScriptArray>();
+    ScriptBytes bytes;
+    bytes.reserve(array.size());
+    for (const auto& element : array) {
+      auto n = ScriptArgument<std::int64_t>::convert(element);
+      if (!n || *n < 0 || *n > 255) return std::nullopt;
+      bytes.push_back(static_cast<std::uint8_t>(*n));
+    }
+    return bytes;
+  }
+};
+
+template <>
+struct ScriptArgument<ScriptArray> {
+  static constexpr const char* typeName = "an array";
+  static std::optional<ScriptArray> convert(const ScriptValue& v) {
+    if (v.is<ScriptArray>()) return v.as<ScriptArray>();
+    return std::nullopt;
+  }
+};
+
+template <>
+struct ScriptArgument<ScriptDictionary> {
+  static constexpr const char* typeName = "an object";
+  static std::optional<ScriptDictionary> convert(const ScriptValue& v) {
+    if (v.is<ScriptDictionary>()) return v.as<ScriptDictionary>();
+    return std::nullopt;
+  }
+};
+
+// Any value, as it came.
+template <>
+struct ScriptArgument<ScriptValue> {
+  static constexpr const char* typeName = "a value";
+  static std::optional<ScriptValue> convert(const ScriptValue& v) { return v; }
+};
+
+// null (or a missing trailing argument) gives an empty optional.
+template <class T>
+struct ScriptArgument<std::optional<T>> {
+  static constexpr const char* typeName = ScriptArgument<T>::typeName;
+  static std::optional<std::optional<T>> convert(const ScriptValue& v) {
+    if (v.isNull()) return std::optional<T>();
+    auto converted = ScriptArgument<T>::convert(v);
+    if (!converted) return std::nullopt;
+    return std::optional<T>(std::move(*converted));
+  }
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Results: anything a ScriptValue can be made from, and optionals of it (empty gives null).
+inline ScriptValue toScriptValue(ScriptValue v) { return v; }
+template <class T>
+ScriptValue toScriptValue(std::optional<T> v) {
+  if (!v) return nullptr;
+  return ScriptValue(std::move(*v));
+}
+
+}  // namespace orvanta

@@ -1,0 +1,83 @@
+#include "ModuleBridge/ModuleBridge.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Dispatch/Dispatch.h"
+
+namespace orvanta {
+
+std::shared_ptr<ModuleBridge> ModuleBridge::create(const std::shared_ptr<ModulesProvider>& provider) {
+  auto bridge = std::make_shared<ModuleBridge>();
+  bridge->context_ = std::make_shared<AppContext>();
+  if (!provider) return bridge;
+  for (auto& entry : provider->moduleList()) {
+    auto module = entry.moduleClass.create(bridge->context_);
+    ModuleDefinition definition = module->definition();
+    const std::string name = entry.name.value_or(definition.scriptName());
+    module->bind(name, definition.events());
+
+    NativeModuleDescription description{name, {}, definition.events()};
+    std::vector<std::string> qualified;
+    for (const auto& function : definition.functions()) {
+      description.functions.push_back(function.name());
+      qualified.push_back(name + "." + function.name());
+    }
+    bridge->context_->modules_.push_back(module);
+    bridge->descriptions_.push_back(std::move(description));
+    bridge->qualifiedNames_.push_back(std::move(qualified));
+    bridge->entries_.push_back({std::move(module), std::move(definition)});
+  }
+  return bridge;
+}
+
+void ModuleBridge::call(std::size_t module, std::size_t function, ScriptArray arguments,
+                        SettleCallback settle) {
+  Promise promise(std::move(settle));
+  if (module >= entries_.size() || function >= entries_[module].definition.functions().size()) {
+    promise.reject("ERR_UNKNOWN_FUNCTION", "No such native function");
+    return;
+  }
+  const auto& definition = entries_[module].definition.functions()[function];
+  AsyncFunctionDefinition::Prepared prepared;
+  try {
+    prepared = definition.prepare(std::move(arguments), qualifiedNames_[module][function]);
+  } catch (const Exception& e) {
+    promise.reject(e);
+    return;
+  }
+  definition.queue()->async(
+      [prepared = std::move(prepared), promise = std::move(promise)] { prepared(promise); });
+}
+
+void ModuleBridge::setEventSink(EventSink sink) {
+  std::lock_guard lock(context_->sinkMutex_);
+  context_->sink_ = std::move(sink);
+}
+
+void ModuleBridge::shutdown() {
+  dispatchAssertMainThread("ModuleBridge::shutdown");
+  std::vector<std::function<void()>> hooks;
+  for (const auto& entry : entries_)
+    if (entry.definition.destroyHook()) hooks.push_back(entry.definition.destroyHook());
+
+  std::atomic<bool> hooksDone{false};
+  std::thread bridgeThread([&] {
+    for (const auto& hook : hooks) hook();
+    hooksDone = true;
+  });
+  // The hooks may post to the main queue and wait for it, so it keeps running meanwhile.
+  RunLoop::runUntil([&] { return hooksDone.load(); }, std::chrono::hours(24));
+  bridgeThread.join();
+  // Everything the hooks posted was queued before this marker; once it runs, that work has run.
+  std::atomic<bool> drained{false};
+  DispatchQueue::main()->async([&] { drained = true; });
+  RunLoop::runUntil([&] { return drained.load(); }, std::chrono::hours(24));
+
+  setEventSink(nullptr);
+  context_->modules_.clear();
+  entries_.clear();
+}
+
+}  // namespace orvanta

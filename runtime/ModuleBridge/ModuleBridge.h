@@ -1,0 +1,42 @@
+#pragma once
+// The module bridge: creates the modules the registry lists, converts and runs the script's calls
+// on each function's queue, and carries events to the script.
+
+#include <memory>
+#include <vector>
+
+#include "ModuleBridge/AppContext.h"
+#include "ModuleBridge/Module.h"
+#include "ModuleBridge/ModulesProvider.h"
+#include "ScriptHost/NativeModuleHost.h"
+
+namespace orvanta {
+
+class ModuleBridge : public NativeModuleHost {
+ public:
+  // A bridge over the registry's modules, in its order; no modules without a registry.
+  static std::shared_ptr<ModuleBridge> create(const std::shared_ptr<ModulesProvider>& provider);
+
+  const std::vector<NativeModuleDescription>& modules() const override { return descriptions_; }
+  void call(std::size_t module, std::size_t function, ScriptArray arguments,
+            SettleCallback settle) override;
+  void setEventSink(EventSink sink) override;
+  // Runs every destroy hook on a thread of its own, keeps the main queue running until the work
+  // the hooks posted there has run, then releases the modules. Main thread; once.
+  void shutdown() override;
+
+  const std::shared_ptr<AppContext>& appContext() const { return context_; }
+
+ private:
+  struct Entry {
+    std::shared_ptr<Module> module;
+    ModuleDefinition definition;
+  };
+
+  std::shared_ptr<AppContext> context_;
+  std::vector<Entry> entries_;
+  std::vector<NativeModuleDescription> descriptions_;
+  std::vector<std::vector<std::string>> qualifiedNames_;  // "Module.function", per function
+};
+
+}  // namespace orvanta

@@ -1,0 +1,190 @@
+#pragma once
+// What a module declares to the bridge, in declaration order: its script name, its events, its
+// async functions with the queue each runs on, and an optional destroy hook.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Dispatch/Dispatch.h"
+#include "ModuleBridge/ArgumentConversion.h"
+#include "ModuleBridge/Exception.h"
+#include "ModuleBridge/Promise.h"
+
+namespace orvanta {
+
+class AsyncFunctionDefinition {
+ public:
+  // Work with its arguments converted, ready to run on the function's queue.
+  using Prepared = std::function<void(const Promise&)>;
+  // Converts the call's arguments; throws ArgumentException when they do not fit.
+  using Preparer = std::function<Prepared(ScriptArray&& arguments, const std::string& qualifiedName)>;
+
+  AsyncFunctionDefinition(std::string name, Preparer preparer)
+      : name_(std::move(name)), preparer_(std::move(preparer)) {}
+
+  // The queue the function runs on; the main queue unless declared.
+  AsyncFunctionDefinition& queue(std::shared_ptr<DispatchQueue> queue) {
+    queue_ = std::move(queue);
+    return *this;
+  }
+
+  const std::string& name() const { return name_; }
+  const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
+  Prepared prepare(ScriptArray&& arguments, const std::string& qualifiedName) const {
+    return preparer_(std::move(arguments), qualifiedName);
+  }
+
+ private:
+  std::string name_;
+  Preparer preparer_;
+  std::shared_ptr<DispatchQueue> queue_ = DispatchQueue::main();
+};
+
+namespace detail {
+
+template <class T>
+struct CallableTraits : CallableTraits<decltype(&T::operator())> {};
+template <class C, class R, class... A>
+struct CallableTraits<R (C::*)(A...) const> {
+  using Result = R;
+  using Arguments = std::tuple<std::decay_t<A>...>;
+};
+template <class C, class R, class... A>
+struct CallableTraits<R (C::*)(A...)> : CallableTraits<R (C::*)(A...) const> {};
+
+template <class Tuple>
+struct EndsWithPromise : std::false_type {};
+template <class... A>
+  requires(sizeof...(A) > 0)
+struct EndsWithPromise<std::tuple<A...>>
+    : std::is_same<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>, Promise> {};
+
+template <class T>
+T convertArgument(ScriptArray& arguments, std::size_t index, const std::string& qualifiedName) {
+  if (index >= arguments.size()) {
+    if constexpr (IsOptional<T>::value) return T();
+    throw ArgumentException(qualifiedName + ": argument " + std::to_string(index + 1) +
+                            " is missing; expected " + ScriptArgument<T>::typeName);
+  }
+  auto converted = ScriptArgument<T>::convert(arguments[index]);
+  if (!converted)
+    throw ArgumentException(qualifiedName + ": argument " + std::to_string(index + 1) +
+                            " must be " + ScriptArgument<T>::typeName);
+  return std::move(*converted);
+}
+
+template <class Tuple, std::size_t... I>
+Tuple convertArguments(ScriptArray& arguments, const std::string& qualifiedName,
+                       std::index_sequence<I...>) {
+  return Tuple{convertArgument<std::tuple_element_t<I, Tuple>>(arguments, I, qualifiedName)...};
+}
+
+// Runs the closure and settles the promise with its result or its error.
+template <class F, class Tuple, class Result>
+void invokeAndSettle(F& closure, Tuple& arguments, const Promise& promise,
+                     const std::string& qualifiedName) {
+  try {
+    if constexpr (std::is_void_v<Result>) {
+      std::apply(closure, std::move(arguments));
+      promise.resolve();
+    } else {
+      promise.resolve(toScriptValue(std::apply(closure, std::move(arguments))));
+    }
+  } catch (const Exception& e) {
+    promise.reject(e);
+  } catch (const NSError& e) {
+    promise.reject(e);
+  } catch (...) {
+    // The failure's own text may hold what the caller passed in; it stays native.
+    promise.reject("ERR_UNEXPECTED", qualifiedName + " failed unexpectedly");
+  }
+}
+
+}  // namespace detail
+
+class ModuleDefinition {
+ public:
+  ModuleDefinition& scriptName(std::string name) {
+    scriptName_ = std::move(name);
+    return *this;
+  }
+  ModuleDefinition& events(std::vector<std::string> names) {
+    events_ = std::move(names);
+    return *this;
+  }
+
+  // Declares an async function. The closure's parameter types decide how the script's
+  // arguments convert; its result is what the call resolves with. A closure whose last
+  // parameter is a Promise settles the call itself and its result is ignored.
+  template <class F>
+  AsyncFunctionDefinition& asyncFunction(std::string name, F closure) {
+    using Traits = detail::CallableTraits<F>;
+    using All = typename Traits::Arguments;
+    constexpr bool takesPromise = detail::EndsWithPromise<All>::value;
+    constexpr std::size_t total = std::tuple_size_v<All>;
+    constexpr std::size_t declared = takesPromise ? total - 1 : total;
+
+    auto preparer = [closure = std::move(closure)](
+                        ScriptArray&& arguments,
+                        const std::string& qualifiedName) -> AsyncFunctionDefinition::Prepared {
+      if (arguments.size() > declared)
+        throw ArgumentException(qualifiedName + " takes " + std::to_string(declared) +
+                                " arguments but got " + std::to_string(arguments.size()));
+      auto converted =
+          detail::convertArguments<decltype(firstN<declared>(std::declval<All>()))>(
+              arguments, qualifiedName, std::make_index_sequence<declared>());
+      return [closure, converted = std::move(converted), qualifiedName](
+                 const Promise& promise) mutable {
+        if constexpr (takesPromise) {
+          auto withPromise = std::tuple_cat(std::move(converted), std::tuple<Promise>(promise));
+          try {
+            std::apply(closure, std::move(withPromise));
+          } catch (const Exception& e) {
+            promise.reject(e);
+          } catch (const NSError& e) {
+            promise.reject(e);
+          } catch (...) {
+            promise.reject("ERR_UNEXPECTED", qualifiedName + " failed unexpectedly");
+          }
+        } else {
+          detail::invokeAndSettle<F, decltype(converted), typename Traits::Result>(
+              closure, converted, promise, qualifiedName);
+        }
+      };
+    };
+    functions_.emplace_back(std::move(name), std::move(preparer));
+    return functions_.back();
+  }
+
+  ModuleDefinition& destroyHook(std::function<void()> hook) {
+    destroyHook_ = std::move(hook);
+    return *this;
+  }
+
+  const std::string& scriptName() const { return scriptName_; }
+  const std::vector<std::string>& events() const { return events_; }
+  const std::deque<AsyncFunctionDefinition>& functions() const { return functions_; }
+  const std::function<void()>& destroyHook() const { return destroyHook_; }
+
+ private:
+  template <std::size_t N, class... A>
+  static auto firstN(std::tuple<A...>) {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return std::tuple<std::tuple_element_t<I, std::tuple<A...>>...>();
+    }(std::make_index_sequence<N>());
+  }
+
+  std::string scriptName_;
+  std::vector<std::string> events_;
+  // A deque, so the reference asyncFunction returns stays valid as more are declared.
+  std::deque<AsyncFunctionDefinition> functions_;
+  std::function<void()> destroyHook_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The one list of Debian packages the shell needs to build, run, test and benchmark.
+# Both README commands and CI call this; it is safe to run again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang-format
+  libjavascriptcoregtk-4.1-dev libglib2.0-dev
+  libssl-dev libsqlite3-dev uuid-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libfreetype-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

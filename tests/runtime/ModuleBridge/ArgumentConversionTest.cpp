@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ModuleBridge/ModuleDefinition.h"
+
+namespace orvanta {
+namespace {
+
+// Runs a declared function's argument conversion; returns the argument error, or "" when the
+// call would have run.
+std::string conversionError(const AsyncFunctionDefinition& function, ScriptArray arguments) {
+  try {
+    function.prepare(std::move(arguments), "Test.f");
+    return "";
+  } catch (const ArgumentException& e) {
+    return e.code() + ": " + e.reason();
+  }
+}
+
+TEST(ArgumentConversion, RejectsWhatDoesNotFitBeforeTheModuleRuns) {
+  ModuleDefinition d;
+  auto& ints = d.asyncFunction("f", [](std::int64_t) {});
+  auto& bytes = d.asyncFunction("f", [](ScriptBytes) {});
+  auto& strings = d.asyncFunction("f", [](std::string, std::optional<bool>) {});
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    const AsyncFunctionDefinition& function;
+    ScriptArray arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"whole double", ints, {3.0}, ""},
+      {"native integer", ints, {std::int64_t{-7}}, ""},
+      {"largest double below 2^63", ints, {9223372036854774784.0}, ""},
+      {"2^63", ints, {9223372036854775808.0}, "ERR_INVALID_ARGUMENT: Test.f: argument 1 must be an integer"},
+      {"fraction", ints, {1.5}, "ERR_INVALID_ARGUMENT: Test.f: argument 1 must be an integer"},
+      {"infinity", ints, {inf}, "ERR_INVALID_ARGUMENT: Test.f: argument 1 must be an integer"},
+      {"NaN", ints, {std::nan("")}, "ERR_INVALID_ARGUMENT: Test.f: argument 1 must be an integer"},
+      {"string for integer", ints, {"12"}, "ERR_INVALID_ARGUMENT: Test.f: argument 1 must be an integer"},
+      {"missing", ints, {}, "ERR_INVALID_ARGUMENT: Test.f: argument 1 is missing; expected an integer"},
+      {"extra", ints, {1.0, 2.0}, "ERR_INVALID_ARGUMENT: Test.f takes 1 arguments but got 2"},
+      {"typed bytes", bytes, {ScriptBytes{0, 255}}, ""},
+      {"array of bytes", bytes, {ScriptArray{0.0, 255.0}}, ""},
+      {"byte above 255", bytes, {ScriptArray{256.0}}, "ERR_INVALID_ARGUMENT: Test.f: argument 1 must be a byte array"},
+      {"negative byte", bytes, {ScriptArray{-1.0}}, "ERR_INVALID_ARGUMENT: Test.f: argument 1 must be a byte array"},
+      {"fractional byte", bytes, {ScriptArray{0.5}}, "ERR_INVALID_ARGUMENT: Test.f: argument 1 must be a byte array"},
+      {"string for bytes", bytes, {"secret"}, "ERR_INVALID_ARGUMENT: Test.f: argument 1 must be a byte array"},
+      {"optional left out", strings, {"a"}, ""},
+      {"optional null", strings, {"a", nullptr}, ""},
+      {"optional of wrong type", strings, {"a", 1.0}, "ERR_INVALID_ARGUMENT: Test.f: argument 2 must be a boolean"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(conversionError(c.function, c.arguments), c.error);
+  }
+}
+
+TEST(ArgumentConversion, ConvertedValuesReachTheClosure) {
+  ModuleDefinition d;
+  auto& f = d.asyncFunction("f", [](std::int64_t n, ScriptBytes b, std::optional<std::string> s) {
+    return ScriptDictionary{{"n", n}, {"b", b}, {"s", s.value_or("none")}};
+  });
+  ScriptSettlement result;
+  Promise promise([&](ScriptSettlement s) { result = std::move(s); });
+  f.prepare({-4.0, ScriptArray{1.0, 2.0}}, "Test.f")(promise);
+  ASSERT_TRUE(result.fulfilled);
+  EXPECT_EQ(result.value, ScriptValue(ScriptDictionary{
+                              {"n", std::int64_t{-4}}, {"b", ScriptBytes{1, 2}}, {"s", "none"}}));
+}
+
+}  // namespace
+}  // namespace orvanta
