@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "ModuleBridge/Exception.h"
 #include "ScriptHost/NativeModuleHost.h"

@@ -1,0 +1,115 @@
+#include "UIKit/UIApplication.h"
+
+#include <utility>
+
+#include "Dispatch/Dispatch.h"
+#include "UIKit/UIWindowScene.h"
+
+namespace {
+// Main thread only, like everything it points to.
+std::shared_ptr<UIApplication>& sharedSlot() {
+  static std::shared_ptr<UIApplication> application;
+  return application;
+}
+}  // namespace
+
+UIApplication::UIApplication() {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  scenes_.push_back(std::make_shared<UIWindowScene>());
+}
+
+std::shared_ptr<UIApplication> UIApplication::sharedApplication() {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  auto& slot = sharedSlot();
+  if (!slot) slot = std::make_shared<UIApplication>();
+  return slot;
+}
+
+void UIApplication::setSharedApplication(std::shared_ptr<UIApplication> application) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  sharedSlot() = std::move(application);
+}
+
+std::shared_ptr<UIApplicationDelegate> UIApplication::delegate() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return delegate_;
+}
+
+void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  delegate_ = std::move(delegate);
+}
+
+const std::vector<std::shared_ptr<UIWindowScene>>& UIApplication::connectedScenes() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return scenes_;
+}
+
+std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return scenes_.empty() ? nullptr : scenes_.front()->keyWindow();
+}
+
+bool UIApplication::idleTimerDisabled() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return idleTimerDisabled_;
+}
+
+void UIApplication::setIdleTimerDisabled(bool disabled) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  idleTimerDisabled_ = disabled;
+}
+
+void UIApplication::deliverOpenURL(std::shared_ptr<NSURL> url, UIApplicationOpenURLOptions options,
+                                   std::function<void(bool)> completion) {
+  auto weak = std::weak_ptr<UIApplication>(sharedAs<UIApplication>());
+  DispatchQueue::main()->async([weak, url = std::move(url), options = std::move(options),
+                                completion = std::move(completion)]() mutable {
+    auto app = weak.lock();
+    if (!app) return;
+    auto delegate = app->delegate_;
+    const bool handled = delegate && delegate->application(app, url, options);
+    if (auto done = std::exchange(completion, nullptr)) done(handled);
+  });
+}
+
+void UIApplication::deliverUserActivity(std::shared_ptr<NSUserActivity> userActivity,
+                                        UIUserActivityRestorationHandler restorationHandler,
+                                        std::function<void(bool)> completion) {
+  if (!restorationHandler) restorationHandler = [](auto) {};
+  auto weak = std::weak_ptr<UIApplication>(sharedAs<UIApplication>());
+  DispatchQueue::main()->async([weak, userActivity = std::move(userActivity),
+                                restorationHandler = std::move(restorationHandler),
+                                completion = std::move(completion)]() mutable {
+    auto app = weak.lock();
+    if (!app) return;
+    auto delegate = app->delegate_;
+    const bool handled = delegate && delegate->application(app, userActivity, restorationHandler);
+    if (auto done = std::exchange(completion, nullptr)) done(handled);
+  });
+}
+
+void UIApplication::terminateWithStatus(int status) {
+  if (terminationRequested_.exchange(true)) return;
+  auto weak = std::weak_ptr<UIApplication>(sharedAs<UIApplication>());
+  DispatchQueue::main()->async([weak, status] {
+    if (auto app = weak.lock()) app->terminateNow(status);
+  });
+}
+
+void UIApplication::addWillTerminateObserver(std::function<void()> observer) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (observer) willTerminateObservers_.push_back(std::move(observer));
+}
+
+void UIApplication::terminateNow(int status) {
+  auto self = sharedAs<UIApplication>();  // a hook may drop the last other reference
+  if (auto delegate = delegate_) delegate->applicationWillTerminate(self);
+  // An observer may add another; it runs too, after the ones already waiting.
+  while (!willTerminateObservers_.empty()) {
+    auto observers = std::exchange(willTerminateObservers_, {});
+    for (auto& observer : observers) observer();
+  }
+  terminationStatus_ = status;
+  RunLoop::stop();
+}

@@ -1,0 +1,108 @@
+#include "UIKit/UIApplicationMain.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSProcessInfo.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UILaunchArguments.h"
+#include "UIKit/UIScreen.h"
+
+namespace {
+
+void fail(const std::string& message) {
+  std::fprintf(stderr, "Orvanta: %s\n", message.c_str());
+}
+
+std::shared_ptr<UIApplication> makeApplication(const char* principalClassName) {
+  if (!principalClassName) return std::make_shared<UIApplication>();
+  auto object = NSCreateInstanceOfClass(principalClassName);
+  if (!object) {
+    fail(std::string("no class named ") + principalClassName + " to run as the application");
+    return nullptr;
+  }
+  auto application = std::dynamic_pointer_cast<UIApplication>(object);
+  if (!application) fail(std::string("class ") + principalClassName + " is not a UIApplication");
+  return application;
+}
+
+std::shared_ptr<UIApplicationDelegate> makeDelegate(const char* delegateClassName) {
+  if (!delegateClassName) {
+    fail("no application delegate class given");
+    return nullptr;
+  }
+  auto object = NSCreateInstanceOfClass(delegateClassName);
+  if (!object) {
+    fail(std::string("no class named ") + delegateClassName + " to be the application delegate");
+    return nullptr;
+  }
+  auto delegate = std::dynamic_pointer_cast<UIApplicationDelegate>(object);
+  if (!delegate)
+    fail(std::string("class ") + delegateClassName + " is not a UIApplicationDelegate");
+  return delegate;
+}
+
+}  // namespace
+
+int UIApplicationMain(int argc, char** argv, const char* principalClassName,
+                      const char* delegateClassName) {
+  RunLoop::adoptCurrentThreadAsMain();
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc && argv && argv[i]; ++i) arguments.emplace_back(argv[i]);
+  NSProcessInfo::processInfo().setArguments(arguments);
+
+  UILaunchArguments launch;
+  try {
+    launch = UILaunchArguments::parse(arguments);
+  } catch (const UILaunchArguments::Error& error) {
+    fail(error.what());
+    return 2;
+  }
+  if (launch.screen) {
+    const auto& screen = UIScreen::mainScreen();
+    auto profile = screen->profile();
+    profile.size = {launch.screen->width, launch.screen->height};
+    if (launch.screen->scale) profile.scale = *launch.screen->scale;
+    screen->setProfile(profile);
+  }
+
+  auto application = makeApplication(principalClassName);
+  if (!application) return 2;
+  auto delegate = makeDelegate(delegateClassName);
+  if (!delegate) return 2;
+  application->setDelegate(std::move(delegate));
+  UIApplication::setSharedApplication(application);
+  const std::weak_ptr<UIApplication> weak = application;
+
+  if (launch.timeoutSeconds) {
+    const double seconds = *launch.timeoutSeconds;
+    DispatchQueue::main()->asyncAfter(std::chrono::duration_cast<DispatchQueue::Clock::duration>(
+                                          std::chrono::duration<double>(seconds)),
+                                      [weak, seconds] {
+                                        auto app = weak.lock();
+                                        if (!app) return;
+                                        std::fprintf(stderr, "Orvanta: timed out after %.15g s\n",
+                                                     seconds);
+                                        app->terminateWithStatus(1);
+                                      });
+  }
+
+  DispatchQueue::main()->async([weak, url = launch.openURL] {
+    auto app = weak.lock();
+    if (!app) return;
+    std::optional<UIApplicationLaunchOptions> options;
+    if (url) options = UIApplicationLaunchOptions{{UIApplicationLaunchOptionsURLKey, url}};
+    auto appDelegate = app->delegate();
+    const bool launched = !appDelegate || appDelegate->application(app, options);
+    if (url && launched) app->deliverOpenURL(url);
+  });
+
+  RunLoop::run();
+
+  const int status = application->terminationStatus().value_or(0);
+  UIApplication::setSharedApplication(nullptr);
+  return status;
+}

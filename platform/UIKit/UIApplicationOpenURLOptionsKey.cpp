@@ -1,0 +1,4 @@
+#include "UIKit/UIApplicationOpenURLOptionsKey.h"
+
+const UIApplicationOpenURLOptionsKey UIApplicationOpenURLOptionsSourceApplicationKey{
+    "UIApplicationOpenURLOptionsSourceApplicationKey"};

@@ -1,0 +1,47 @@
+#pragma once
+// The shell's command line, checked as a whole before anything starts. Options take their value
+// as the next argument or after "=" ("--bundle PATH", "--bundle=PATH"); a next argument that
+// starts with "--" is not taken as a value, so a forgotten value is reported, not swallowed.
+// Each option may be given once.
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CoreGraphics/CGGeometry.h"
+#include "Foundation/NSURL.h"
+
+struct UILaunchArguments {
+  // --screen WxH[@S]: whole points, and a whole scale; without a scale the profile's stays.
+  // Both are bounded so that a screenshot of the screen stays a sensible size.
+  struct Screen {
+    CGFloat width = 0;
+    CGFloat height = 0;
+    std::optional<CGFloat> scale;
+    bool operator==(const Screen&) const = default;
+  };
+  static constexpr int maximumScreenPoints = 10000;
+  static constexpr int maximumScreenScale = 4;
+  static constexpr double maximumTimeoutSeconds = 1'000'000;
+
+  std::optional<std::string> bundle;
+  std::optional<std::string> flow;
+  std::optional<std::string> screenshots;
+  std::optional<std::string> dataDir;
+  std::optional<Screen> screen;
+  std::shared_ptr<NSURL> openURL;
+  std::optional<double> timeoutSeconds;
+  bool verbose = false;
+
+  // A bad command line. The message is one line naming the option and what it takes; it does
+  // not repeat the value given, which may be a URL with credentials in it.
+  class Error : public std::invalid_argument {
+   public:
+    using std::invalid_argument::invalid_argument;
+  };
+
+  // Reads the arguments after the program name (arguments[0]). Throws Error.
+  static UILaunchArguments parse(const std::vector<std::string>& arguments);
+};
