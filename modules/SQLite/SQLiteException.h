@@ -12,6 +12,8 @@ class SQLiteException : public Exception {
   explicit SQLiteException(std::string reason) : reason_(std::move(reason)) {}
   explicit SQLiteException(sqlite3* db) : reason_(sqlite3_errmsg(db)) {}
   std::string reason() const override { return reason_; }
+  // Named by hand: the class name would give "ERR_SQ_LITE".
+  std::string code() const override { return "ERR_SQLITE"; }
 
  private:
   std::string reason_;
