@@ -62,6 +62,7 @@ void DispatchQueue::async(Work work) {
   {
     std::lock_guard lock(mutex_);
     ready_.push_back(std::move(work));
+    hasReady_.store(true, std::memory_order_release);
   }
   cv_.notify_one();
 }
@@ -113,6 +114,7 @@ bool DispatchQueue::popDue(Work& out, Clock::time_point& nextDue) {
   if (ready_.empty()) return false;
   out = std::move(ready_.front());
   ready_.pop_front();
+  hasReady_.store(!ready_.empty(), std::memory_order_relaxed);
   return true;
 }
 
@@ -129,7 +131,18 @@ DispatchQueue::Clock::time_point DispatchQueue::drainDue() {
   }
 }
 
+void DispatchQueue::spinForWork(Clock::time_point until) const {
+  constexpr auto spin = std::chrono::microseconds(50);
+  const auto end = std::min(until, Clock::now() + spin);
+  while (!hasReady_.load(std::memory_order_acquire) && Clock::now() < end) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 void DispatchQueue::waitForWork(Clock::time_point until) {
+  spinForWork(until);
   std::unique_lock lock(mutex_);
   auto hasWork = [&] {
     return stopping_ || !ready_.empty() ||
@@ -155,6 +168,11 @@ void DispatchQueue::workerLoop() {
     {
       std::unique_lock lock(mutex_);
       for (;;) {
+        if (popDue(work, nextDue)) break;
+        if (stopping_) return;
+        lock.unlock();
+        spinForWork(nextDue);
+        lock.lock();
         if (popDue(work, nextDue)) break;
         if (stopping_) return;
         if (nextDue == Clock::time_point::max()) {

@@ -2,6 +2,7 @@
 // Serial dispatch queues and the main queue. Each serial queue owns one worker thread; the main
 // queue is drained by the main thread's run loop (see RunLoop.h).
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -51,6 +52,9 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   DispatchQueue(std::string label, DispatchQoS qos, bool isMain);
   void workerLoop();
   bool popDue(Work& out, Clock::time_point& nextDue);
+  // Spins briefly before a thread blocks: a reply that arrives within microseconds (a module
+  // answering the script) then costs no sleep and wake-up.
+  void spinForWork(Clock::time_point until) const;
 
   struct Delayed {
     Clock::time_point due;
@@ -64,6 +68,7 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   mutable std::mutex mutex_;  // guards everything below
   std::condition_variable cv_;
   std::deque<Work> ready_;
+  std::atomic<bool> hasReady_{false};  // mirrors !ready_.empty(), read without the lock
   std::vector<Delayed> delayed_;  // a heap by (due, order)
   unsigned long long nextOrder_ = 0;
   bool stopping_ = false;
