@@ -1,0 +1,71 @@
+#include "modules/Crypto/CryptoModule.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "Foundation/NSUUID.h"
+#include "ModuleBridge/Exception.h"
+
+namespace orvanta {
+
+namespace {
+
+class CryptoDigestException : public Exception {
+ public:
+  std::string reason() const override { return "Could not compute the digest"; }
+};
+
+class CryptoRandomException : public Exception {
+ public:
+  std::string reason() const override { return "Could not generate random bytes"; }
+};
+
+// The names the script uses, as in the web's SubtleCrypto; nothing weaker than SHA-1.
+const EVP_MD* digestNamed(const std::string& name) {
+  if (name == "SHA-1") return EVP_sha1();
+  if (name == "SHA-256") return EVP_sha256();
+  if (name == "SHA-384") return EVP_sha384();
+  if (name == "SHA-512") return EVP_sha512();
+  return nullptr;
+}
+
+}  // namespace
+
+ModuleDefinition CryptoModule::definition() {
+  ModuleDefinition d;
+  d.scriptName("Crypto");
+  d.asyncFunction("digest", [](std::string algorithm, ScriptBytes data) {
+     const EVP_MD* md = digestNamed(algorithm);
+     if (!md)
+       throw ArgumentException(
+           "Crypto.digest: argument 1 must be \"SHA-1\", \"SHA-256\", \"SHA-384\" "
+           "or \"SHA-512\"");
+     ScriptBytes out(static_cast<std::size_t>(EVP_MD_get_size(md)));
+     unsigned length = 0;
+     if (EVP_Digest(data.data(), data.size(), out.data(), &length, md, nullptr) != 1 ||
+         length != out.size())
+       throw CryptoDigestException();
+     return out;
+   }).queue(queue_);
+  d.asyncFunction("randomBytes", [](std::int64_t count) {
+     if (count < 0 || count > kMaxRandomBytes)
+       throw ArgumentException("Crypto.randomBytes: argument 1 must be from 0 to 1048576");
+     ScriptBytes out(static_cast<std::size_t>(count));
+     if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1)
+       throw CryptoRandomException();
+     return out;
+   }).queue(queue_);
+  d.asyncFunction("randomUUID", [] {
+     // Lower case, as the web's crypto.randomUUID() gives it.
+     std::string text = NSUUID().UUIDString();
+     std::transform(text.begin(), text.end(), text.begin(),
+                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+     return text;
+   }).queue(queue_);
+  return d;
+}
+
+}  // namespace orvanta

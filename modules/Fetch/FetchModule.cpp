@@ -1,0 +1,292 @@
+#include "modules/Fetch/FetchModule.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "ModuleBridge/Exception.h"
+
+namespace orvanta {
+
+namespace {
+
+enum class FetchError {
+  unsupportedProtocol,
+  tooManyRedirects,
+  timedOut,
+  bodyTooLarge,
+  cancelled,
+  network
+};
+
+// Every failure of a request. The message names what failed, never the URL or a header: either
+// may carry a credential.
+class FetchException : public Exception {
+ public:
+  FetchException(FetchError error, CURLcode curlCode) : error_(error), curlCode_(curlCode) {}
+  std::string code() const override {
+    switch (error_) {
+      case FetchError::unsupportedProtocol:
+        return "ERR_FETCH_UNSUPPORTED_PROTOCOL";
+      case FetchError::tooManyRedirects:
+        return "ERR_FETCH_TOO_MANY_REDIRECTS";
+      case FetchError::timedOut:
+        return "ERR_FETCH_TIMEOUT";
+      case FetchError::bodyTooLarge:
+        return "ERR_FETCH_BODY_TOO_LARGE";
+      case FetchError::cancelled:
+        return "ERR_FETCH_CANCELLED";
+      case FetchError::network:
+        return "ERR_FETCH_NETWORK";
+    }
+    return "ERR_FETCH";
+  }
+  std::string reason() const override {
+    switch (error_) {
+      case FetchError::unsupportedProtocol:
+        return "A redirect led to a URL that is not http or https";
+      case FetchError::tooManyRedirects:
+        return "The request was redirected more than 5 times";
+      case FetchError::timedOut:
+        return "The request took longer than 30 seconds";
+      case FetchError::bodyTooLarge:
+        return "The response body is larger than 16 MiB";
+      case FetchError::cancelled:
+        return "The request was cancelled";
+      case FetchError::network:
+        // libcurl's text for a code is fixed and names nothing of the request.
+        return std::string("The request failed: ") + curl_easy_strerror(curlCode_);
+    }
+    return "The request failed";
+  }
+
+ private:
+  FetchError error_;
+  CURLcode curlCode_;
+};
+
+using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+bool isTokenChar(unsigned char c) {
+  return std::isalnum(c) ||
+         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool isToken(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return isTokenChar(static_cast<unsigned char>(c));
+  });
+}
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The URL parsed once, so what was checked is exactly what libcurl fetches.
+Url parseUrl(const std::string& text) {
+  Url url(curl_url(), &curl_url_cleanup);
+  char* scheme = nullptr;
+  const bool parsed = url && text.find('\0') == std::string::npos &&
+                      curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+                      curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
+  const std::string name = scheme ? lowerCase(scheme) : "";
+  curl_free(scheme);
+  if (!parsed || (name != "http" && name != "https"))
+    throw ArgumentException("Fetch.request: argument 1 must be an absolute http or https URL");
+  return url;
+}
+
+void requireMethod(const std::string& method, bool hasBody) {
+  if (!isToken(method))
+    throw ArgumentException("Fetch.request: argument 2 must be an HTTP method name");
+  // As in the web's fetch: these would turn the connection into something other than a request.
+  const std::string upper = [&] {
+    std::string u = method;
+    std::transform(u.begin(), u.end(), u.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return u;
+  }();
+  if (upper == "CONNECT" || upper == "TRACE" || upper == "TRACK")
+    throw ArgumentException("Fetch.request: argument 2 must not be CONNECT, TRACE or TRACK");
+  if (hasBody && (method == "GET" || method == "HEAD"))
+    throw ArgumentException("Fetch.request: a GET or HEAD request takes no body");
+}
+
+// Each header as libcurl takes it; names must be tokens and values free of line breaks, so no
+// header can smuggle in another.
+HeaderList headerList(const ScriptDictionary& headers) {
+  HeaderList list(nullptr, &curl_slist_free_all);
+  bool hasExpect = false;
+  for (const auto& [name, value] : headers) {
+    if (!isToken(name))
+      throw ArgumentException("Fetch.request: argument 3 has a header name that is not a token");
+    if (!value.is<std::string>())
+      throw ArgumentException("Fetch.request: argument 3 must map header names to strings");
+    const auto& text = value.as<std::string>();
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      throw ArgumentException("Fetch.request: argument 3 has a header value with a line break");
+    hasExpect = hasExpect || lowerCase(name) == "expect";
+    // "Name;" is libcurl's way to send a header with an empty value; "Name:" would remove it.
+    const std::string line = text.empty() ? name + ";" : name + ": " + text;
+    curl_slist* next = curl_slist_append(list.get(), line.c_str());
+    if (!next) throw std::bad_alloc();
+    list.release();
+    list.reset(next);
+  }
+  // libcurl would otherwise wait for a 100 Continue before sending a large body.
+  if (!hasExpect) {
+    curl_slist* next = curl_slist_append(list.get(), "Expect:");
+    if (!next) throw std::bad_alloc();
+    list.release();
+    list.reset(next);
+  }
+  return list;
+}
+
+struct Transfer {
+  const std::atomic<bool>* stopping = nullptr;
+  ScriptBytes body;
+  ScriptDictionary headers;
+  bool bodyTooLarge = false;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const std::size_t length = size * count;
+  if (length > FetchModule::kMaxBodyBytes - transfer->body.size()) {
+    transfer->bodyTooLarge = true;
+    return 0;
+  }
+  transfer->body.insert(transfer->body.end(), data, data + length);
+  return length;
+}
+
+// Called once per header line of every response, redirects included; only the last response's
+// headers are kept. Repeated headers are joined with ", " as fetch's Headers does.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const std::size_t length = size * count;
+  std::string_view line(data, length);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    transfer->headers.clear();
+    return length;
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return length;
+  const std::string name = lowerCase(std::string(line.substr(0, colon)));
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  auto [it, inserted] = transfer->headers.try_emplace(name, std::string(value));
+  if (!inserted) it->second.as<std::string>() += ", " + std::string(value);
+  return length;
+}
+
+int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(context)->stopping->load() ? 1 : 0;
+}
+
+FetchError errorFor(CURLcode code, const Transfer& transfer) {
+  if (transfer.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) return FetchError::bodyTooLarge;
+  switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return FetchError::unsupportedProtocol;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return FetchError::tooManyRedirects;
+    case CURLE_OPERATION_TIMEDOUT:
+      return FetchError::timedOut;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return FetchError::cancelled;
+    default:
+      return FetchError::network;
+  }
+}
+
+}  // namespace
+
+FetchModule::FetchModule(std::weak_ptr<AppContext> appContext) : Module(std::move(appContext)) {
+  // Before any request thread runs: libcurl's global set-up is not for concurrent callers.
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+ModuleDefinition FetchModule::definition() {
+  ModuleDefinition d;
+  d.scriptName("Fetch");
+  d.asyncFunction("request", [this](std::string url, std::string method,
+                                    std::optional<ScriptDictionary> headers,
+                                    std::optional<ScriptBytes> body) {
+     return request(url, method, headers.value_or(ScriptDictionary{}),
+                    body.value_or(ScriptBytes{}));
+   }).queue(queue_);
+  d.destroyHook([this] { stopping_ = true; });
+  return d;
+}
+
+ScriptDictionary FetchModule::request(const std::string& urlText, const std::string& method,
+                                      const ScriptDictionary& headers, const ScriptBytes& body) {
+  Url url = parseUrl(urlText);
+  requireMethod(method, !body.empty());
+  if (body.size() > kMaxBodyBytes)
+    throw ArgumentException("Fetch.request: argument 4 must be at most 16 MiB");
+  HeaderList list = headerList(headers);
+
+  Easy easy(curl_easy_init(), &curl_easy_cleanup);
+  if (!easy) throw FetchException(FetchError::network, CURLE_OUT_OF_MEMORY);
+  CURL* h = easy.get();
+  Transfer transfer;
+  transfer.stopping = &stopping_;
+
+  curl_easy_setopt(h, CURLOPT_CURLU, url.get());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(std::chrono::milliseconds(kTimeout).count()));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+
+  if (method == "GET") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else {
+    // POST lets libcurl turn a 301, 302 or 303 into a GET as browsers do; any other method is
+    // sent as named, and keeps its body only when it has one.
+    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "POST" || !body.empty()) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS,
+                       body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+    }
+  }
+
+  const CURLcode result = curl_easy_perform(h);
+  if (result != CURLE_OK) throw FetchException(errorFor(result, transfer), result);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  return ScriptDictionary{{"status", static_cast<std::int64_t>(status)},
+                          {"headers", std::move(transfer.headers)},
+                          {"body", std::move(transfer.body)}};
+}
+
+}  // namespace orvanta

@@ -1,0 +1,94 @@
+#include "modules/FontLoader/FontLoaderModule.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSURL.h"
+#include "ModuleBridge/Exception.h"
+#include "modules/FontLoader/FontRegistry.h"
+
+namespace orvanta {
+
+namespace {
+
+class FontLoaderNotFoundException : public Exception {
+ public:
+  std::string reason() const override { return "Font file not found"; }
+};
+
+class FontLoaderInvalidFontException : public Exception {
+ public:
+  std::string reason() const override { return "The file is not a font"; }
+};
+
+constexpr std::size_t kMaxFamilyLength = 256;
+
+void requireFamily(const std::string& family, const char* function) {
+  const bool printable = std::none_of(family.begin(), family.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+  });
+  if (family.empty() || family.size() > kMaxFamilyLength || !printable)
+    throw ArgumentException(std::string("FontLoader.") + function +
+                            ": argument 1 must be a family name of 1 to 256 printable characters");
+}
+
+bool isWithin(const std::filesystem::path& path, const std::filesystem::path& root) {
+  std::error_code ec;
+  auto base = std::filesystem::weakly_canonical(root, ec);
+  if (ec || base.empty()) return false;
+  // "/data/" would otherwise end in an empty component that no file path has.
+  if (!base.has_filename()) base = base.parent_path();
+  auto [rootEnd, pathAt] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+  return rootEnd == base.end();
+}
+
+// The font's path, resolved through every link, when the URI is a local file URL inside the
+// app package or the data container; the script reaches no other file through this module.
+std::filesystem::path fontPath(const std::string& uri) {
+  const auto url = NSURL::URLWithString(uri);
+  if (!url || !url->isFileURL() || (!url->host().empty() && url->host() != "localhost") ||
+      url->path().empty() || url->path().find('\0') != std::string::npos)
+    throw ArgumentException(
+        "FontLoader.loadFont: argument 2 must be a file URL; remote fonts are not loaded here");
+  std::error_code ec;
+  auto path = std::filesystem::weakly_canonical(url->path(), ec);
+  if (ec) throw FontLoaderNotFoundException();
+  if (!isWithin(path, NSFileManager::defaultManager().containerPath()) &&
+      !isWithin(path, NSBundle::mainBundle()->bundlePath()))
+    throw ArgumentException(
+        "FontLoader.loadFont: argument 2 must name a file inside the app package or its data "
+        "container");
+  return path;
+}
+
+}  // namespace
+
+ModuleDefinition FontLoaderModule::definition() {
+  ModuleDefinition d;
+  d.scriptName("FontLoader");
+  d.asyncFunction("loadFont", [](std::string family, std::string uri) {
+     requireFamily(family, "loadFont");
+     const auto path = fontPath(uri);
+     try {
+       checkFontFile(path.string());
+     } catch (FontFileError error) {
+       switch (error) {
+         case FontFileError::notFound:
+           throw FontLoaderNotFoundException();
+         case FontFileError::notAFont:
+           throw FontLoaderInvalidFontException();
+       }
+     }
+     FontRegistry::shared().registerFamily(family, path.string());
+   }).queue(queue_);
+  // On the same queue as loadFont, so it answers after every load asked for before it.
+  d.asyncFunction("isLoaded", [](std::string family) {
+     return FontRegistry::shared().isRegistered(family);
+   }).queue(queue_);
+  return d;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,327 @@
+#include "modules/SecureStore/SecureStoreModule.h"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <nlohmann/json.hpp>
+
+#include "Foundation/NSFileManager.h"
+#include "ModuleBridge/Exception.h"
+#include "modules/AesCrypto/AesGcm.h"
+
+namespace orvanta {
+
+namespace {
+
+enum class SecureStoreError { keyFileUnsafe, storageFailed, storeDamaged, valueUnreadable };
+
+class SecureStoreException : public Exception {
+ public:
+  explicit SecureStoreException(SecureStoreError error) : error_(error) {}
+  std::string code() const override {
+    switch (error_) {
+      case SecureStoreError::keyFileUnsafe:
+        return "ERR_SECURE_STORE_KEY_FILE";
+      case SecureStoreError::storageFailed:
+        return "ERR_SECURE_STORE_STORAGE";
+      case SecureStoreError::storeDamaged:
+        return "ERR_SECURE_STORE_DAMAGED";
+      case SecureStoreError::valueUnreadable:
+        return "ERR_SECURE_STORE_UNREADABLE";
+    }
+    return "ERR_SECURE_STORE";
+  }
+  std::string reason() const override {
+    switch (error_) {
+      case SecureStoreError::keyFileUnsafe:
+        return "The store's key file is not a private file of this user";
+      case SecureStoreError::storageFailed:
+        return "Could not read or write the store";
+      case SecureStoreError::storeDamaged:
+        return "The store file is damaged";
+      case SecureStoreError::valueUnreadable:
+        return "The stored value could not be decrypted";
+    }
+    return "The store failed";
+  }
+
+ private:
+  SecureStoreError error_;
+};
+
+[[noreturn]] void fail(SecureStoreError error) {
+  throw SecureStoreException(error);
+}
+
+constexpr const char* kItemsFile = "items.json";
+constexpr const char* kKeyFile = "key";
+// The items file is read whole; anything larger is not this store's.
+constexpr off_t kMaxItemsFileBytes = 64 << 20;
+
+// Closes a descriptor on every path out.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Wipes the store key's copy in memory however the call ends.
+struct StoreKey {
+  AesGcm::Bytes bytes;
+  ~StoreKey() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+void requireKey(const std::string& key, const char* function) {
+  const bool valid = !key.empty() && key.size() <= SecureStoreModule::kMaxKeyLength &&
+                     std::all_of(key.begin(), key.end(), [](char c) {
+                       const auto u = static_cast<unsigned char>(c);
+                       return std::isalnum(u) || c == '.' || c == '_' || c == '-';
+                     });
+  if (!valid)
+    throw ArgumentException(std::string("SecureStore.") + function +
+                            ": argument 1 must be a key of 1 to 256 characters from "
+                            "A-Z, a-z, 0-9, '.', '_' and '-'");
+}
+
+// What each sealed value is bound to: its own key, so a value moved to another key fails.
+AesGcm::Bytes additionalDataFor(const std::string& key) {
+  const std::string tag = "net.orvanta.securestore.v1:" + key;
+  return AesGcm::Bytes(tag.begin(), tag.end());
+}
+
+std::string base64Encode(const AesGcm::Bytes& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
+                                static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::optional<AesGcm::Bytes> base64Decode(const std::string& text) {
+  if (text.size() % 4 != 0 || text.size() > static_cast<std::size_t>(kMaxItemsFileBytes))
+    return std::nullopt;
+  AesGcm::Bytes out(text.size() / 4 * 3);
+  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                static_cast<int>(text.size()));
+  if (n < 0) return std::nullopt;
+  // EVP_DecodeBlock counts the padding as zero bytes.
+  std::size_t padding = 0;
+  for (auto it = text.rbegin(); it != text.rend() && *it == '=' && padding < 2; ++it) ++padding;
+  out.resize(static_cast<std::size_t>(n) - padding);
+  return out;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool readAll(int fd, std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+  Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd >= 0) ::fsync(dir.fd);
+}
+
+// Writes a private (0600) file beside `target` and returns its path; the caller renames or
+// links it into place, so `target` is never seen half-written.
+std::filesystem::path writePrivateTemporary(const std::filesystem::path& target,
+                                            const std::uint8_t* data, std::size_t size) {
+  std::string pattern = target.string() + ".XXXXXX";
+  // mkstemp creates with O_CREAT | O_EXCL and mode 0600.
+  Descriptor file{::mkostemp(pattern.data(), O_CLOEXEC)};
+  if (file.fd < 0) fail(SecureStoreError::storageFailed);
+  if (!writeAll(file.fd, data, size) || ::fsync(file.fd) != 0) {
+    ::unlink(pattern.c_str());
+    fail(SecureStoreError::storageFailed);
+  }
+  return pattern;
+}
+
+// The store's folder, made private to the user when it is made.
+std::filesystem::path storeFolder() {
+  const auto support = NSFileManager::defaultManager().URLForDirectory(
+      NSSearchPathDirectory::NSApplicationSupportDirectory);
+  if (!support) fail(SecureStoreError::storageFailed);
+  const std::filesystem::path folder = std::filesystem::path(support->path()) / "SecureStore";
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(SecureStoreError::storageFailed);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+    fail(SecureStoreError::storageFailed);
+  return folder;
+}
+
+// The existing key, checked before a byte of it is used.
+std::optional<StoreKey> readKey(const std::filesystem::path& path) {
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (file.fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    // ELOOP: the key is a symbolic link.
+    fail(errno == ELOOP ? SecureStoreError::keyFileUnsafe : SecureStoreError::storageFailed);
+  }
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) fail(SecureStoreError::storageFailed);
+  if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0 ||
+      info.st_size != static_cast<off_t>(AesGcm::kKeySize))
+    fail(SecureStoreError::keyFileUnsafe);
+  StoreKey key{AesGcm::Bytes(AesGcm::kKeySize)};
+  if (!readAll(file.fd, key.bytes.data(), key.bytes.size())) fail(SecureStoreError::storageFailed);
+  return key;
+}
+
+// The store's key: the one on disk, or a new one put in place without ever replacing another.
+StoreKey loadOrCreateKey(const std::filesystem::path& folder) {
+  const auto path = folder / kKeyFile;
+  if (auto key = readKey(path)) return std::move(*key);
+  StoreKey fresh;
+  try {
+    fresh.bytes = AesGcm::generateKey();
+  } catch (AesGcm::AesGcmError) {
+    fail(SecureStoreError::storageFailed);
+  }
+  const auto temporary = writePrivateTemporary(path, fresh.bytes.data(), fresh.bytes.size());
+  // link() fails rather than replace a key that appeared meanwhile; that key then wins.
+  const int linked = ::link(temporary.c_str(), path.c_str());
+  const int linkError = errno;
+  ::unlink(temporary.c_str());
+  if (linked != 0) {
+    if (linkError != EEXIST) fail(SecureStoreError::storageFailed);
+    if (auto key = readKey(path)) return std::move(*key);
+    fail(SecureStoreError::storageFailed);
+  }
+  syncFolder(folder);
+  return fresh;
+}
+
+using Items = std::map<std::string, std::string>;  // item key -> Base64 of the sealed value
+
+Items readItems(const std::filesystem::path& folder) {
+  const auto path = folder / kItemsFile;
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (file.fd < 0) {
+    if (errno == ENOENT) return {};
+    fail(SecureStoreError::storageFailed);
+  }
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) fail(SecureStoreError::storageFailed);
+  if (!S_ISREG(info.st_mode) || info.st_size > kMaxItemsFileBytes)
+    fail(SecureStoreError::storeDamaged);
+  std::string text(static_cast<std::size_t>(info.st_size), '\0');
+  if (!readAll(file.fd, reinterpret_cast<std::uint8_t*>(text.data()), text.size()))
+    fail(SecureStoreError::storageFailed);
+
+  const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object() || json.value("version", 0) != 1 || !json.contains("items") ||
+      !json["items"].is_object())
+    fail(SecureStoreError::storeDamaged);
+  Items items;
+  for (const auto& [key, value] : json["items"].items()) {
+    if (!value.is_string()) fail(SecureStoreError::storeDamaged);
+    items.emplace(key, value.get<std::string>());
+  }
+  return items;
+}
+
+void writeItems(const std::filesystem::path& folder, const Items& items) {
+  nlohmann::json json = {{"version", 1}, {"items", nlohmann::json::object()}};
+  for (const auto& [key, sealed] : items) json["items"][key] = sealed;
+  const std::string text = json.dump();
+  const auto path = folder / kItemsFile;
+  const auto temporary =
+      writePrivateTemporary(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    fail(SecureStoreError::storageFailed);
+  }
+  syncFolder(folder);
+}
+
+}  // namespace
+
+ModuleDefinition SecureStoreModule::definition() {
+  ModuleDefinition d;
+  d.scriptName("SecureStore");
+  d.asyncFunction("setItem", [this](std::string key, std::string value) {
+     setItem(key, std::move(value));
+   }).queue(queue_);
+  d.asyncFunction("getItem", [this](std::string key) { return getItem(key); }).queue(queue_);
+  d.asyncFunction("deleteItem", [this](std::string key) { deleteItem(key); }).queue(queue_);
+  return d;
+}
+
+void SecureStoreModule::setItem(const std::string& key, std::string value) {
+  struct WipeValue {
+    std::string& text;
+    ~WipeValue() { OPENSSL_cleanse(text.data(), text.size()); }
+  } wipeValue{value};
+  requireKey(key, "setItem");
+  if (value.size() > kMaxValueBytes)
+    throw ArgumentException("SecureStore.setItem: argument 2 must be at most 65536 bytes");
+
+  const auto folder = storeFolder();
+  const StoreKey storeKey = loadOrCreateKey(folder);
+  Items items = readItems(folder);
+  AesGcm::Bytes sealed;
+  try {
+    sealed = AesGcm::seal(storeKey.bytes,
+                          {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()},
+                          additionalDataFor(key));
+  } catch (AesGcm::AesGcmError) {
+    fail(SecureStoreError::storageFailed);
+  }
+  items.insert_or_assign(key, base64Encode(sealed));
+  writeItems(folder, items);
+}
+
+std::optional<std::string> SecureStoreModule::getItem(const std::string& key) {
+  requireKey(key, "getItem");
+  const auto folder = storeFolder();
+  const Items items = readItems(folder);
+  const auto it = items.find(key);
+  if (it == items.end()) return std::nullopt;
+  // Reading never makes a key: without the one the value was sealed under it is lost anyway.
+  const auto storeKey = readKey(folder / kKeyFile);
+  if (!storeKey) fail(SecureStoreError::valueUnreadable);
+  const auto sealed = base64Decode(it->second);
+  if (!sealed) fail(SecureStoreError::storeDamaged);
+  StoreKey plaintext;  // wiped like a key, since it is the secret
+  try {
+    plaintext.bytes = AesGcm::open(storeKey->bytes, *sealed, additionalDataFor(key));
+  } catch (AesGcm::AesGcmError) {
+    fail(SecureStoreError::valueUnreadable);
+  }
+  return std::string(plaintext.bytes.begin(), plaintext.bytes.end());
+}
+
+// Deleting a key that is not there succeeds: the outcome the script asked for holds.
+void SecureStoreModule::deleteItem(const std::string& key) {
+  requireKey(key, "deleteItem");
+  const auto folder = storeFolder();
+  Items items = readItems(folder);
+  if (items.erase(key) == 0) return;
+  writeItems(folder, items);
+}
+
+}  // namespace orvanta

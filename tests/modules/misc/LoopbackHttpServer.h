@@ -1,0 +1,37 @@
+#pragma once
+// A tiny HTTP/1.1 server on 127.0.0.1 for the fetch module's tests: one connection at a time,
+// every response closes its connection, every read bounded in size and time.
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace orvanta::testing {
+
+class LoopbackHttpServer {
+ public:
+  LoopbackHttpServer();
+  ~LoopbackHttpServer();
+  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+  int port() const { return port_; }
+  std::string url(const std::string& path) const;
+
+  // The size of the body /big sends: one byte over the fetch module's cap.
+  static constexpr std::size_t kBigBodyBytes = (std::size_t{16} << 20) + 1;
+
+ private:
+  void serve();
+  void answer(int connection);
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// A loopback port that nothing listens on (bound, then released).
+int closedLoopbackPort();
+
+}  // namespace orvanta::testing
