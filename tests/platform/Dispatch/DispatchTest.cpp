@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "Dispatch/Dispatch.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(DispatchQueue, RunsWorkSeriallyInOrderOffTheMainThread) {
+  RunLoop::adoptCurrentThreadAsMain();
+  auto queue = DispatchQueue::make("net.orvanta.test.serial", DispatchQoS::userInitiated);
+  EXPECT_EQ(queue->label(), "net.orvanta.test.serial");
+  EXPECT_EQ(queue->qos(), DispatchQoS::userInitiated);
+  std::vector<int> order;  // touched only on the queue
+  std::atomic<int> running{0}, overlap{0};
+  for (int i = 0; i < 200; ++i)
+    queue->async([&, i] {
+      if (running.fetch_add(1) != 0) ++overlap;
+      EXPECT_TRUE(queue->isCurrent());
+      EXPECT_FALSE(RunLoop::isMainThread());
+      order.push_back(i);
+      running.fetch_sub(1);
+    });
+  std::vector<int> seen;
+  queue->sync([&] { seen = order; });
+  EXPECT_EQ(overlap, 0);
+  ASSERT_EQ(seen.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST(DispatchQueue, SyncFromItsOwnQueueRunsInlineInsteadOfDeadlocking) {
+  auto queue = DispatchQueue::make("net.orvanta.test.reentrant");
+  bool inner = false;
+  queue->sync([&] { queue->sync([&] { inner = true; }); });
+  EXPECT_TRUE(inner);
+}
+
+TEST(DispatchQueue, DelayedWorkRunsWhenDueAndInDueOrder) {
+  RunLoop::adoptCurrentThreadAsMain();
+  std::vector<int> order;
+  const auto start = DispatchQueue::Clock::now();
+  DispatchQueue::main()->asyncAfter(30ms, [&] { order.push_back(2); });
+  DispatchQueue::main()->asyncAfter(10ms, [&] { order.push_back(1); });
+  DispatchQueue::main()->async([&] { order.push_back(0); });
+  ASSERT_TRUE(RunLoop::runUntil([&] { return order.size() == 3; }, 5s));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_GE(DispatchQueue::Clock::now() - start, 30ms);
+}
+
+TEST(RunLoop, RunUntilGivesUpAtItsTimeout) {
+  RunLoop::adoptCurrentThreadAsMain();
+  EXPECT_FALSE(RunLoop::runUntil([] { return false; }, 20ms));
+}
+
+TEST(RunLoop, RunDrainsTheMainQueueUntilStopped) {
+  std::atomic<int> ran{0};
+  std::thread poster([&] {
+    for (int i = 0; i < 100; ++i) DispatchQueue::main()->async([&] { ++ran; });
+    DispatchQueue::main()->async([] { RunLoop::stop(); });
+  });
+  RunLoop::run();
+  poster.join();
+  EXPECT_EQ(ran, 100);
+}
+
+}  // namespace
