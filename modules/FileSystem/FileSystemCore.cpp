@@ -336,7 +336,7 @@ void FileSystemCore::copyResolved(const std::filesystem::path& from,
 
   // Built under a hidden name beside the destination and renamed into place whole, so a copy
   // that fails halfway leaves nothing behind.
-  std::string temporary = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
+  std::string temporary = hiddenTemporaryTemplate(to);
   if (isDirectory) {
     if (!::mkdtemp(temporary.data())) failWithErrno(errno, "copy");
   } else {

@@ -38,11 +38,18 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+std::string hiddenTemporaryTemplate(const std::filesystem::path& path) {
+  // Appended piece by piece: GCC 12 misreads `"." + name + ".XXXXXX"` under -O3 (-Wrestrict).
+  std::string name = ".";
+  name += path.filename().string();
+  name += ".XXXXXX";
+  return (path.parent_path() / name).string();
+}
+
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
   if (path.filename().empty()) return std::make_error_code(std::errc::is_a_directory);
   const std::filesystem::path folder = path.parent_path();
-  // Hidden, and named after the file, so a leftover from a killed process is easy to place.
-  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string temporary = hiddenTemporaryTemplate(path);
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return lastError();
 

@@ -108,8 +108,10 @@ TEST_F(OrvantaCryptoModuleTest, ConcurrentCallsCompleteInOrder) {
     const double iterations = i == 0 ? 2000000 : 1;
     bridge_->call(0, 0, {ScriptBytes{}, ScriptBytes{}, iterations}, [&, i](ScriptSettlement s) {
       EXPECT_TRUE(s.fulfilled);
-      std::lock_guard lock(mutex);
-      order.push_back(i);
+      {
+        std::lock_guard lock(mutex);
+        order.push_back(i);
+      }
       ++done;
     });
   }
