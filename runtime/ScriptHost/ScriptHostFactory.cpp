@@ -1,0 +1,164 @@
+#include "ScriptHost/ScriptHostFactory.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSProcessInfo.h"
+#include "Foundation/NSUserActivity.h"
+#include "ScriptHost/ScriptRootViewController.h"
+#include "ScriptHost/ScriptRuntime.h"
+#include "UIKit/NSString.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIApplicationLaunchOptionsKey.h"
+#include "UIKit/UIWindow.h"
+
+namespace orvanta {
+
+namespace {
+
+// Far beyond any real bundle; keeps a wrong path (a disk image, a device) from being read whole.
+constexpr std::uintmax_t kMaxBundleBytes = 256u << 20;
+
+void failStart(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  UIApplication::sharedApplication()->terminateWithStatus(2);
+}
+
+// Reads the whole file; on failure `error` says why, in words for a person.
+bool readBundle(const std::string& path, std::string& out, std::string& error) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    error = "no such file";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    error = "not a regular file";
+    return false;
+  }
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kMaxBundleBytes) {
+    error = "the file is too large";
+    return false;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) {
+    error = std::strerror(errno);
+    return false;
+  }
+  std::string content;
+  char buffer[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    content.append(buffer, n);
+    if (content.size() > kMaxBundleBytes) {
+      error = "the file is too large";
+      return false;
+    }
+  }
+  if (std::ferror(file.get())) {
+    error = std::strerror(errno);
+    return false;
+  }
+  out = std::move(content);
+  return true;
+}
+
+// The launch URL: the options' URL, else the web page of a launch web-browsing activity.
+std::optional<std::string> initialURLFrom(const std::optional<ScriptLaunchOptions>& options) {
+  if (!options) return std::nullopt;
+  if (auto it = options->find(UIApplicationLaunchOptionsURLKey.rawValue); it != options->end()) {
+    if (auto url = std::dynamic_pointer_cast<NSURL>(it->second)) return url->absoluteString();
+  }
+  if (auto it = options->find(UIApplicationLaunchOptionsUserActivityDictionaryKey.rawValue);
+      it != options->end()) {
+    auto activity = std::dynamic_pointer_cast<NSUserActivity>(it->second);
+    if (activity && activity->activityType() == NSUserActivityTypeBrowsingWeb &&
+        activity->webpageURL())
+      return activity->webpageURL()->absoluteString();
+  }
+  return std::nullopt;
+}
+
+// The script's view of the launch options: URLs and strings as strings; objects with no script
+// form are left out.
+ScriptValue launchOptionsValue(const std::optional<ScriptLaunchOptions>& options) {
+  if (!options) return nullptr;
+  ScriptDictionary dictionary;
+  for (const auto& [key, object] : *options) {
+    if (auto url = std::dynamic_pointer_cast<NSURL>(object)) {
+      dictionary.emplace(key, url->absoluteString());
+    } else if (auto text = std::dynamic_pointer_cast<NSString>(object)) {
+      dictionary.emplace(key, text->UTF8String());
+    }
+  }
+  return dictionary;
+}
+
+}  // namespace
+
+ScriptHostFactory::ScriptHostFactory(std::shared_ptr<ScriptHostFactoryDelegate> delegate)
+    : delegate_(std::move(delegate)) {}
+
+ScriptHostFactory::~ScriptHostFactory() {
+  if (runtime_) runtime_->stop();
+}
+
+void ScriptHostFactory::start(const std::string& moduleName,
+                              const std::shared_ptr<UIWindow>& window,
+                              const std::optional<ScriptLaunchOptions>& launchOptions) {
+  dispatchAssertMainThread("ScriptHostFactory::start");
+  if (runtime_) {
+    std::fprintf(stderr, "Orvanta: the script host has already been started\n");
+    return;
+  }
+  const auto& process = NSProcessInfo::processInfo();
+  const bool verbose = process.hasFlag("--verbose");
+
+  ScriptHostBridge bridge;
+  if (auto path = process.valueOfOption("--bundle"); path && !path->empty())
+    bridge.setBundleURL(NSURL::fileURLWithPath(*path));
+  auto url = delegate_ ? delegate_->sourceURLForBridge(bridge) : nullptr;
+  if (!url) return failStart("Orvanta: no script bundle found");
+  if (!url->isFileURL()) {
+    return failStart("Orvanta: cannot load bundle with scheme \"" + url->scheme() +
+                     "\": only files can be loaded");
+  }
+  const std::string path = url->path();
+  std::string source;
+  std::string error;
+  if (!readBundle(path, source, error))
+    return failStart("Orvanta: cannot load bundle " + path + ": " + error);
+
+  if (window) {
+    window->setRootViewController(std::make_shared<ScriptRootViewController>(moduleName));
+    window->makeKeyAndVisible();
+  }
+  auto modules = delegate_->createNativeModuleHost();
+
+  ScriptRuntime::Options options;
+  options.modules = modules;
+  options.initialURL = initialURLFrom(launchOptions);
+  options.verbose = verbose;
+  runtime_ = std::make_shared<ScriptRuntime>(std::move(options));
+
+  // The script goes first: its last callbacks may still call modules, which must still exist.
+  UIApplication::sharedApplication()->addWillTerminateObserver([runtime = runtime_, modules] {
+    runtime->stop();
+    if (modules) modules->shutdown();
+  });
+
+  runtime_->run(
+      std::move(source), path, moduleName,
+      ScriptDictionary{{"launchOptions", launchOptionsValue(launchOptions)}},
+      [](ScriptRuntime::LoadResult result) {
+        if (result.status != ScriptRuntime::LoadResult::Status::failed) return;
+        DispatchQueue::main()->async([message = std::move(result.message)] { failStart(message); });
+      });
+}
+
+}  // namespace orvanta

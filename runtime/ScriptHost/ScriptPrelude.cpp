@@ -1,0 +1,304 @@
+#include "ScriptHost/ScriptPrelude.h"
+
+namespace orvanta {
+
+// Called as prelude(native, moduleTable, initialURL) where
+//   native = { print(level, text), report(error, where), schedule(timerId, milliseconds),
+//              exit(code) }  (report rethrows the exit signal once the script has exited),
+//   moduleTable = [[name, { functionName: nativeFunction, ... }], ...] in registry order,
+//   initialURL = the launch URL string or null.
+// Installs host, console, the timer functions and queueMicrotask on the global object and returns
+// the hooks the runtime calls: dispatchEvent(module, event, body), dispatchURL(url),
+// fireTimer(id), runApplication(name, props) -> registered?, describeError(error) -> text, and
+// defineOwnProperty(object, key, value).
+//
+// Listener lists and timers live here rather than in native code: they are plain script state,
+// and keeping them here means the native side holds no script function beyond these hooks.
+const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, initialURL) {
+  'use strict';
+  const { print, report, schedule, exit } = native;
+
+  // ---- console ----
+  const MAX_ITEMS = 100;
+  const MAX_DEPTH = 4;
+  const plainKey = /^[A-Za-z_$][\w$]*$/;
+
+  function safeString(value) {
+    try { return String(value); } catch (_) { return '[object]'; }
+  }
+
+  function errorTitle(error) {
+    let text = safeString(error);
+    if (typeof error.code === 'string' && error.code) text += ' (code ' + error.code + ')';
+    return text;
+  }
+
+  function describeError(error) {
+    if (error !== null && typeof error === 'object' &&
+        (error instanceof Error || typeof error.stack === 'string')) {
+      const title = errorTitle(error);
+      const stack = typeof error.stack === 'string' ? error.stack.trim() : '';
+      if (!stack) return title;
+      return title + '\n' + stack.split('\n').map((line) => '    ' + line).join('\n');
+    }
+    try { return describe(error, 0, []); } catch (_) { return safeString(error); }
+  }
+
+  function list(items, total, open, close) {
+    if (total > items.length) items.push('... ' + (total - items.length) + ' more');
+    return items.length ? open + items.join(', ') + close : open + close;
+  }
+
+  function describe(value, depth, seen) {
+    switch (typeof value) {
+      case 'string': return depth === 0 ? value : JSON.stringify(value);
+      case 'number': return Object.is(value, -0) ? '-0' : String(value);
+      case 'boolean':
+      case 'undefined': return String(value);
+      case 'bigint': return value + 'n';
+      case 'symbol': return value.toString();
+      case 'function':
+        return value.name ? '[Function: ' + value.name + ']' : '[Function (anonymous)]';
+    }
+    if (value === null) return 'null';
+    if (value instanceof Error) return depth === 0 ? describeError(value) : '[' + errorTitle(value) + ']';
+    if (seen.indexOf(value) >= 0) return '[Circular]';
+    if (value instanceof Date) return isNaN(value) ? 'Invalid Date' : value.toISOString();
+    if (value instanceof RegExp) return String(value);
+    if (value instanceof Promise) return 'Promise {}';
+    if (depth > MAX_DEPTH) return Array.isArray(value) ? '[Array]' : '[Object]';
+    seen.push(value);
+    try {
+      const inner = (v) => describe(v, depth + 1, seen);
+      if (ArrayBuffer.isView(value) && !(value instanceof DataView)) {
+        const shown = Array.prototype.slice.call(value, 0, MAX_ITEMS).map(String);
+        return value.constructor.name + '(' + value.length + ') ' + list(shown, value.length, '[', ']');
+      }
+      if (Array.isArray(value)) {
+        const count = Math.min(value.length, MAX_ITEMS);
+        const shown = [];
+        for (let i = 0; i < count; i++) shown.push(inner(value[i]));
+        return list(shown, value.length, '[', ']');
+      }
+      if (value instanceof Map) {
+        const shown = [...value].slice(0, MAX_ITEMS).map(([k, v]) => inner(k) + ' => ' + inner(v));
+        return 'Map(' + value.size + ') ' + list(shown, value.size, '{', '}');
+      }
+      if (value instanceof Set) {
+        const shown = [...value].slice(0, MAX_ITEMS).map(inner);
+        return 'Set(' + value.size + ') ' + list(shown, value.size, '{', '}');
+      }
+      const keys = Object.keys(value);
+      const prototype = Object.getPrototypeOf(value);
+      let prefix = '';
+      if (prototype === null) {
+        prefix = '[Object: null prototype] ';
+      } else if (prototype !== Object.prototype && typeof prototype.constructor === 'function' &&
+                 prototype.constructor.name) {
+        prefix = prototype.constructor.name + ' ';
+      }
+      const shown = keys.slice(0, MAX_ITEMS).map(
+          (key) => (plainKey.test(key) ? key : JSON.stringify(key)) + ': ' + inner(value[key]));
+      return prefix + list(shown, keys.length, '{', '}');
+    } finally {
+      seen.pop();
+    }
+  }
+
+  function format(args) {
+    try {
+      const parts = [];
+      let next = 0;
+      if (typeof args[0] === 'string' && args.length > 1 && args[0].indexOf('%') >= 0) {
+        next = 1;
+        parts.push(args[0].replace(/%([sdifoOc%])/g, (match, directive) => {
+          if (directive === '%') return '%';
+          if (next >= args.length) return match;
+          const arg = args[next++];
+          switch (directive) {
+            case 's': return typeof arg === 'string' ? arg : describe(arg, 1, []);
+            case 'd':
+            case 'i': return typeof arg === 'bigint' ? arg + 'n' : String(Math.trunc(Number(arg)));
+            case 'f': return String(Number(arg));
+            case 'c': return '';
+            default: return describe(arg, 1, []);
+          }
+        }));
+      }
+      for (; next < args.length; next++) parts.push(describe(args[next], 0, []));
+      return parts.join(' ');
+    } catch (_) {
+      return args.map(safeString).join(' ');
+    }
+  }
+
+  const console = {
+    log(...args) { print(0, format(args)); },
+    info(...args) { print(0, format(args)); },
+    debug(...args) { print(0, format(args)); },
+    warn(...args) { print(1, format(args)); },
+    error(...args) { print(1, format(args)); },
+  };
+
+  // ---- listeners ----
+  function makeListeners() {
+    const byEvent = new Map();
+    return {
+      add(eventName, listener, what) {
+        if (typeof listener !== 'function') throw new TypeError(what + ': the listener must be a function');
+        const name = String(eventName);
+        let entries = byEvent.get(name);
+        if (entries === undefined) {
+          entries = [];
+          byEvent.set(name, entries);
+        }
+        const entry = { listener, active: true };
+        entries.push(entry);
+        return {
+          remove() {
+            if (!entry.active) return;
+            entry.active = false;
+            const current = byEvent.get(name);
+            const index = current.indexOf(entry);
+            if (index >= 0) current.splice(index, 1);
+            if (current.length === 0) byEvent.delete(name);
+          },
+        };
+      },
+      emit(eventName, body, where) {
+        const entries = byEvent.get(eventName);
+        if (entries === undefined) return;
+        // A copy: listeners added while dispatching wait for the next event; removed ones are
+        // skipped through their flag.
+        for (const entry of entries.slice()) {
+          if (!entry.active) continue;
+          try {
+            entry.listener(body);
+          } catch (error) {
+            report(error, where + ' "' + eventName + '"');
+          }
+        }
+      },
+    };
+  }
+
+  // ---- modules ----
+  const modules = Object.create(null);
+  const moduleListeners = new Map();
+  for (const [name, functions] of moduleTable) {
+    const listeners = makeListeners();
+    moduleListeners.set(name, listeners);
+    const module = {};
+    for (const key of Object.keys(functions)) {
+      // Native functions have no name of their own; this one shows in the console.
+      Object.defineProperty(functions[key], 'name', { value: key, configurable: true });
+      module[key] = functions[key];
+    }
+    module.addListener = function addListener(eventName, listener) {
+      return listeners.add(eventName, listener, name + '.addListener');
+    };
+    modules[name] = module;
+  }
+
+  // ---- linking ----
+  const urlListeners = makeListeners();
+  const linking = {
+    addListener(eventName, listener) {
+      if (eventName !== 'url') throw new TypeError('host.linking.addListener: the only event is "url"');
+      return urlListeners.add('url', listener, 'host.linking.addListener');
+    },
+    getInitialURL() { return Promise.resolve(initialURL); },
+  };
+
+  // ---- applications ----
+  const applications = new Map();
+  const host = {
+    modules,
+    linking,
+    registerApplication(name, application) {
+      if (typeof name !== 'string') throw new TypeError('host.registerApplication: the name must be a string');
+      if (typeof application !== 'function') throw new TypeError('host.registerApplication: the application must be a function');
+      applications.set(name, application);
+    },
+    exit(code) { exit(code === undefined ? 0 : code); },
+  };
+
+  // ---- timers ----
+  const timers = new Map();
+  let nextTimerId = 1;
+  const MAX_DELAY = 2147483647;
+
+  function addTimer(callback, delay, args, repeats, what) {
+    if (typeof callback !== 'function') throw new TypeError(what + ': the callback must be a function');
+    let milliseconds = Number(delay);
+    if (!(milliseconds >= 0)) milliseconds = 0;
+    if (milliseconds > MAX_DELAY) milliseconds = MAX_DELAY;
+    // An interval of zero would keep the JS thread busy with nothing but itself.
+    if (repeats && milliseconds < 1) milliseconds = 1;
+    const id = nextTimerId++;
+    timers.set(id, { callback, args, milliseconds, repeats });
+    schedule(id, milliseconds);
+    return id;
+  }
+  function clearTimer(id) { timers.delete(id); }
+
+  function fireTimer(id) {
+    const timer = timers.get(id);
+    if (timer === undefined) return;
+    if (timer.repeats) {
+      schedule(id, timer.milliseconds);
+    } else {
+      timers.delete(id);
+    }
+    timer.callback.apply(undefined, timer.args);
+  }
+
+  function queueMicrotask(callback) {
+    if (typeof callback !== 'function') throw new TypeError('queueMicrotask: the callback must be a function');
+    Promise.resolve().then(() => {
+      try {
+        callback();
+      } catch (error) {
+        report(error, 'a microtask');
+      }
+    });
+  }
+
+  const global = globalThis;
+  global.host = host;
+  global.console = console;
+  global.setTimeout = function setTimeout(callback, delay, ...args) {
+    return addTimer(callback, delay, args, false, 'setTimeout');
+  };
+  global.setInterval = function setInterval(callback, delay, ...args) {
+    return addTimer(callback, delay, args, true, 'setInterval');
+  };
+  global.clearTimeout = function clearTimeout(id) { clearTimer(id); };
+  global.clearInterval = function clearInterval(id) { clearTimer(id); };
+  global.queueMicrotask = queueMicrotask;
+
+  return {
+    dispatchEvent(moduleName, eventName, body) {
+      const listeners = moduleListeners.get(moduleName);
+      if (listeners !== undefined) listeners.emit(eventName, body, 'a listener for ' + moduleName);
+    },
+    dispatchURL(url) { urlListeners.emit('url', { url }, 'a linking listener'); },
+    fireTimer,
+    runApplication(name, props) {
+      const application = applications.get(name);
+      if (application === undefined) return false;
+      try {
+        application(props);
+      } catch (error) {
+        report(error, 'the application "' + name + '"');
+      }
+      return true;
+    },
+    describeError,
+    defineOwnProperty(object, key, value) {
+      Object.defineProperty(object, key, { value, writable: true, enumerable: true, configurable: true });
+    },
+  };
+}))JS";
+
+}  // namespace orvanta

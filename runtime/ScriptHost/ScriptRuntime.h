@@ -1,0 +1,83 @@
+#pragma once
+// One JavaScriptCore context on its own JS thread, the serial queue "net.orvanta.script". The
+// owner (the factory on the main thread, or a test) drives it through this class; every
+// JavaScriptCore call happens on the JS thread, and the context is created, used and released
+// there only.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ScriptHost/NativeModuleHost.h"
+#include "ScriptHost/ScriptValue.h"
+
+class DispatchQueue;
+
+namespace orvanta {
+
+class ScriptEngine;
+class ScriptInbox;
+
+class ScriptRuntime {
+ public:
+  struct Options {
+    // The modules offered as host.modules; none when null.
+    std::shared_ptr<NativeModuleHost> modules;
+    // What host.linking.getInitialURL() resolves with.
+    std::optional<std::string> initialURL;
+    // Called on the JS thread when the script calls host.exit(code). The default posts
+    // UIApplication::terminateWithStatus(code) to the main queue.
+    std::function<void(int code)> onExit;
+    // Diagnostics on standard error.
+    bool verbose = false;
+    // Take the URLs that LinkingHandler receives, as "url" events.
+    bool observeLinking = true;
+  };
+
+  struct LoadResult {
+    enum class Status {
+      ran,     // the bundle ran and the application was called
+      failed,  // `message` says why, in one line
+      exited,  // the script called host.exit while loading
+    };
+    Status status = Status::ran;
+    std::string message;
+  };
+  using LoadCompletion = std::function<void(LoadResult)>;
+
+  // Starts the JS thread and sets up the context and the host API there. Registers as the
+  // modules' event sink.
+  explicit ScriptRuntime(Options options);
+  // Stops, if stop() was not called.
+  ~ScriptRuntime();
+  ScriptRuntime(const ScriptRuntime&) = delete;
+  ScriptRuntime& operator=(const ScriptRuntime&) = delete;
+
+  // Evaluates `source` with `sourceURL` as its URL, then calls the application registered as
+  // `applicationName` with `props`. `done` runs on the JS thread. An exception thrown by the
+  // bundle's top level fails the load; one thrown by the application is reported and does not.
+  void run(std::string source, std::string sourceURL, std::string applicationName,
+           ScriptValue props, LoadCompletion done);
+
+  // Queues a "url" event for the script's linking listeners. Any thread. False once stopped.
+  bool deliverURL(std::string url);
+
+  // Ends the script: no callback runs after it, timers are cancelled and the context is released
+  // on the JS thread, whose worker then finishes. Waits for that, but no longer than `grace`: a
+  // script stuck in a loop is abandoned (reported on standard error) rather than waited for.
+  // Idempotent; call from the owning thread, never from a script callback (the JS thread).
+  void stop(std::chrono::milliseconds grace = std::chrono::seconds(2));
+
+ private:
+  std::shared_ptr<DispatchQueue> queue_;
+  std::shared_ptr<ScriptEngine> engine_;
+  std::shared_ptr<ScriptInbox> inbox_;
+  std::shared_ptr<NativeModuleHost> modules_;
+  int linkingToken_ = 0;
+  bool stopped_ = false;
+  bool verbose_ = false;
+};
+
+}  // namespace orvanta

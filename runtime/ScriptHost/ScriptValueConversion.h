@@ -1,0 +1,33 @@
+#pragma once
+// Script values to JavaScript values and back. JS thread only.
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <string>
+
+#include "ScriptHost/ScriptValue.h"
+
+namespace orvanta {
+
+// What the conversions need of the context, made once when the context starts.
+struct ConversionContext {
+  JSValueRef objectPrototype = nullptr;     // Object.prototype: how a plain object is recognised
+  JSObjectRef defineOwnProperty = nullptr;  // (object, key, value) => defines an own data property
+  JSStringRef lengthName = nullptr;         // "length"
+};
+
+// Objects nested deeper than this (a cycle, in practice) are refused rather than followed.
+inline constexpr int kMaxScriptValueDepth = 64;
+
+// Converts a value the script passed. On failure returns false and sets `failure` to the kind of
+// value that was refused ("a function"); it never describes the value itself, which may be a
+// secret.
+bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
+                   ScriptValue& out, std::string& failure);
+
+// Makes the script's view of a native value. Returns null with *exception set when
+// JavaScriptCore refused (out of memory).
+JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
+                     const ConversionContext& conversion, JSValueRef* exception);
+
+}  // namespace orvanta

@@ -1,0 +1,444 @@
+#include "ScriptHost/ScriptRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "Dispatch/Dispatch.h"
+#include "FakeModuleHost.h"
+#include "Foundation/NSURL.h"
+#include "Foundation/NSUserActivity.h"
+#include "ScriptHost/LinkingHandler.h"
+
+namespace orvanta {
+namespace {
+
+using testing::FakeModuleHost;
+using Status = ScriptRuntime::LoadResult::Status;
+
+constexpr auto kTimeout = std::chrono::seconds(10);
+constexpr const char* kBundlePath = "/bundles/test.jsbundle";
+
+// The records the script made with Probe.record(tag, ...), without the tag.
+std::vector<ScriptArray> tagged(const FakeModuleHost& host, const std::string& tag) {
+  std::vector<ScriptArray> out;
+  for (auto record : host.records()) {
+    if (record.empty() || !record[0].is<std::string>() || record[0].as<std::string>() != tag)
+      continue;
+    record.erase(record.begin());
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+class ScriptRuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RunLoop::adoptCurrentThreadAsMain(); }
+  void TearDown() override {
+    if (runtime) runtime->stop();
+  }
+
+  // Runs `body` as the bundle's top level, with `P` bound to the probe module, and registers an
+  // empty application "main". Waits for the load to finish.
+  ScriptRuntime::LoadResult run(const std::string& body) {
+    return runSource("const P = host.modules.Probe;\n" + body +
+                     "\nhost.registerApplication('main', () => {});\n");
+  }
+
+  ScriptRuntime::LoadResult runSource(const std::string& source,
+                                      ScriptValue props = ScriptDictionary{}) {
+    ScriptRuntime::Options options;
+    options.modules = modules;
+    options.initialURL = initialURL;
+    options.onExit = [this](int code) { exitCode = code; };
+    runtime = std::make_unique<ScriptRuntime>(std::move(options));
+
+    struct Done {
+      std::mutex mutex;  // guards result
+      std::optional<ScriptRuntime::LoadResult> result;
+    };
+    auto done = std::make_shared<Done>();
+    runtime->run(source, kBundlePath, "main", std::move(props),
+                 [done](ScriptRuntime::LoadResult result) {
+                   std::lock_guard lock(done->mutex);
+                   done->result = std::move(result);
+                 });
+    const bool finished = RunLoop::runUntil(
+        [&] {
+          std::lock_guard lock(done->mutex);
+          return done->result.has_value();
+        },
+        kTimeout);
+    EXPECT_TRUE(finished) << "the bundle did not finish loading";
+    std::lock_guard lock(done->mutex);
+    return done->result.value_or(ScriptRuntime::LoadResult{Status::failed, "timed out"});
+  }
+
+  std::shared_ptr<FakeModuleHost> modules = std::make_shared<FakeModuleHost>();
+  std::optional<std::string> initialURL;
+  std::atomic<int> exitCode{-1};
+  std::unique_ptr<ScriptRuntime> runtime;
+};
+
+TEST_F(ScriptRuntimeTest, ModulesAppearInRegistryOrderAndMissingNamesAreUndefined) {
+  ASSERT_EQ(run("P.record('keys', Object.keys(host.modules), typeof host.modules.Missing,\n"
+                "         typeof host.modules.toString, typeof P.echo, typeof P.addListener,\n"
+                "         Object.keys(host.modules.Second));")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  const auto records = tagged(*modules, "keys");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0],
+            (ScriptArray{ScriptArray{"Probe", "Second", "Third"}, "undefined", "undefined",
+                         "function", "function", ScriptArray{"noop", "addListener"}}));
+}
+
+TEST_F(ScriptRuntimeTest, WithoutModulesHostModulesIsEmpty) {
+  modules = nullptr;
+  std::atomic<int> seen{-1};
+  ScriptRuntime::Options options;
+  options.onExit = [&](int code) { seen = code; };
+  runtime = std::make_unique<ScriptRuntime>(std::move(options));
+  runtime->run("host.exit(Object.keys(host.modules).length === 0 ? 5 : 6);", kBundlePath, "main",
+               nullptr, nullptr);
+  EXPECT_TRUE(RunLoop::runUntil([&] { return seen != -1; }, kTimeout));
+  EXPECT_EQ(seen, 5);
+}
+
+TEST_F(ScriptRuntimeTest, CallsRoundTripValuesAndBytesBothWays) {
+  ASSERT_EQ(run(R"JS(
+    (async () => {
+      const bytes = await P.echo(new Uint8Array([0, 1, 255]));
+      const view = await P.echo(new Uint8Array([9, 8, 7, 6]).subarray(1, 3));
+      const mixed = await P.echo({ a: [1, 'x', null, true], b: { c: 2.5 }, u: undefined });
+      const constant = await P.constant();
+      P.record('bytes', bytes instanceof Uint8Array, Array.from(bytes), view);
+      P.record('mixed', mixed);
+      P.record('constant', constant,
+               Object.getPrototypeOf(constant) === Object.prototype,
+               Object.keys(constant).includes('__proto__'));
+    })();
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(3));
+
+  const auto bytes = tagged(*modules, "bytes");
+  ASSERT_EQ(bytes.size(), 1u);
+  EXPECT_EQ(bytes[0], (ScriptArray{true, ScriptArray{0.0, 1.0, 255.0}, ScriptBytes{8, 7}}));
+
+  const auto mixed = tagged(*modules, "mixed");
+  ASSERT_EQ(mixed.size(), 1u);
+  EXPECT_EQ(mixed[0][0], ScriptValue(ScriptDictionary{
+                             {"a", ScriptArray{1.0, "x", nullptr, true}},
+                             {"b", ScriptDictionary{{"c", 2.5}}},
+                             {"u", nullptr},
+                         }));
+
+  // Native integers reach the script as numbers and come back as doubles; all else is unchanged.
+  ScriptDictionary expected = FakeModuleHost::kConstant.as<ScriptDictionary>();
+  expected["count"] = 42.0;
+  const auto constant = tagged(*modules, "constant");
+  ASSERT_EQ(constant.size(), 1u);
+  EXPECT_EQ(constant[0], (ScriptArray{expected, true, true}));
+}
+
+TEST_F(ScriptRuntimeTest, ModuleErrorIsAnErrorWithCodeAndMessage) {
+  ASSERT_EQ(run("P.fail().then(() => P.record('resolved'),\n"
+                "  (e) => P.record('rejected', e instanceof Error, e.code, e.message));")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  EXPECT_EQ(modules->records()[0], (ScriptArray{"rejected", true, "ERR_FAKE", "it failed"}));
+}
+
+TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionNotValue) {
+  // Each is passed as the second argument; none may reach the module.
+  const std::vector<std::string> values = {
+      "() => 'hunter2'",
+      "Symbol('hunter2')",
+      "10n",
+      "new Date()",
+      "new Int16Array([7])",
+      "new ArrayBuffer(4)",
+      "{ nested: [() => 'hunter2'] }",
+      "(() => { const o = { name: 'hunter2' }; o.self = o; return o; })()",
+      "{ get secret() { throw new Error('hunter2'); } }",
+  };
+  std::string body = "const bad = [" + [&] {
+    std::string joined;
+    for (const auto& v : values) joined += v + ",\n";
+    return joined;
+  }() + "];\n";
+  body += R"JS(
+    bad.forEach((value, i) => {
+      let promise;
+      try { promise = P.echo('first', value); } catch (e) { P.record('threw', i); return; }
+      promise.then(() => P.record('resolved', i),
+                   (e) => P.record('rejected', i, e.code, e.message));
+    });
+  )JS";
+  ASSERT_EQ(run(body).status, Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(values.size()));
+
+  const auto rejected = tagged(*modules, "rejected");
+  ASSERT_EQ(rejected.size(), values.size());
+  for (const auto& record : rejected) {
+    SCOPED_TRACE(values[static_cast<std::size_t>(record[0].as<double>())]);
+    EXPECT_EQ(record[1], ScriptValue("ERR_INVALID_ARGUMENT"));
+    const auto& message = record[2].as<std::string>();
+    EXPECT_NE(message.find("Probe.echo"), std::string::npos) << message;
+    EXPECT_NE(message.find("argument 2"), std::string::npos) << message;
+    EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+  }
+  for (const auto& call : modules->calls()) EXPECT_NE(call, "Probe.echo");
+}
+
+TEST_F(ScriptRuntimeTest, ListenersGetTheirEventsUntilRemovedAndUnheardEventsAreDropped) {
+  ASSERT_EQ(run(R"JS(
+    const first = P.addListener('onEvent', (e) => P.record('first', e.n));
+    P.addListener('onEvent', (e) => {
+      P.record('second', e.n);
+      if (e.n === 1) first.remove();
+    });
+    P.record('ready');
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  modules->send("Probe", "onEvent", ScriptDictionary{{"n", std::int64_t{1}}});
+  modules->send("Probe", "onOther", ScriptDictionary{{"n", std::int64_t{99}}});
+  modules->send("Second", "onEvent", ScriptDictionary{{"n", std::int64_t{98}}});
+  modules->send("Nobody", "onEvent", ScriptDictionary{{"n", std::int64_t{97}}});
+  modules->send("Probe", "onEvent", ScriptDictionary{{"n", std::int64_t{2}}});
+  // Events arrive in order, so once the last one is in, the dropped ones have been handled too.
+  ASSERT_TRUE(RunLoop::runUntil([&] { return tagged(*modules, "second").size() == 2; }, kTimeout));
+  EXPECT_EQ(tagged(*modules, "first"), (std::vector<ScriptArray>{{1.0}}));
+  EXPECT_EQ(tagged(*modules, "second"), (std::vector<ScriptArray>{{1.0}, {2.0}}));
+  EXPECT_EQ(modules->recordCount(), 4u);
+}
+
+TEST_F(ScriptRuntimeTest, TimersFireByDelayAndClearedOnesNever) {
+  ASSERT_EQ(run(R"JS(
+    const cancelled = setTimeout(() => P.record('cancelled'), 5);
+    setTimeout(() => P.record('late'), 40);
+    setTimeout((a, b) => P.record('early', a + b), 10, 1, 2);
+    clearTimeout(cancelled);
+    let ticks = 0;
+    const interval = setInterval(() => {
+      ticks++;
+      if (ticks === 3) {
+        clearInterval(interval);
+        setTimeout(() => P.record('ticks', ticks), 15);
+      }
+    }, 1);
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(RunLoop::runUntil([&] { return !tagged(*modules, "late").empty(); }, kTimeout));
+  ASSERT_TRUE(RunLoop::runUntil([&] { return !tagged(*modules, "ticks").empty(); }, kTimeout));
+  const auto records = modules->records();
+  std::vector<std::string> order;
+  for (const auto& r : records) order.push_back(r[0].as<std::string>());
+  EXPECT_EQ(std::count(order.begin(), order.end(), "cancelled"), 0);
+  const auto early = std::find(order.begin(), order.end(), "early");
+  const auto late = std::find(order.begin(), order.end(), "late");
+  ASSERT_NE(early, order.end());
+  EXPECT_LT(early, late);
+  EXPECT_EQ(tagged(*modules, "early"), (std::vector<ScriptArray>{{3.0}}));
+  EXPECT_EQ(tagged(*modules, "ticks"), (std::vector<ScriptArray>{{3.0}}));
+}
+
+TEST_F(ScriptRuntimeTest, EscapingExceptionsAreReportedWithStackAndTheShellGoesOn) {
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(run(R"JS(
+    function failInListener() { throw new Error('listener failed'); }
+    P.addListener('onEvent', failInListener);
+    P.addListener('onEvent', () => P.record('second listener'));
+    setTimeout(() => { throw new TypeError('timer failed'); }, 0);
+    setTimeout(() => P.record('next timer'), 1);
+    Promise.reject(new Error('nobody caught this'));
+    P.record('ready');
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(RunLoop::runUntil([&] { return !tagged(*modules, "next timer").empty(); }, kTimeout));
+  modules->send("Probe", "onEvent", ScriptDictionary{});
+  ASSERT_TRUE(
+      RunLoop::runUntil([&] { return !tagged(*modules, "second listener").empty(); }, kTimeout));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("uncaught exception in a listener for Probe \"onEvent\": Error: listener "
+                     "failed\n    failInListener@/bundles/test.jsbundle:3"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("uncaught exception in a timer: TypeError: timer failed"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("unhandled promise rejection: Error: nobody caught this"), std::string::npos)
+      << err;
+}
+
+TEST_F(ScriptRuntimeTest, ConsoleWritesLogToStdoutAndErrorsToStderr) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(run(R"JS(
+    console.log('plain', 1, null, undefined, [1, 'two', { three: 3 }], new Uint8Array([1, 2]));
+    console.info('%s is %d%%', 'load', 42.7);
+    console.debug(P.echo, () => {});
+    console.warn('careful', { nested: { deep: true } });
+    console.error(new Error('shown with stack'));
+  )JS")
+                .status,
+            Status::ran);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out,
+            "plain 1 null undefined [1, \"two\", {three: 3}] Uint8Array(2) [1, 2]\n"
+            "load is 42%\n"
+            "[Function: echo] [Function (anonymous)]\n");
+  EXPECT_NE(err.find("careful {nested: {deep: true}}\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("Error: shown with stack\n    global code@/bundles/test.jsbundle"),
+            std::string::npos)
+      << err;
+}
+
+TEST_F(ScriptRuntimeTest, InitialURLIsTheLaunchURLOrNull) {
+  const std::optional<std::string> cases[] = {std::string("orvanta://launch/path?x=1"),
+                                              std::nullopt};
+  for (const auto& url : cases) {
+    SCOPED_TRACE(url.value_or("(none)"));
+    modules = std::make_shared<FakeModuleHost>();
+    initialURL = url;
+    ASSERT_EQ(run("host.linking.getInitialURL().then((url) => P.record('initial', url));").status,
+              Status::ran);
+    ASSERT_TRUE(modules->waitForRecords(1));
+    EXPECT_EQ(tagged(*modules, "initial")[0][0], url ? ScriptValue(*url) : ScriptValue());
+    runtime->stop();
+  }
+}
+
+TEST_F(ScriptRuntimeTest, LinkingHandlerDeliversURLsAndWebActivitiesAsUrlEvents) {
+  ASSERT_EQ(run("host.linking.addListener('url', ({ url }) => P.record('url', url));\n"
+                "P.record('ready');")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+
+  EXPECT_TRUE(LinkingHandler::application(nullptr, NSURL::URLWithString("orvanta://open/1"), {}));
+
+  auto web = std::make_shared<NSUserActivity>(NSUserActivityTypeBrowsingWeb);
+  web->setWebpageURL(NSURL::URLWithString("https://example.org/page"));
+  auto webWithoutPage = std::make_shared<NSUserActivity>(NSUserActivityTypeBrowsingWeb);
+  auto other = std::make_shared<NSUserActivity>("net.orvanta.other");
+  other->setWebpageURL(NSURL::URLWithString("https://example.org/other"));
+  bool restored = false;
+  const UIUserActivityRestorationHandler handler = [&](auto) { restored = true; };
+  EXPECT_FALSE(LinkingHandler::application(nullptr, other, handler));
+  EXPECT_FALSE(LinkingHandler::application(nullptr, webWithoutPage, handler));
+  EXPECT_TRUE(LinkingHandler::application(nullptr, web, handler));
+
+  ASSERT_TRUE(modules->waitForRecords(3));
+  EXPECT_EQ(tagged(*modules, "url"),
+            (std::vector<ScriptArray>{{"orvanta://open/1"}, {"https://example.org/page"}}));
+  EXPECT_FALSE(restored);
+
+  runtime->stop();
+  EXPECT_FALSE(LinkingHandler::application(nullptr, NSURL::URLWithString("orvanta://open/2"), {}));
+}
+
+TEST_F(ScriptRuntimeTest, ExitEndsTheScriptEvenWhenCaught) {
+  ::testing::internal::CaptureStderr();
+  const auto result = run(R"JS(
+    Promise.resolve().then(() => P.record('microtask'));
+    try { host.exit(3); } catch (e) { P.record('caught'); }
+    P.record('after');
+  )JS");
+  EXPECT_EQ(result.status, Status::exited);
+  EXPECT_EQ(exitCode, 3);
+
+  // From a callback: stop() waits for the callback to finish, so whatever it did is in by then.
+  ASSERT_EQ(run("setTimeout(() => { try { host.exit(4); } finally { P.record('finally'); } }, 0);\n"
+                "setTimeout(() => P.record('next timer'), 0);")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(RunLoop::runUntil([&] { return exitCode == 4; }, kTimeout));
+  runtime->stop();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(modules->recordCount(), 0u);
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(ScriptRuntimeTest, ExitRefusesCodesThatAreNotAStatus) {
+  ASSERT_EQ(
+      run("for (const code of [-1, 256, 1.5, 'x', null]) {\n"
+          "  try { host.exit(code); } catch (e) { P.record('refused', e instanceof TypeError); }\n"
+          "}")
+          .status,
+      Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(5));
+  EXPECT_EQ(tagged(*modules, "refused"), std::vector<ScriptArray>(5, ScriptArray{true}));
+  EXPECT_EQ(exitCode, -1);
+}
+
+TEST_F(ScriptRuntimeTest, LoadFailuresSayWhyInOneLine) {
+  struct Case {
+    const char* source;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"host.registerApplication('main', () => {});\nlet x = ;",
+       "Orvanta: cannot load bundle /bundles/test.jsbundle: SyntaxError: Unexpected token ';' "
+       "(line 2)"},
+      {"throw new Error('top level failed');",
+       "Orvanta: cannot load bundle /bundles/test.jsbundle: Error: top level failed (line 1)"},
+      {"host.registerApplication('other', () => {});",
+       "Orvanta: the bundle /bundles/test.jsbundle does not register the application \"main\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto result = runSource(c.source);
+    EXPECT_EQ(result.status, Status::failed);
+    EXPECT_EQ(result.message, c.expected);
+    runtime->stop();
+  }
+}
+
+TEST_F(ScriptRuntimeTest, ApplicationGetsPropsAndItsExceptionIsReportedNotFatal) {
+  ::testing::internal::CaptureStderr();
+  const auto result = runSource(
+      "host.registerApplication('main', (props) => {\n"
+      "  host.modules.Probe.record('props', props);\n"
+      "  throw new Error('application failed');\n"
+      "});",
+      ScriptDictionary{{"launchOptions", ScriptDictionary{{"k", "v"}}}});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result.status, Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  EXPECT_EQ(tagged(*modules, "props")[0][0],
+            ScriptValue(ScriptDictionary{{"launchOptions", ScriptDictionary{{"k", "v"}}}}));
+  EXPECT_NE(err.find("uncaught exception in the application \"main\": Error: application failed"),
+            std::string::npos)
+      << err;
+}
+
+TEST_F(ScriptRuntimeTest, StopCancelsTimersAndIgnoresLateSettlements) {
+  ASSERT_EQ(run("setTimeout(() => P.record('timer'), 30);\n"
+                "P.hold().then(() => P.record('settled'));\n"
+                "P.record('ready');")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  auto held = modules->takeHeld();
+  ASSERT_EQ(held.size(), 1u);
+  runtime->stop();
+  // The context is gone; these must find nothing to call, on whatever thread they come.
+  std::thread([&] { held[0](ScriptSettlement{}); }).join();
+  modules->send("Probe", "onEvent", ScriptDictionary{});
+  EXPECT_FALSE(runtime->deliverURL("orvanta://late"));
+  EXPECT_EQ(modules->recordCount(), 1u);
+}
+
+}  // namespace
+}  // namespace orvanta
