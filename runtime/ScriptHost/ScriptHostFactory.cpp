@@ -10,7 +10,7 @@
 #include "Foundation/NSUserActivity.h"
 #include "ScriptHost/ScriptRootViewController.h"
 #include "ScriptHost/ScriptRuntime.h"
-#include "UIKit/NSString.h"
+#include "Foundation/NSString.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationLaunchOptionsKey.h"
 #include "UIKit/UIWindow.h"

@@ -1,6 +1,5 @@
 #pragma once
 // A string as an object, for dictionaries whose values are objects (launch and open-URL options).
-// Foundation has no string class; this one belongs there.
 
 #include <memory>
 #include <string>
