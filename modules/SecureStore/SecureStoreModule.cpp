@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "Foundation/NSDataBase64.h"
 #include "Foundation/NSFileManager.h"
 #include "ModuleBridge/Exception.h"
 #include "modules/AesCrypto/AesGcm.h"
@@ -94,28 +95,6 @@ void requireKey(const std::string& key, const char* function) {
 AesGcm::Bytes additionalDataFor(const std::string& key) {
   const std::string tag = "net.orvanta.securestore.v1:" + key;
   return AesGcm::Bytes(tag.begin(), tag.end());
-}
-
-std::string base64Encode(const AesGcm::Bytes& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-std::optional<AesGcm::Bytes> base64Decode(const std::string& text) {
-  if (text.size() % 4 != 0 || text.size() > static_cast<std::size_t>(kMaxItemsFileBytes))
-    return std::nullopt;
-  AesGcm::Bytes out(text.size() / 4 * 3);
-  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
-  // EVP_DecodeBlock counts the padding as zero bytes.
-  std::size_t padding = 0;
-  for (auto it = text.rbegin(); it != text.rend() && *it == '=' && padding < 2; ++it) ++padding;
-  out.resize(static_cast<std::size_t>(n) - padding);
-  return out;
 }
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -291,7 +270,7 @@ void SecureStoreModule::setItem(const std::string& key, std::string value) {
   } catch (AesGcm::AesGcmError) {
     fail(SecureStoreError::storageFailed);
   }
-  items.insert_or_assign(key, base64Encode(sealed));
+  items.insert_or_assign(key, NSDataBase64EncodedString(sealed));
   writeItems(folder, items);
 }
 
@@ -304,7 +283,7 @@ std::optional<std::string> SecureStoreModule::getItem(const std::string& key) {
   // Reading never makes a key: without the one the value was sealed under it is lost anyway.
   const auto storeKey = readKey(folder / kKeyFile);
   if (!storeKey) fail(SecureStoreError::valueUnreadable);
-  const auto sealed = base64Decode(it->second);
+  const auto sealed = NSDataFromBase64EncodedString(it->second);
   if (!sealed) fail(SecureStoreError::storeDamaged);
   StoreKey plaintext;  // wiped like a key, since it is the secret
   try {
