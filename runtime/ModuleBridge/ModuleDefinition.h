@@ -85,17 +85,10 @@ Tuple convertArguments(ScriptArray& arguments, const std::string& qualifiedName,
   return Tuple{convertArgument<std::tuple_element_t<I, Tuple>>(arguments, I, qualifiedName)...};
 }
 
-// Runs the closure and settles the promise with its result or its error.
-template <class F, class Tuple, class Result>
-void invokeAndSettle(F& closure, Tuple& arguments, const Promise& promise,
-                     const std::string& qualifiedName) {
+// Rejects the promise with the exception being handled. Call only from a catch block.
+inline void rejectWithCurrentException(const Promise& promise, const std::string& qualifiedName) {
   try {
-    if constexpr (std::is_void_v<Result>) {
-      std::apply(closure, std::move(arguments));
-      promise.resolve();
-    } else {
-      promise.resolve(toScriptValue(std::apply(closure, std::move(arguments))));
-    }
+    throw;
   } catch (const Exception& e) {
     promise.reject(e);
   } catch (const NSError& e) {
@@ -103,6 +96,25 @@ void invokeAndSettle(F& closure, Tuple& arguments, const Promise& promise,
   } catch (...) {
     // The failure's own text may hold what the caller passed in; it stays native.
     promise.reject("ERR_UNEXPECTED", qualifiedName + " failed unexpectedly");
+  }
+}
+
+// Runs the closure and settles the promise with its result or its error. A closure that takes
+// the promise settles it itself.
+template <bool TakesPromise, class Result, class F, class Tuple>
+void invokeAndSettle(F& closure, Tuple& arguments, const Promise& promise,
+                     const std::string& qualifiedName) {
+  try {
+    if constexpr (TakesPromise) {
+      std::apply(closure, std::tuple_cat(std::move(arguments), std::tuple<Promise>(promise)));
+    } else if constexpr (std::is_void_v<Result>) {
+      std::apply(closure, std::move(arguments));
+      promise.resolve();
+    } else {
+      promise.resolve(toScriptValue(std::apply(closure, std::move(arguments))));
+    }
+  } catch (...) {
+    rejectWithCurrentException(promise, qualifiedName);
   }
 }
 
@@ -141,21 +153,8 @@ class ModuleDefinition {
               arguments, qualifiedName, std::make_index_sequence<declared>());
       return [closure, converted = std::move(converted), qualifiedName](
                  const Promise& promise) mutable {
-        if constexpr (takesPromise) {
-          auto withPromise = std::tuple_cat(std::move(converted), std::tuple<Promise>(promise));
-          try {
-            std::apply(closure, std::move(withPromise));
-          } catch (const Exception& e) {
-            promise.reject(e);
-          } catch (const NSError& e) {
-            promise.reject(e);
-          } catch (...) {
-            promise.reject("ERR_UNEXPECTED", qualifiedName + " failed unexpectedly");
-          }
-        } else {
-          detail::invokeAndSettle<F, decltype(converted), typename Traits::Result>(
-              closure, converted, promise, qualifiedName);
-        }
+        detail::invokeAndSettle<takesPromise, typename Traits::Result>(closure, converted, promise,
+                                                                       qualifiedName);
       };
     };
     functions_.emplace_back(std::move(name), std::move(preparer));
