@@ -23,15 +23,14 @@ OrvantaCryptoModule::OrvantaCryptoModule(std::weak_ptr<AppContext> appContext)
 ModuleDefinition OrvantaCryptoModule::definition() {
   ModuleDefinition d;
   d.scriptName("OrvantaCrypto");
-  d.asyncFunction("pbkdf2Sha256",
-                  [](ScriptBytes password, ScriptBytes salt, std::int64_t iterations) {
-                    try {
-                      return derive(password, salt, iterations);
-                    } catch (Pbkdf2Error) {
-                      throw Pbkdf2Exception();
-                    }
-                  })
-      .queue(cryptoQueue);
+  d.asyncFunction("pbkdf2Sha256", [](ScriptBytes password, ScriptBytes salt,
+                                     std::int64_t iterations) {
+     try {
+       return derive(password, salt, iterations);
+     } catch (Pbkdf2Error) {
+       throw Pbkdf2Exception();
+     }
+   }).queue(cryptoQueue);
   return d;
 }
 
@@ -46,8 +45,8 @@ ScriptBytes OrvantaCryptoModule::derive(const ScriptBytes& password, const Scrip
 
   const int status = CCKeyDerivationPBKDF(
       kCCPBKDF2, reinterpret_cast<const char*>(passwordBuffer.data()), passwordBuffer.size(),
-      saltBuffer.data(), saltBuffer.size(), kCCPRFHmacAlgSHA256,
-      static_cast<unsigned>(iterations), output.data(), output.size());
+      saltBuffer.data(), saltBuffer.size(), kCCPRFHmacAlgSHA256, static_cast<unsigned>(iterations),
+      output.data(), output.size());
   if (status != kCCSuccess) {
     OPENSSL_cleanse(output.data(), output.size());
     passwordBuffer.wipe();

@@ -1,3 +1,5 @@
 #include "UIKit/UIApplicationMain.h"
 
-int main(int argc, char** argv) { return UIApplicationMain(argc, argv, nullptr, "AppDelegate"); }
+int main(int argc, char** argv) {
+  return UIApplicationMain(argc, argv, nullptr, "AppDelegate");
+}

@@ -27,8 +27,8 @@ void BM_LaunchToMain(benchmark::State& state) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const char* argv[] = {app.c_str(), "--bundle", bundle.c_str(), "--data-dir", dataDir.c_str(),
-                          nullptr};
+    const char* argv[] = {app.c_str(),  "--bundle",      bundle.c_str(),
+                          "--data-dir", dataDir.c_str(), nullptr};
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, app.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0)

@@ -34,27 +34,25 @@ void run(sqlite3* db, const std::string& sql, const ScriptArray& params) {
 
 SQLiteModule::SQLiteModule(std::weak_ptr<AppContext> appContext) : Module(std::move(appContext)) {}
 
-SQLiteModule::~SQLiteModule() { closeAll(); }
+SQLiteModule::~SQLiteModule() {
+  closeAll();
+}
 
 ModuleDefinition SQLiteModule::definition() {
   ModuleDefinition d;
   d.scriptName("SQLite");
   d.asyncFunction("open", [this](std::string name) { return open(name); }).queue(queue_);
-  d.asyncFunction("execute",
-                  [this](std::int64_t handle, std::string sql, std::optional<ScriptArray> params) {
-                    return execute(handle, sql, params.value_or(ScriptArray{}));
-                  })
-      .queue(queue_);
-  d.asyncFunction("query",
-                  [this](std::int64_t handle, std::string sql, std::optional<ScriptArray> params) {
-                    return query(handle, sql, params.value_or(ScriptArray{}));
-                  })
-      .queue(queue_);
-  d.asyncFunction("executeTransaction",
-                  [this](std::int64_t handle, ScriptArray statements) {
-                    return executeTransaction(handle, statements);
-                  })
-      .queue(queue_);
+  d.asyncFunction("execute", [this](std::int64_t handle, std::string sql,
+                                    std::optional<ScriptArray> params) {
+     return execute(handle, sql, params.value_or(ScriptArray{}));
+   }).queue(queue_);
+  d.asyncFunction("query", [this](std::int64_t handle, std::string sql,
+                                  std::optional<ScriptArray> params) {
+     return query(handle, sql, params.value_or(ScriptArray{}));
+   }).queue(queue_);
+  d.asyncFunction("executeTransaction", [this](std::int64_t handle, ScriptArray statements) {
+     return executeTransaction(handle, statements);
+   }).queue(queue_);
   d.asyncFunction("close", [this](std::int64_t handle) { close(handle); }).queue(queue_);
   d.destroyHook([this] { queue_->sync([this] { closeAll(); }); });
   return d;
@@ -62,7 +60,8 @@ ModuleDefinition SQLiteModule::definition() {
 
 std::int64_t SQLiteModule::open(const std::string& name) {
   if (!isValidName(name)) throw SQLiteException("Invalid database name");
-  const auto folder = std::filesystem::path(NSFileManager::defaultManager().containerPath()) / "SQLite";
+  const auto folder =
+      std::filesystem::path(NSFileManager::defaultManager().containerPath()) / "SQLite";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw SQLiteException("Cannot create the database folder");
@@ -107,7 +106,8 @@ ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
   sqlite3* db = database(handle);
   // Checked whole before anything runs, so a malformed entry changes nothing.
   for (const auto& entry : statements) {
-    if (!entry.is<ScriptDictionary>()) throw SQLiteException("Each statement must be {sql, params}");
+    if (!entry.is<ScriptDictionary>())
+      throw SQLiteException("Each statement must be {sql, params}");
     const auto& dict = entry.as<ScriptDictionary>();
     auto sql = dict.find("sql");
     auto params = dict.find("params");
@@ -124,7 +124,8 @@ ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
       auto params = dict.find("params");
       const ScriptArray none;
       run(db, dict.at("sql").as<std::string>(),
-          params == dict.end() || params->second.isNull() ? none : params->second.as<ScriptArray>());
+          params == dict.end() || params->second.isNull() ? none
+                                                          : params->second.as<ScriptArray>());
       changes += sqlite3_changes64(db);
     }
     run(db, "COMMIT", {});

@@ -42,7 +42,9 @@ SQLiteStatement::SQLiteStatement(sqlite3* db, const std::string& sql, const Scri
   }
 }
 
-SQLiteStatement::~SQLiteStatement() { sqlite3_finalize(statement_); }
+SQLiteStatement::~SQLiteStatement() {
+  sqlite3_finalize(statement_);
+}
 
 void SQLiteStatement::bind(int index, const ScriptValue& value) {
   int rc = SQLITE_OK;
@@ -60,8 +62,8 @@ void SQLiteStatement::bind(int index, const ScriptValue& value) {
     else
       rc = sqlite3_bind_double(statement_, index, *d);
   } else if (auto s = std::get_if<std::string>(&v)) {
-    rc = sqlite3_bind_text64(statement_, index, s->data(), s->size(), SQLITE_TRANSIENT,
-                             SQLITE_UTF8);
+    rc =
+        sqlite3_bind_text64(statement_, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   } else if (auto bytes = std::get_if<ScriptBytes>(&v)) {
     rc = sqlite3_bind_blob64(statement_, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
   } else {

@@ -186,9 +186,13 @@ void DispatchQueue::workerLoop() {
   }
 }
 
-void RunLoop::adoptCurrentThreadAsMain() { mainThreadId = std::this_thread::get_id(); }
+void RunLoop::adoptCurrentThreadAsMain() {
+  mainThreadId = std::this_thread::get_id();
+}
 
-bool RunLoop::isMainThread() { return mainThreadId.load() == std::this_thread::get_id(); }
+bool RunLoop::isMainThread() {
+  return mainThreadId.load() == std::this_thread::get_id();
+}
 
 void RunLoop::run() {
   adoptCurrentThreadAsMain();
@@ -206,8 +210,7 @@ void RunLoop::stop() {
   DispatchQueue::main()->wake();
 }
 
-bool RunLoop::runUntil(const std::function<bool()>& predicate,
-                       std::chrono::milliseconds timeout) {
+bool RunLoop::runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
   const auto deadline = DispatchQueue::Clock::now() + timeout;
   const auto& queue = DispatchQueue::main();
   // Short waits: the predicate may become true through work on other threads that posts nothing.

@@ -69,7 +69,7 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   std::condition_variable cv_;
   std::deque<Work> ready_;
   std::atomic<bool> hasReady_{false};  // mirrors !ready_.empty(), read without the lock
-  std::vector<Delayed> delayed_;  // a heap by (due, order)
+  std::vector<Delayed> delayed_;       // a heap by (due, order)
   unsigned long long nextOrder_ = 0;
   bool stopping_ = false;
   std::thread worker_;
@@ -84,8 +84,7 @@ class RunLoop {
   static void stop();
   // Drains the main queue on the calling thread until the predicate holds or the timeout passes.
   // Returns the predicate's final value. Meant for tests and for shutdown.
-  static bool runUntil(const std::function<bool()>& predicate,
-                       std::chrono::milliseconds timeout);
+  static bool runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
   static bool isMainThread();
   // Declares the calling thread the main thread; done by run() and by test set-up.
   static void adoptCurrentThreadAsMain();

@@ -16,7 +16,8 @@ class NSBundle {
 
   const std::string& bundlePath() const { return path_; }
   // The file URL of "name.extension" inside the package when that regular file exists.
-  std::shared_ptr<NSURL> URLForResource(const std::string& name, const std::string& extension) const;
+  std::shared_ptr<NSURL> URLForResource(const std::string& name,
+                                        const std::string& extension) const;
 
  private:
   std::string path_;

@@ -16,7 +16,8 @@ std::optional<std::vector<std::uint8_t>> NSDataFromBase64EncodedString(const std
   if (text.size() % 4 != 0) return std::nullopt;
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = text[i];
-    const bool padding = c == '=' && i + 2 >= text.size() && (i + 1 == text.size() || text[i + 1] == '=');
+    const bool padding =
+        c == '=' && i + 2 >= text.size() && (i + 1 == text.size() || text[i + 1] == '=');
     if (!std::isalnum(c) && c != '+' && c != '/' && !padding) return std::nullopt;
   }
   gsize length = 0;

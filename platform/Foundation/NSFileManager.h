@@ -7,7 +7,11 @@
 
 #include "Foundation/NSURL.h"
 
-enum class NSSearchPathDirectory { NSDocumentDirectory, NSCachesDirectory, NSApplicationSupportDirectory };
+enum class NSSearchPathDirectory {
+  NSDocumentDirectory,
+  NSCachesDirectory,
+  NSApplicationSupportDirectory
+};
 
 class NSFileManager {
  public:

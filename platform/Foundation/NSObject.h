@@ -20,7 +20,6 @@ bool NSClassExists(const std::string& name);
 
 // Registers class T under its own name at static initialisation. The library that holds the
 // registration must be linked whole, or the linker drops it.
-#define NS_REGISTER_CLASS(T)                                                              \
-  [[maybe_unused]] static const bool nsClassRegistered_##T = NSRegisterClass(#T, [] {    \
-    return std::static_pointer_cast<NSObject>(std::make_shared<T>());                   \
-  })
+#define NS_REGISTER_CLASS(T)                                                  \
+  [[maybe_unused]] static const bool nsClassRegistered_##T = NSRegisterClass( \
+      #T, [] { return std::static_pointer_cast<NSObject>(std::make_shared<T>()); })

@@ -5,15 +5,18 @@
 #include <filesystem>
 
 namespace {
-std::string orEmpty(const char* s) { return s ? s : ""; }
+std::string orEmpty(const char* s) {
+  return s ? s : "";
+}
 }  // namespace
 
 std::shared_ptr<NSURL> NSURL::URLWithString(const std::string& text) {
   GError* error = nullptr;
-  GUri* uri = g_uri_parse(text.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD |
-                                                                G_URI_FLAGS_ENCODED_QUERY |
-                                                                G_URI_FLAGS_ENCODED_FRAGMENT),
-                          &error);
+  GUri* uri =
+      g_uri_parse(text.c_str(),
+                  static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED_QUERY |
+                                         G_URI_FLAGS_ENCODED_FRAGMENT),
+                  &error);
   if (!uri) {
     g_clear_error(&error);
     return nullptr;

@@ -23,7 +23,8 @@ bool AppDelegateSubscriberManager::application(
     const std::optional<UIApplicationLaunchOptions>& launchOptions) {
   dispatchAssertMainThread("AppDelegateSubscriberManager");
   bool handled = false;
-  for (const auto& s : subscribers()) handled = s->application(application, launchOptions) || handled;
+  for (const auto& s : subscribers())
+    handled = s->application(application, launchOptions) || handled;
   return handled;
 }
 

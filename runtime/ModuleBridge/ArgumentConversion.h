@@ -119,7 +119,9 @@ template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
 // Results: anything a ScriptValue can be made from, and optionals of it (empty gives null).
-inline ScriptValue toScriptValue(ScriptValue v) { return v; }
+inline ScriptValue toScriptValue(ScriptValue v) {
+  return v;
+}
 template <class T>
 ScriptValue toScriptValue(std::optional<T> v) {
   if (!v) return nullptr;

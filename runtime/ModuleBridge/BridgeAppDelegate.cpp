@@ -4,8 +4,9 @@
 
 namespace orvanta {
 
-bool BridgeAppDelegate::application(const std::shared_ptr<UIApplication>& application,
-                                    const std::optional<UIApplicationLaunchOptions>& launchOptions) {
+bool BridgeAppDelegate::application(
+    const std::shared_ptr<UIApplication>& application,
+    const std::optional<UIApplicationLaunchOptions>& launchOptions) {
   return AppDelegateSubscriberManager::application(application, launchOptions);
 }
 

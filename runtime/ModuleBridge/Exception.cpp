@@ -9,7 +9,8 @@ namespace orvanta {
 std::string Exception::code() const {
   std::string name = runtimeClassName(typeid(*this));
   constexpr std::string_view suffix = "Exception";
-  if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+  if (name.size() > suffix.size() && name.ends_with(suffix))
+    name.resize(name.size() - suffix.size());
   return "ERR_" + upperSnakeCase(name);
 }
 

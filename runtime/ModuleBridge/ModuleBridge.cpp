@@ -8,7 +8,8 @@
 
 namespace orvanta {
 
-std::shared_ptr<ModuleBridge> ModuleBridge::create(const std::shared_ptr<ModulesProvider>& provider) {
+std::shared_ptr<ModuleBridge> ModuleBridge::create(
+    const std::shared_ptr<ModulesProvider>& provider) {
   auto bridge = std::make_shared<ModuleBridge>();
   bridge->context_ = std::make_shared<AppContext>();
   if (!provider) return bridge;

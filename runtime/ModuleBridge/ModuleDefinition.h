@@ -23,7 +23,8 @@ class AsyncFunctionDefinition {
   // Work with its arguments converted, ready to run on the function's queue.
   using Prepared = std::function<void(const Promise&)>;
   // Converts the call's arguments; throws ArgumentException when they do not fit.
-  using Preparer = std::function<Prepared(ScriptArray&& arguments, const std::string& qualifiedName)>;
+  using Preparer =
+      std::function<Prepared(ScriptArray&& arguments, const std::string& qualifiedName)>;
 
   AsyncFunctionDefinition(std::string name, Preparer preparer)
       : name_(std::move(name)), preparer_(std::move(preparer)) {}
@@ -61,9 +62,9 @@ struct CallableTraits<R (C::*)(A...)> : CallableTraits<R (C::*)(A...) const> {};
 template <class Tuple>
 struct EndsWithPromise : std::false_type {};
 template <class... A>
-  requires(sizeof...(A) > 0)
-struct EndsWithPromise<std::tuple<A...>>
-    : std::is_same<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>, Promise> {};
+requires(sizeof...(A) > 0) struct EndsWithPromise<std::tuple<A...>>
+    : std::is_same<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>, Promise> {
+};
 
 template <class T>
 T convertArgument(ScriptArray& arguments, std::size_t index, const std::string& qualifiedName) {
@@ -148,11 +149,10 @@ class ModuleDefinition {
       if (arguments.size() > declared)
         throw ArgumentException(qualifiedName + " takes " + std::to_string(declared) +
                                 " arguments but got " + std::to_string(arguments.size()));
-      auto converted =
-          detail::convertArguments<decltype(firstN<declared>(std::declval<All>()))>(
-              arguments, qualifiedName, std::make_index_sequence<declared>());
-      return [closure, converted = std::move(converted), qualifiedName](
-                 const Promise& promise) mutable {
+      auto converted = detail::convertArguments<decltype(firstN<declared>(std::declval<All>()))>(
+          arguments, qualifiedName, std::make_index_sequence<declared>());
+      return [closure, converted = std::move(converted),
+              qualifiedName](const Promise& promise) mutable {
         detail::invokeAndSettle<takesPromise, typename Traits::Result>(closure, converted, promise,
                                                                        qualifiedName);
       };
@@ -176,7 +176,8 @@ class ModuleDefinition {
   static auto firstN(std::tuple<A...>) {
     return []<std::size_t... I>(std::index_sequence<I...>) {
       return std::tuple<std::tuple_element_t<I, std::tuple<A...>>...>();
-    }(std::make_index_sequence<N>());
+    }
+    (std::make_index_sequence<N>());
   }
 
   std::string scriptName_;

@@ -28,8 +28,9 @@ struct ModuleClass {
 
 template <class T>
 ModuleClass moduleClass() {
-  return {runtimeClassName<T>(),
-          [](std::weak_ptr<AppContext> context) { return std::make_shared<T>(std::move(context)); }};
+  return {runtimeClassName<T>(), [](std::weak_ptr<AppContext> context) {
+            return std::make_shared<T>(std::move(context));
+          }};
 }
 
 struct ModuleEntry {

@@ -15,7 +15,9 @@ void Promise::State::settleOnce(ScriptSettlement settlement) {
   if (callback) callback(std::move(settlement));
 }
 
-void Promise::resolve(ScriptValue value) const { state_->settleOnce({true, std::move(value), {}}); }
+void Promise::resolve(ScriptValue value) const {
+  state_->settleOnce({true, std::move(value), {}});
+}
 
 void Promise::reject(std::string code, std::string message) const {
   state_->settleOnce({false, nullptr, {std::move(code), std::move(message)}});
@@ -29,6 +31,8 @@ void Promise::reject(const NSError& error) const {
   reject(scriptErrorCode(error), error.localizedDescription());
 }
 
-bool Promise::isSettled() const { return state_->settled.load(); }
+bool Promise::isSettled() const {
+  return state_->settled.load();
+}
 
 }  // namespace orvanta

@@ -24,7 +24,8 @@ std::string upperSnakeCase(const std::string& name) {
     const unsigned char c = name[i];
     if (std::isupper(c) && i > 0) {
       const unsigned char prev = name[i - 1];
-      const bool nextLower = i + 1 < name.size() && std::islower(static_cast<unsigned char>(name[i + 1]));
+      const bool nextLower =
+          i + 1 < name.size() && std::islower(static_cast<unsigned char>(name[i + 1]));
       if (std::islower(prev) || std::isdigit(prev) || (std::isupper(prev) && nextLower))
         out.push_back('_');
     }

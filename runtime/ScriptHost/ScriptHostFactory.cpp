@@ -7,10 +7,10 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSProcessInfo.h"
+#include "Foundation/NSString.h"
 #include "Foundation/NSUserActivity.h"
 #include "ScriptHost/ScriptRootViewController.h"
 #include "ScriptHost/ScriptRuntime.h"
-#include "Foundation/NSString.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationLaunchOptionsKey.h"
 #include "UIKit/UIWindow.h"

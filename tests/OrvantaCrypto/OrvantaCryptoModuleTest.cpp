@@ -13,11 +13,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ScriptBytes bytes(const std::string& s) { return ScriptBytes(s.begin(), s.end()); }
+ScriptBytes bytes(const std::string& s) {
+  return ScriptBytes(s.begin(), s.end());
+}
 
 ScriptBytes fromHex(const std::string& hex) {
   ScriptBytes out;
-  for (size_t i = 0; i < hex.size(); i += 2) out.push_back(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (size_t i = 0; i < hex.size(); i += 2)
+    out.push_back(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
 }
 
@@ -66,7 +69,8 @@ TEST_F(OrvantaCryptoModuleTest, MatchesPublishedVectorsAndOpenSsl) {
   const Case cases[] = {
       {"password", "salt", 1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
       {"password", "salt", 2, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
-      {"password", "salt", 4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+      {"password", "salt", 4096,
+       "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
       {"", "", 3, ""},
       {"", "salt", 10, ""},
       {std::string(100, 'p'), "", 10, ""},

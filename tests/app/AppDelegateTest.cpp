@@ -133,17 +133,20 @@ LaunchSnapshot launch(std::shared_ptr<RecordingSubscriber> subscriber,
     auto delegate = std::dynamic_pointer_cast<AppDelegate>(app->delegate());
     auto window = delegate->window();
     snapshot.windowIsKey = window && app->keyWindow() == window;
-    snapshot.frameIsScreen = window && CGRectEqualToRect(window->frame(), UIScreen::mainScreen()->bounds());
+    snapshot.frameIsScreen =
+        window && CGRectEqualToRect(window->frame(), UIScreen::mainScreen()->bounds());
     snapshot.hasScriptRoot = window && window->rootViewController() != nullptr;
     app->terminateWithStatus(0);
   };
-  std::vector<std::string> arguments = {"Orvanta", "--bundle", folder + "/b.jsbundle",
-                                        "--data-dir", folder + "/data"};
+  std::vector<std::string> arguments = {"Orvanta", "--bundle", folder + "/b.jsbundle", "--data-dir",
+                                        folder + "/data"};
   arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
-  EXPECT_EQ(UIApplicationMain(static_cast<int>(arguments.size()), argv.data(), nullptr, "AppDelegate"), 0);
+  EXPECT_EQ(
+      UIApplicationMain(static_cast<int>(arguments.size()), argv.data(), nullptr, "AppDelegate"),
+      0);
   return snapshot;
 }
 

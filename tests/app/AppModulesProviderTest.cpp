@@ -5,7 +5,9 @@
 namespace orvanta {
 namespace {
 
-TEST(AppModulesProvider, IsFoundByItsClassName) { EXPECT_NE(createModulesProvider(), nullptr); }
+TEST(AppModulesProvider, IsFoundByItsClassName) {
+  EXPECT_NE(createModulesProvider(), nullptr);
+}
 
 TEST(AppModulesProvider, ListsTheModulesInOrderWithoutNames) {
   // The full registry, in order. Modules that have not joined the shell yet are marked, so each
@@ -15,16 +17,16 @@ TEST(AppModulesProvider, ListsTheModulesInOrderWithoutNames) {
     bool joined;
   };
   const Slot registry[] = {
-      {"DomWebViewModule", true},      {"FetchModule", true},
-      {"AssetModule", true},           {"ConstantsModule", true},
-      {"CryptoModule", true},          {"AesCryptoModule", true},
-      {"DeviceModule", true},          {"DocumentPickerModule", true},
-      {"FileSystemModule", true},      {"FileSystemLegacyModule", true},
-      {"FontLoaderModule", true},      {"FontUtilsModule", true},
-      {"KeepAwakeModule", true},       {"SecureStoreModule", true},
-      {"SharingModule", true},         {"SMSModule", true},
-      {"SQLiteModule", true},          {"OrvantaAvatarModule", false},
-      {"OrvantaCryptoModule", true},   {"OrvantaFusionAuthModule", false},
+      {"DomWebViewModule", true},    {"FetchModule", true},
+      {"AssetModule", true},         {"ConstantsModule", true},
+      {"CryptoModule", true},        {"AesCryptoModule", true},
+      {"DeviceModule", true},        {"DocumentPickerModule", true},
+      {"FileSystemModule", true},    {"FileSystemLegacyModule", true},
+      {"FontLoaderModule", true},    {"FontUtilsModule", true},
+      {"KeepAwakeModule", true},     {"SecureStoreModule", true},
+      {"SharingModule", true},       {"SMSModule", true},
+      {"SQLiteModule", true},        {"OrvantaAvatarModule", false},
+      {"OrvantaCryptoModule", true}, {"OrvantaFusionAuthModule", false},
   };
   std::vector<std::string> expected;
   for (const auto& slot : registry)

@@ -22,7 +22,9 @@ std::string makeTemporaryFolder() {
   return result;
 }
 
-std::string appPackagePath() { return ORVANTA_APP_DIR; }
+std::string appPackagePath() {
+  return ORVANTA_APP_DIR;
+}
 
 AppRun runApp(const std::string& source, const std::vector<std::string>& extraArguments,
               const std::string& dataDir) {
@@ -31,8 +33,13 @@ AppRun runApp(const std::string& source, const std::vector<std::string>& extraAr
   std::ofstream(bundle) << source;
   const std::string container = dataDir.empty() ? folder + "/data" : dataDir;
 
-  std::vector<std::string> arguments = {appPackagePath() + "/Orvanta", "--bundle", bundle,
-                                        "--data-dir", container, "--timeout", "60"};
+  std::vector<std::string> arguments = {appPackagePath() + "/Orvanta",
+                                        "--bundle",
+                                        bundle,
+                                        "--data-dir",
+                                        container,
+                                        "--timeout",
+                                        "60"};
   arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
   std::vector<gchar*> argv;
   for (auto& a : arguments) argv.push_back(a.data());

@@ -32,8 +32,10 @@ class EchoModule : public Module {
     d.asyncFunction("onMain", [] { record->ranOnMain = RunLoop::isMainThread(); });
     d.asyncFunction("ping", [this](std::string text) {
       // From another thread, as SDKs report.
-      std::thread([this, text] { sendEvent("onPing", {{"text", text}}); sendEvent("undeclared", {}); })
-          .join();
+      std::thread([this, text] {
+        sendEvent("onPing", {{"text", text}});
+        sendEvent("undeclared", {});
+      }).join();
     });
     d.destroyHook([] {
       record->hookOffMain = !RunLoop::isMainThread();
@@ -121,7 +123,8 @@ TEST_F(ModuleBridgeTest, ArgumentErrorsAndUnknownFunctionsReject) {
 TEST_F(ModuleBridgeTest, DeliversDeclaredEventsFromAnyThread) {
   std::vector<std::string> seen;
   bridge_->setEventSink([&](const std::string& module, const std::string& event, ScriptValue body) {
-    seen.push_back(module + "." + event + ":" + body.as<ScriptDictionary>().at("text").as<std::string>());
+    seen.push_back(module + "." + event + ":" +
+                   body.as<ScriptDictionary>().at("text").as<std::string>());
   });
   EXPECT_TRUE(call(0, 2, {"hi"}).fulfilled);
   EXPECT_EQ(seen, std::vector<std::string>{"Echo.onPing:hi"});

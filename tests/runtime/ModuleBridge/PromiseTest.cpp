@@ -29,7 +29,9 @@ TEST(Promise, SettlesOnceAndFirstSettlementWins) {
 
 TEST(Promise, DroppedUnsettledRejectsInsteadOfHanging) {
   std::vector<ScriptSettlement> seen;
-  { Promise promise([&](ScriptSettlement s) { seen.push_back(std::move(s)); }); }
+  {
+    Promise promise([&](ScriptSettlement s) { seen.push_back(std::move(s)); });
+  }
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_FALSE(seen[0].fulfilled);
   EXPECT_EQ(seen[0].error.code, "ERR_PROMISE_DROPPED");
