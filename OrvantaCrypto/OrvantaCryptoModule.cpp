@@ -27,7 +27,8 @@ ModuleDefinition OrvantaCryptoModule::definition() {
                                      std::int64_t iterations) {
      try {
        return derive(password, salt, iterations);
-     } catch (Pbkdf2Error) {
+     } catch (...) {
+       // Whatever failed, the script learns only that the derivation did.
        throw Pbkdf2Exception();
      }
    }).queue(cryptoQueue);
