@@ -4,11 +4,12 @@
 
 namespace orvanta {
 
-void FileSystemBackgroundTransferHandler::handleEventsForBackgroundURLSession(
-    const std::string& identifier, std::function<void()> completionHandler) {
+void FileSystemBackgroundTransferHandler::application(
+    const std::shared_ptr<UIApplication>&, const std::string& identifier,
+    const std::function<void()>& completionHandler) {
   dispatchAssertMainThread("FileSystemBackgroundTransferHandler");
   auto& kept = completionHandlers_[identifier];
-  auto earlier = std::exchange(kept, std::move(completionHandler));
+  auto earlier = std::exchange(kept, completionHandler);
   if (earlier) earlier();
 }
 

@@ -29,8 +29,8 @@ class FileSystemBackgroundTransferHandler : public AppDelegateSubscriber {
 
   // The application's background-session event: keeps the handler until the session finishes.
   // A newer event for the same session ends the earlier batch, so its handler is called then.
-  void handleEventsForBackgroundURLSession(const std::string& identifier,
-                                           std::function<void()> completionHandler);
+  void application(const std::shared_ptr<UIApplication>&, const std::string& identifier,
+                   const std::function<void()>& completionHandler) override;
   // The session finished its events: its handler is called once and dropped. Nothing happens for
   // a session that has no handler kept.
   void backgroundSessionDidFinishEvents(const std::string& identifier);

@@ -89,6 +89,18 @@ void UIApplication::deliverUserActivity(std::shared_ptr<NSUserActivity> userActi
   });
 }
 
+void UIApplication::deliverBackgroundURLSessionEvents(std::string identifier,
+                                                      std::function<void()> completionHandler) {
+  auto weak = std::weak_ptr<UIApplication>(sharedAs<UIApplication>());
+  DispatchQueue::main()->async(
+      [weak, identifier = std::move(identifier), completionHandler = std::move(completionHandler)] {
+        auto app = weak.lock();
+        if (!app) return;
+        if (auto delegate = app->delegate_)
+          delegate->application(app, identifier, completionHandler);
+      });
+}
+
 void UIApplication::terminateWithStatus(int status) {
   if (terminationRequested_.exchange(true)) return;
   auto weak = std::weak_ptr<UIApplication>(sharedAs<UIApplication>());

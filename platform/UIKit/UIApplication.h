@@ -48,6 +48,11 @@ class UIApplication : public UIResponder {
                            UIUserActivityRestorationHandler restorationHandler = nullptr,
                            std::function<void(bool handled)> completion = nullptr);
 
+  // The events of a background URL session are waiting: hands them to the delegate on a later
+  // main-queue turn. Callable from any thread.
+  void deliverBackgroundURLSessionEvents(std::string identifier,
+                                         std::function<void()> completionHandler);
+
   // Ends the run: on a later main-queue turn calls the delegate's applicationWillTerminate, then
   // each will-terminate observer in the order they were added, then makes UIApplicationMain
   // return the status. Callable from any thread; only the first call counts.

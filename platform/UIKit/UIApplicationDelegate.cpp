@@ -24,6 +24,12 @@ bool UIApplicationDelegate::application(const std::shared_ptr<UIApplication>&,
   return false;
 }
 
+void UIApplicationDelegate::application(const std::shared_ptr<UIApplication>&, const std::string&,
+                                        const std::function<void()>& completionHandler) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (completionHandler) completionHandler();
+}
+
 std::shared_ptr<UIWindow> UIApplicationDelegate::window() const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   return nullptr;

@@ -39,6 +39,13 @@ class UIApplicationDelegate {
                            const std::shared_ptr<NSUserActivity>& userActivity,
                            const UIUserActivityRestorationHandler& restorationHandler);
 
+  // handleEventsForBackgroundURLSession:completionHandler:. The events of the background session
+  // `identifier` are waiting; the completion handler is to be called once they are handled. The
+  // default calls it at once.
+  virtual void application(const std::shared_ptr<UIApplication>& application,
+                           const std::string& identifier,
+                           const std::function<void()>& completionHandler);
+
   virtual std::shared_ptr<UIWindow> window() const;
   virtual void setWindow(std::shared_ptr<UIWindow> window);
 

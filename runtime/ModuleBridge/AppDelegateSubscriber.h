@@ -25,6 +25,12 @@ class AppDelegateSubscriber {
                            const UIUserActivityRestorationHandler&) {
     return false;
   }
+  // A background URL session's events; a subscriber that does not take them calls the handler.
+  virtual void application(const std::shared_ptr<UIApplication>&, const std::string& identifier,
+                           const std::function<void()>& completionHandler) {
+    (void)identifier;
+    completionHandler();
+  }
 };
 
 }  // namespace orvanta

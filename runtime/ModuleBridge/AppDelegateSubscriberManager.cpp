@@ -1,5 +1,7 @@
 #include "ModuleBridge/AppDelegateSubscriberManager.h"
 
+#include <atomic>
+
 #include "Dispatch/Dispatch.h"
 #include "ModuleBridge/ModulesProvider.h"
 
@@ -46,6 +48,32 @@ bool AppDelegateSubscriberManager::application(
   for (const auto& s : subscribers())
     handled = s->application(application, activity, restorationHandler) || handled;
   return handled;
+}
+
+void AppDelegateSubscriberManager::application(const std::shared_ptr<UIApplication>& application,
+                                               const std::string& identifier,
+                                               const std::function<void()>& completionHandler) {
+  dispatchAssertMainThread("AppDelegateSubscriberManager");
+  const auto all = subscribers();
+  if (all.empty()) {
+    if (completionHandler) completionHandler();
+    return;
+  }
+  // Shared by the subscribers' handlers; each may be called on any thread, once.
+  struct Pending {
+    std::atomic<std::size_t> remaining;
+    std::function<void()> completion;
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->remaining = all.size();
+  pending->completion = completionHandler;
+  for (const auto& s : all) {
+    auto called = std::make_shared<std::atomic<bool>>(false);
+    s->application(application, identifier, [pending, called] {
+      if (called->exchange(true)) return;
+      if (pending->remaining.fetch_sub(1) == 1 && pending->completion) pending->completion();
+    });
+  }
 }
 
 void AppDelegateSubscriberManager::registerSubscriber(

@@ -24,6 +24,12 @@ class AppDelegateSubscriberManager {
                           const std::shared_ptr<NSUserActivity>& activity,
                           const UIUserActivityRestorationHandler& restorationHandler);
 
+  // Every subscriber hears the session's events; the application's completion handler runs once,
+  // when the last subscriber has called the handler it was given.
+  static void application(const std::shared_ptr<UIApplication>& application,
+                          const std::string& identifier,
+                          const std::function<void()>& completionHandler);
+
   static void registerSubscriber(std::shared_ptr<AppDelegateSubscriber> subscriber);
   static std::vector<std::shared_ptr<AppDelegateSubscriber>> subscribers();
 };

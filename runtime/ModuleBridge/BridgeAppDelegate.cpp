@@ -22,4 +22,10 @@ bool BridgeAppDelegate::application(const std::shared_ptr<UIApplication>& applic
   return AppDelegateSubscriberManager::application(application, activity, restorationHandler);
 }
 
+void BridgeAppDelegate::application(const std::shared_ptr<UIApplication>& application,
+                                    const std::string& identifier,
+                                    const std::function<void()>& completionHandler) {
+  AppDelegateSubscriberManager::application(application, identifier, completionHandler);
+}
+
 }  // namespace orvanta

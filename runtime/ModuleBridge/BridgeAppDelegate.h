@@ -18,6 +18,8 @@ class BridgeAppDelegate : public UIResponder, public UIApplicationDelegate {
   bool application(const std::shared_ptr<UIApplication>& application,
                    const std::shared_ptr<NSUserActivity>& activity,
                    const UIUserActivityRestorationHandler& restorationHandler) override;
+  void application(const std::shared_ptr<UIApplication>& application, const std::string& identifier,
+                   const std::function<void()>& completionHandler) override;
 };
 
 }  // namespace orvanta

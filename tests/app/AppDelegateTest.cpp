@@ -10,6 +10,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
 #include "app/AppDelegate.h"
+#include "modules/FileSystem/FileSystemBackgroundTransferHandler.h"
 
 namespace orvanta {
 namespace {
@@ -114,6 +115,24 @@ TEST_F(AppDelegateTest, UserActivityReachesTheScriptThenEverySubscriber) {
     // The subscriber got the very handler UIKit supplied.
     EXPECT_EQ(restored, 1);
   }
+}
+
+TEST_F(AppDelegateTest, BackgroundSessionEventsWaitForTheFileSystemHandler) {
+  auto app = UIApplication::sharedApplication();
+  app->setDelegate(std::make_shared<AppDelegate>());
+  int completed = 0;
+  app->deliverBackgroundURLSessionEvents("uploads", [&] { ++completed; });
+  ASSERT_TRUE(RunLoop::runUntil([&] { return calls.empty(); }, std::chrono::seconds(1)));
+  RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_EQ(completed, 0);  // the file-system handler keeps it while its session runs
+
+  std::shared_ptr<FileSystemBackgroundTransferHandler> handler;
+  for (const auto& s : AppDelegateSubscriberManager::subscribers())
+    if (auto h = std::dynamic_pointer_cast<FileSystemBackgroundTransferHandler>(s)) handler = h;
+  ASSERT_NE(handler, nullptr);
+  handler->backgroundSessionDidFinishEvents("uploads");
+  EXPECT_EQ(completed, 1);
+  app->setDelegate(nullptr);
 }
 
 // Runs the real application entry in this process and looks at the delegate when the subscriber

@@ -22,8 +22,8 @@ TEST(FileSystemBackgroundTransferHandlerTest, KeepsEachSessionsHandlerUntilItFin
   RunLoop::adoptCurrentThreadAsMain();
   FileSystemBackgroundTransferHandler handler;
   int uploads = 0, downloads = 0;
-  handler.handleEventsForBackgroundURLSession("uploads", [&] { ++uploads; });
-  handler.handleEventsForBackgroundURLSession("downloads", [&] { ++downloads; });
+  handler.application(nullptr, std::string("uploads"), [&] { ++uploads; });
+  handler.application(nullptr, std::string("downloads"), [&] { ++downloads; });
   EXPECT_TRUE(handler.hasCompletionHandler("uploads"));
   EXPECT_EQ(uploads + downloads, 0);
 
@@ -36,7 +36,7 @@ TEST(FileSystemBackgroundTransferHandlerTest, KeepsEachSessionsHandlerUntilItFin
   EXPECT_EQ(downloads, 0);
 
   // A new batch for a session that is still open ends the earlier one.
-  handler.handleEventsForBackgroundURLSession("downloads", [&] { downloads += 10; });
+  handler.application(nullptr, std::string("downloads"), [&] { downloads += 10; });
   EXPECT_EQ(downloads, 1);
   handler.backgroundSessionDidFinishEvents("downloads");
   EXPECT_EQ(downloads, 11);
