@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "Foundation/AtomicFileWrite.h"
 #include "Foundation/NSDataBase64.h"
 #include "Foundation/NSFileManager.h"
 #include "ModuleBridge/Exception.h"
@@ -97,17 +98,6 @@ AesGcm::Bytes additionalDataFor(const std::string& key) {
   return AesGcm::Bytes(tag.begin(), tag.end());
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool readAll(int fd, std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::read(fd, data, size);
@@ -117,26 +107,6 @@ bool readAll(int fd, std::uint8_t* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
-}
-
-void syncFolder(const std::filesystem::path& folder) {
-  Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd >= 0) ::fsync(dir.fd);
-}
-
-// Writes a private (0600) file beside `target` and returns its path; the caller renames or
-// links it into place, so `target` is never seen half-written.
-std::filesystem::path writePrivateTemporary(const std::filesystem::path& target,
-                                            const std::uint8_t* data, std::size_t size) {
-  std::string pattern = target.string() + ".XXXXXX";
-  // mkstemp creates with O_CREAT | O_EXCL and mode 0600.
-  Descriptor file{::mkostemp(pattern.data(), O_CLOEXEC)};
-  if (file.fd < 0) fail(SecureStoreError::storageFailed);
-  if (!writeAll(file.fd, data, size) || ::fsync(file.fd) != 0) {
-    ::unlink(pattern.c_str());
-    fail(SecureStoreError::storageFailed);
-  }
-  return pattern;
 }
 
 // The store's folder, made private to the user when it is made.
@@ -180,17 +150,13 @@ StoreKey loadOrCreateKey(const std::filesystem::path& folder) {
   } catch (AesGcm::AesGcmError) {
     fail(SecureStoreError::storageFailed);
   }
-  const auto temporary = writePrivateTemporary(path, fresh.bytes.data(), fresh.bytes.size());
-  // link() fails rather than replace a key that appeared meanwhile; that key then wins.
-  const int linked = ::link(temporary.c_str(), path.c_str());
-  const int linkError = errno;
-  ::unlink(temporary.c_str());
-  if (linked != 0) {
-    if (linkError != EEXIST) fail(SecureStoreError::storageFailed);
+  const auto error = createFileAtomically(
+      path, {reinterpret_cast<const char*>(fresh.bytes.data()), fresh.bytes.size()});
+  // A key that appeared meanwhile wins over this one.
+  if (error == std::errc::file_exists) {
     if (auto key = readKey(path)) return std::move(*key);
-    fail(SecureStoreError::storageFailed);
   }
-  syncFolder(folder);
+  if (error) fail(SecureStoreError::storageFailed);
   return fresh;
 }
 
@@ -226,15 +192,7 @@ Items readItems(const std::filesystem::path& folder) {
 void writeItems(const std::filesystem::path& folder, const Items& items) {
   nlohmann::json json = {{"version", 1}, {"items", nlohmann::json::object()}};
   for (const auto& [key, sealed] : items) json["items"][key] = sealed;
-  const std::string text = json.dump();
-  const auto path = folder / kItemsFile;
-  const auto temporary =
-      writePrivateTemporary(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    fail(SecureStoreError::storageFailed);
-  }
-  syncFolder(folder);
+  if (writeFileAtomically(folder / kItemsFile, json.dump())) fail(SecureStoreError::storageFailed);
 }
 
 }  // namespace

@@ -46,28 +46,53 @@ std::string hiddenTemporaryTemplate(const std::filesystem::path& path) {
   return (path.parent_path() / name).string();
 }
 
-std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
-  if (path.filename().empty()) return std::make_error_code(std::errc::is_a_directory);
-  const std::filesystem::path folder = path.parent_path();
-  std::string temporary = hiddenTemporaryTemplate(path);
+namespace {
+
+// Writes `data` to a new private temporary beside `path` and flushes it; `temporary` gets its name.
+// `modeOf`, when it names a regular file, lends the temporary its permissions.
+std::error_code writeTemporary(const std::filesystem::path& path, std::string_view data,
+                               const std::filesystem::path* modeOf, std::string& temporary) {
+  temporary = hiddenTemporaryTemplate(path);
+  // mkostemp creates the file exclusively with mode 0600.
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return lastError();
-
   std::error_code error;
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+  if (modeOf && ::stat(modeOf->c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
       ::fchmod(fd, existing.st_mode & 07777) != 0)
     error = lastError();
   if (!error) error = writeAll(fd, data);
   if (!error && ::fsync(fd) != 0) error = lastError();
   if (::close(fd) != 0 && !error) error = lastError();
-  if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = lastError();
-  if (error) {
+  if (error) ::unlink(temporary.c_str());
+  return error;
+}
+
+}  // namespace
+
+std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
+  if (path.filename().empty()) return std::make_error_code(std::errc::is_a_directory);
+  std::string temporary;
+  if (auto error = writeTemporary(path, data, &path, temporary)) return error;
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const auto error = lastError();
     ::unlink(temporary.c_str());
     return error;
   }
-  syncFolder(folder);
+  syncFolder(path.parent_path());
   return {};
+}
+
+std::error_code createFileAtomically(const std::filesystem::path& path, std::string_view data) {
+  if (path.filename().empty()) return std::make_error_code(std::errc::is_a_directory);
+  std::string temporary;
+  if (auto error = writeTemporary(path, data, nullptr, temporary)) return error;
+  // link() fails rather than replace a file that is already there.
+  const int linked = ::link(temporary.c_str(), path.c_str());
+  const auto error = linked == 0 ? std::error_code() : lastError();
+  ::unlink(temporary.c_str());
+  if (!error) syncFolder(path.parent_path());
+  return error;
 }
 
 }  // namespace orvanta

@@ -1,22 +1,27 @@
 #pragma once
-// Replacing a file's contents so that nobody, not even a crash or a full disk, ever leaves a file
-// half written: the bytes go to a temporary file beside it, are flushed to the disk and the
-// temporary file is renamed over the old one. A failure at any step leaves the old file as it was
-// and removes the temporary file.
+// Writing a file so that nobody, not even a crash or a full disk, ever sees it half written: the
+// bytes go to a temporary file beside it, are flushed to the disk, and only then take the file's
+// name. A failure at any step leaves what was there as it was and removes the temporary file.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 namespace orvanta {
 
 // Writes `data` to `path`, creating the file or replacing it whole; an existing file keeps its
-// permissions. Returns the error of the step that failed, or no error. `path` is used as it is:
-// a link in its last component is replaced, not written through, so confine it first.
+// permissions and a new one is readable by the user alone. Returns the error of the step that
+// failed, or no error. `path` is used as it is: a link in its last component is replaced, not
+// written through, so confine it first.
+std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data);
+
+// Like writeFileAtomically, but never replaces anything: when `path` exists already (even if it
+// appeared meanwhile) it is left alone and the error is std::errc::file_exists.
+std::error_code createFileAtomically(const std::filesystem::path& path, std::string_view data);
+
 // A mkstemp/mkdtemp template for a hidden temporary beside `path`, named after it so a leftover
 // from a killed process is easy to place: "dir/.name.XXXXXX".
 std::string hiddenTemporaryTemplate(const std::filesystem::path& path);
-
-std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data);
 
 }  // namespace orvanta

@@ -77,5 +77,15 @@ TEST_F(AtomicFileWriteTest, ReportsWhyItFailedAndTouchesNothing) {
   EXPECT_EQ(entries(folder_), std::vector<std::string>{"folder"});
 }
 
+TEST_F(AtomicFileWriteTest, CreatesAPrivateFileButNeverReplacesOne) {
+  const auto file = folder_ / "key";
+  EXPECT_FALSE(createFileAtomically(file, "first"));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(createFileAtomically(file, "second"), std::errc::file_exists);
+  EXPECT_EQ(contents(file), "first");
+  EXPECT_EQ(entries(folder_), std::vector<std::string>{"key"});
+}
+
 }  // namespace
 }  // namespace orvanta
