@@ -1,11 +1,297 @@
 #include "modules/DocumentPicker/DocumentPickerModule.h"
 
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/AtomicFileWrite.h"
+#include "Foundation/FileConfinement.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSURL.h"
+#include "Foundation/NSUUID.h"
+#include "ModuleBridge/AppContext.h"
+#include "UIKit/UIDocumentPickerViewController.h"
+#include "modules/DocumentPicker/DocumentPickerException.h"
+
 namespace orvanta {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { reset(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that a failed close (the last chance for a write error) can be seen.
+  bool reset() {
+    const int fd = std::exchange(fd_, -1);
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// A MIME type's halves are tokens in the sense of RFC 2045; "*" stands for any.
+bool isToken(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7f ||
+        std::string_view("()<>@,;:\\\"/[]?=").find(c) != std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+bool isMimeType(const std::string& text) {
+  const auto slash = text.find('/');
+  if (slash == std::string::npos) return false;
+  const std::string_view type(text.data(), slash);
+  const std::string_view subtype(text.data() + slash + 1, text.size() - slash - 1);
+  if (type == "*") return subtype == "*";
+  return isToken(type) && (subtype == "*" || isToken(subtype));
+}
+
+// Null or absent offers every file. Throws ArgumentException for anything but a MIME type or a
+// non-empty array of them.
+std::vector<std::string> contentTypesFrom(const std::optional<ScriptValue>& types) {
+  if (!types) return {"*/*"};
+  std::vector<std::string> list;
+  bool ok = true;
+  if (types->is<std::string>()) {
+    list.push_back(types->as<std::string>());
+  } else if (types->is<ScriptArray>()) {
+    for (const auto& entry : types->as<ScriptArray>()) {
+      ok = ok && entry.is<std::string>();
+      if (ok) list.push_back(entry.as<std::string>());
+    }
+  } else {
+    ok = false;
+  }
+  for (const auto& type : list) ok = ok && isMimeType(type);
+  if (!ok || list.empty())
+    throw ArgumentException(
+        "DocumentPicker.getDocument: argument 1 must be a MIME type or a non-empty array of them");
+  return list;
+}
+
+// A name the copy can carry: one path component, valid UTF-8 so that the script can read it.
+bool isUsableName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.size() <= NAME_MAX &&
+         name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
+         g_utf8_validate_len(name.data(), name.size(), nullptr);
+}
+
+[[noreturn]] void failCopy() {
+  throw DocumentPickerException("COPY", "Cannot copy the picked file into the caches directory");
+}
+
+// Copies what `in` reads to a hidden file beside `target`, flushed, then renamed to it. Returns
+// the bytes copied. A failure leaves nothing behind.
+std::int64_t copyContents(int in, const fs::path& target) {
+  std::string temporary = hiddenTemporaryTemplate(target);
+  FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (out.get() < 0) failCopy();
+  std::int64_t total = 0;
+  bool ok = true;
+  char buffer[64 * 1024];
+  while (ok) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t written = 0; ok && written < n;) {
+      const ssize_t w = ::write(out.get(), buffer + written, static_cast<size_t>(n - written));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) written += w;
+    }
+    total += n;
+  }
+  ok = ok && ::fsync(out.get()) == 0;
+  ok = out.reset() && ok;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    failCopy();
+  }
+  return total;
+}
+
+// Runs on the module's copy queue.
+ScriptDictionary copyIntoCaches(const std::string& sourcePath) {
+  const std::string name = fs::path(sourcePath).filename().string();
+  if (!isUsableName(name))
+    throw DocumentPickerException("INVALID_NAME",
+                                  "The picked file's name cannot be used for its copy");
+  // Only ever read: the person's own file stays as it was. O_NONBLOCK keeps a pipe from stalling
+  // the queue; it is refused below.
+  FileDescriptor in(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.get() < 0) throw DocumentPickerException("READ", "Cannot read the picked file");
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    throw DocumentPickerException("NOT_A_FILE", "The picked item is not a file");
+
+  auto caches =
+      NSFileManager::defaultManager().URLForDirectory(NSSearchPathDirectory::NSCachesDirectory);
+  if (!caches) failCopy();
+  const FileConfinement confinement({caches->path()});
+  if (!confinement.rootsExist()) failCopy();
+  // A DocumentPicker folder that is a link out of the caches directory is refused here.
+  const auto folder = confinement.resolve((confinement.root(0) / "DocumentPicker").string());
+  if (folder.status != FileConfinement::Status::inside) failCopy();
+  if (!folder.exists && ::mkdir(folder.path.c_str(), 0700) != 0 && errno != EEXIST) failCopy();
+  const fs::path requestFolder = folder.path / NSUUID().UUIDString();
+  if (::mkdir(requestFolder.c_str(), 0700) != 0) failCopy();
+
+  // From here a failure takes the request's folder away again.
+  try {
+    const auto target =
+        confinement.resolve((requestFolder / name).string(), FileConfinement::FinalLink::keep);
+    if (target.status != FileConfinement::Status::inside || target.exists ||
+        target.path.parent_path() != requestFolder)
+      throw DocumentPickerException("INVALID_NAME",
+                                    "The picked file's name cannot be used for its copy");
+    const std::int64_t size = copyContents(in.get(), target.path);
+    auto uri = NSURL::fileURLWithPath(target.path.string());
+    if (!uri) failCopy();
+    return {{"canceled", false}, {"uri", uri->absoluteString()}, {"name", name}, {"size", size}};
+  } catch (...) {
+    std::error_code ec;
+    fs::remove_all(requestFolder, ec);
+    throw;
+  }
+}
+
+ScriptDictionary canceled() {
+  return {{"canceled", true}};
+}
+
+}  // namespace
+
+struct DocumentPickerModule::State {
+  struct Request {
+    NSUUID id;
+    Promise promise;
+    std::shared_ptr<UIDocumentPickerViewController> picker;
+    std::shared_ptr<UIDocumentPickerDelegate> delegate;
+  };
+
+  // The picker's answer. Only the request that is still the open one is answered.
+  void finish(const NSUUID& id, const std::vector<std::shared_ptr<NSURL>>& urls) {
+    if (!active || !(active->id == id)) return;
+    const Request request = std::move(*active);
+    active.reset();
+    if (urls.empty()) return request.promise.resolve(canceled());
+    const auto& url = urls.front();
+    if (!url || !url->isFileURL())
+      return request.promise.reject(
+          DocumentPickerException("NOT_A_FILE", "The picked item is not a file"));
+    queue->async([promise = request.promise, source = url->path()] {
+      try {
+        promise.resolve(copyIntoCaches(source));
+      } catch (const Exception& e) {
+        promise.reject(e);
+      } catch (...) {
+        promise.reject(DocumentPickerException(
+            "COPY", "Cannot copy the picked file into the caches directory"));
+      }
+    });
+  }
+
+  // The module is going: the open picker closes as if cancelled.
+  void cancelForTeardown() {
+    if (!active) return;
+    const Request request = std::move(*active);
+    active.reset();
+    if (request.picker->presentingViewController() && !request.picker->isBeingDismissed())
+      request.picker->dismissViewControllerAnimated(false);
+    request.promise.resolve(canceled());
+  }
+
+  std::optional<Request> active;  // main thread only
+  const std::shared_ptr<DispatchQueue> queue =
+      DispatchQueue::make("net.orvanta.documentpicker.copy", DispatchQoS::userInitiated);
+};
+
+namespace {
+
+class PickerDelegate : public UIDocumentPickerDelegate {
+ public:
+  PickerDelegate(std::weak_ptr<DocumentPickerModule::State> state, NSUUID id)
+      : state_(std::move(state)), id_(std::move(id)) {}
+
+  void documentPicker(const std::shared_ptr<UIDocumentPickerViewController>&,
+                      const std::vector<std::shared_ptr<NSURL>>& urls) override {
+    if (auto state = state_.lock()) state->finish(id_, urls);
+  }
+  void documentPickerWasCancelled(const std::shared_ptr<UIDocumentPickerViewController>&) override {
+    if (auto state = state_.lock()) state->finish(id_, {});
+  }
+
+ private:
+  std::weak_ptr<DocumentPickerModule::State> state_;
+  NSUUID id_;
+};
+
+}  // namespace
+
+DocumentPickerModule::DocumentPickerModule(std::weak_ptr<AppContext> appContext)
+    : Module(std::move(appContext)), state_(std::make_shared<State>()) {}
 
 ModuleDefinition DocumentPickerModule::definition() {
   ModuleDefinition d;
   d.scriptName("DocumentPicker");
+  d.asyncFunction("getDocument", [this](std::optional<ScriptValue> types, Promise promise) {
+    getDocument(types, promise);
+  });
+  d.destroyHook([weak = std::weak_ptr<State>(state_), queue = state_->queue] {
+    DispatchQueue::main()->async([weak] {
+      if (auto state = weak.lock()) state->cancelForTeardown();
+    });
+    // A copy under way finishes and settles its call before the module goes.
+    queue->sync([] {});
+  });
   return d;
+}
+
+void DocumentPickerModule::getDocument(const std::optional<ScriptValue>& types,
+                                       const Promise& promise) {
+  auto contentTypes = contentTypesFrom(types);
+  if (state_->active)
+    throw DocumentPickerException("IN_PROGRESS", "A document picker is already open");
+  auto context = appContext();
+  auto presenter = context ? context->utilities().currentViewController() : nullptr;
+  if (!presenter)
+    throw DocumentPickerException("NO_VIEW_CONTROLLER",
+                                  "No view controller is on screen to present the picker from");
+
+  auto picker = UIDocumentPickerViewController::initForOpeningContentTypes(std::move(contentTypes));
+  NSUUID id;
+  auto delegate = std::make_shared<PickerDelegate>(state_, id);
+  picker->setDelegate(delegate);
+  state_->active.emplace(State::Request{id, promise, picker, delegate});
+  presenter->presentViewController(picker, true);
+  // UIKit refuses quietly, for instance while another screen is still coming up.
+  if (!picker->presentingViewController()) {
+    state_->active.reset();
+    throw DocumentPickerException("NOT_PRESENTED", "The document picker cannot be shown now");
+  }
 }
 
 }  // namespace orvanta
