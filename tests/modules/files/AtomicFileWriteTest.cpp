@@ -9,18 +9,13 @@
 #include <sstream>
 
 #include "RunApp.h"
+#include "TestText.h"
 
 namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::readFile;
 
 std::vector<std::string> entries(const fs::path& folder) {
   std::vector<std::string> names;
@@ -39,10 +34,10 @@ class AtomicFileWriteTest : public ::testing::Test {
 TEST_F(AtomicFileWriteTest, CreatesThenReplacesWholeKeepingPermissions) {
   const auto file = folder_ / "notes.txt";
   ASSERT_FALSE(writeFileAtomically(file, "first version"));
-  EXPECT_EQ(contents(file), "first version");
+  EXPECT_EQ(readFile(file), "first version");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ASSERT_FALSE(writeFileAtomically(file, std::string("two\0bytes", 9)));
-  EXPECT_EQ(contents(file), std::string("two\0bytes", 9));
+  EXPECT_EQ(readFile(file), std::string("two\0bytes", 9));
   EXPECT_EQ(fs::status(file).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(entries(folder_), std::vector<std::string>{"notes.txt"});
@@ -64,7 +59,7 @@ TEST_F(AtomicFileWriteTest, FailedWriteLeavesOldFileWholeAndNoTemporaryFile) {
   std::signal(SIGXFSZ, previousHandler);
 
   EXPECT_EQ(error, std::errc::file_too_large);
-  EXPECT_EQ(contents(file), "old contents");
+  EXPECT_EQ(readFile(file), "old contents");
   EXPECT_EQ(entries(folder_), std::vector<std::string>{"notes.txt"});
 }
 
@@ -83,7 +78,7 @@ TEST_F(AtomicFileWriteTest, CreatesAPrivateFileButNeverReplacesOne) {
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(createFileAtomically(file, "second"), std::errc::file_exists);
-  EXPECT_EQ(contents(file), "first");
+  EXPECT_EQ(readFile(file), "first");
   EXPECT_EQ(entries(folder_), std::vector<std::string>{"key"});
 }
 

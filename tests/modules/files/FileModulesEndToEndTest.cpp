@@ -8,43 +8,15 @@
 #include <sstream>
 
 #include "RunApp.h"
+#include "TestText.h"
 
 namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Shared by every bundle: `check`, and `rejects`, which also makes sure no message gives the
-// path away.
-constexpr const char* kPrelude = R"JS(
-let failures = 0;
-const check = (name, ok) => { if (!ok) { failures++; console.error("FAIL " + name); } };
-const rejects = async (name, promise, code) => {
-  try { await promise; check(name + ": resolved", false); }
-  catch (e) {
-    check(name + ": got " + e.code + " (" + e.message + ")", e.code === code);
-    check(name + ": message names the path", !/secret|escape|stolen|\.txt/.test(e.message));
-  }
-};
-const run = (body) => host.registerApplication("main", async () => {
-  try { await body(); }
-  catch (e) { check("unexpected " + e.code + " " + e.message + "\n" + e.stack, false); }
-  host.exit(failures ? 1 : 0);
-});
-)JS";
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::readFile;
+using testing::replaceAll;
+using testing::scriptCheckPrelude;
 
 // A container whose documents hold links out to a folder beside it, with a file the script must
 // neither read nor change, and a folder it must not write into.
@@ -65,7 +37,8 @@ class FileModulesEndToEndTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(top_); }
 
   testing::AppRun run(const std::string& body) {
-    std::string source = replaceAll(kPrelude + body, "@OUT@", outside_.string());
+    std::string source = replaceAll(scriptCheckPrelude("/secret|escape|stolen|\\.txt/") + body,
+                                    "@OUT@", outside_.string());
     source = replaceAll(source, "@CONTAINER@", container_.string());
     source = replaceAll(source, "@PACKAGE@", fs::canonical(testing::appPackagePath()).string());
     return testing::runApp(source, {}, container_.string());
@@ -73,7 +46,7 @@ class FileModulesEndToEndTest : public ::testing::Test {
 
   // Nothing outside the two directories was changed, and no temporary file was left in them.
   void expectNothingEscaped() {
-    EXPECT_EQ(contents(outside_ / "secret.txt"), "do not touch");
+    EXPECT_EQ(readFile(outside_ / "secret.txt"), "do not touch");
     std::vector<std::string> outsideEntries;
     for (const auto& e : fs::directory_iterator(outside_))
       outsideEntries.push_back(e.path().filename());
@@ -167,7 +140,7 @@ run(async () => {
 )JS");
   EXPECT_EQ(app.status, 0) << app.err;
   expectNothingEscaped();
-  EXPECT_EQ(contents(container_ / "Documents/moved.txt"), "héllo ✓");
+  EXPECT_EQ(readFile(container_ / "Documents/moved.txt"), "héllo ✓");
   EXPECT_FALSE(fs::exists(fs::symlink_status(container_ / "Documents/outfile")));
 }
 
@@ -208,7 +181,7 @@ run(async () => {
 )JS");
   EXPECT_EQ(app.status, 0) << app.err;
   expectNothingEscaped();
-  EXPECT_EQ(contents(container_ / "Documents/my notes.txt"), "legacy");
+  EXPECT_EQ(readFile(container_ / "Documents/my notes.txt"), "legacy");
 }
 
 TEST_F(FileModulesEndToEndTest, AssetResolvesInsideThePackageOnly) {

@@ -10,41 +10,15 @@
 #include <sstream>
 
 #include "RunApp.h"
+#include "TestText.h"
 
 namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kPrelude = R"JS(
-let failures = 0;
-const check = (name, ok) => { if (!ok) { failures++; console.error("FAIL " + name); } };
-const rejects = async (name, promise, code) => {
-  try { await promise; check(name + ": resolved", false); }
-  catch (e) {
-    check(name + ": got " + e.code + " (" + e.message + ")", e.code === code);
-    check(name + ": message names the file", !/secret|report|outside|Documents|Caches/.test(e.message));
-  }
-};
-const run = (body) => host.registerApplication("main", async () => {
-  try { await body(); }
-  catch (e) { check("unexpected " + e.code + " " + e.message + "\n" + e.stack, false); }
-  host.exit(failures ? 1 : 0);
-});
-)JS";
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::readFile;
+using testing::replaceAll;
+using testing::scriptCheckPrelude;
 
 // A container, a folder outside it holding a file the script must not reach, and a flow folder
 // with the files the simulated user picks.
@@ -65,7 +39,9 @@ class PickerModulesTest : public ::testing::Test {
 
   testing::AppRun run(const std::string& body, const std::string& flow) {
     std::ofstream(flows_ / "flow.json") << flow;
-    std::string source = replaceAll(kPrelude + body, "@OUT@", outside_.string());
+    std::string source =
+        replaceAll(scriptCheckPrelude("/secret|report|outside|Documents|Caches/") + body, "@OUT@",
+                   outside_.string());
     source = replaceAll(source, "@CONTAINER@", container_.string());
     source = replaceAll(source, "@PACKAGE@", fs::canonical(testing::appPackagePath()).string());
     return testing::runApp(source, {"--flow", (flows_ / "flow.json").string()},
@@ -133,9 +109,9 @@ run(async () => {
        rest = m.suffix())
     copies.push_back(m[1]);
   ASSERT_EQ(copies.size(), 2u) << app.out;
-  EXPECT_EQ(contents(copies[0]), "%PDF-1.4 report");
-  EXPECT_EQ(contents(replaceAll(replaceAll(copies[1], "%20", " "), "%C3%BC", "ü")), "notes");
-  EXPECT_EQ(contents(flows_ / "fixtures/report.pdf"), "%PDF-1.4 report");
+  EXPECT_EQ(readFile(copies[0]), "%PDF-1.4 report");
+  EXPECT_EQ(readFile(replaceAll(replaceAll(copies[1], "%20", " "), "%C3%BC", "ü")), "notes");
+  EXPECT_EQ(readFile(flows_ / "fixtures/report.pdf"), "%PDF-1.4 report");
   EXPECT_EQ(fs::last_write_time(flows_ / "fixtures/report.pdf"), before);
   EXPECT_EQ(entriesOf(flows_ / "fixtures"),
             (std::vector<std::string>{"notes and ü.txt", "report.pdf"}));
@@ -206,8 +182,8 @@ run(async () => {
     {"screen": "shareSheet", "action": "dismiss"},
     {"screen": "shareSheet", "action": "dismiss"}]})");
   EXPECT_EQ(app.status, 0) << app.err;
-  EXPECT_EQ(contents(outside_ / "secret.txt"), "do not touch");
-  EXPECT_EQ(contents(container_ / "Documents/report.txt"), "report");
+  EXPECT_EQ(readFile(outside_ / "secret.txt"), "do not touch");
+  EXPECT_EQ(readFile(container_ / "Documents/report.txt"), "report");
 }
 
 }  // namespace
