@@ -208,6 +208,19 @@ TEST(AppLaunchEndToEnd, ScriptSeesTheLaunchOptionsAndTheInitialURL) {
   }
 }
 
+TEST(AppLaunchEndToEnd, TheExampleAppRunsWithAndWithoutItsFlow) {
+  auto withFlow = testing::runPackage({"--flow", testing::examplesPath() + "/flows/main.json"});
+  EXPECT_EQ(withFlow.status, 0) << withFlow.err;
+  EXPECT_NE(withFlow.out.find("derived a 32-byte key: "), std::string::npos);
+  EXPECT_NE(withFlow.out.find("stored note 1: \"first note\""), std::string::npos);
+  EXPECT_NE(withFlow.out.find("picked welcome.txt (67 bytes)"), std::string::npos) << withFlow.out;
+  EXPECT_NE(withFlow.out.find("shared welcome.txt"), std::string::npos);
+
+  auto withoutFlow = testing::runPackage();
+  EXPECT_EQ(withoutFlow.status, 0) << withoutFlow.err;
+  EXPECT_NE(withoutFlow.out.find("the user picked no document"), std::string::npos);
+}
+
 TEST(AppLaunchEndToEnd, BadBundlesEndWithStatusTwoAndOneLine) {
   const char* cases[] = {"this is not javascript (", "console.log('registers nothing');"};
   for (const char* source : cases) {

@@ -22,25 +22,17 @@ std::string makeTemporaryFolder() {
   return result;
 }
 
+std::string examplesPath() {
+  return ORVANTA_EXAMPLES_DIR;
+}
+
 std::string appPackagePath() {
   return ORVANTA_APP_DIR;
 }
 
-AppRun runApp(const std::string& source, const std::vector<std::string>& extraArguments,
-              const std::string& dataDir) {
-  const std::string folder = makeTemporaryFolder();
-  const std::string bundle = folder + "/test.jsbundle";
-  std::ofstream(bundle) << source;
-  const std::string container = dataDir.empty() ? folder + "/data" : dataDir;
+namespace {
 
-  std::vector<std::string> arguments = {appPackagePath() + "/Orvanta",
-                                        "--bundle",
-                                        bundle,
-                                        "--data-dir",
-                                        container,
-                                        "--timeout",
-                                        "60"};
-  arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+AppRun spawn(std::vector<std::string> arguments) {
   std::vector<gchar*> argv;
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -61,8 +53,40 @@ AppRun runApp(const std::string& source, const std::vector<std::string>& extraAr
   g_free(out);
   g_free(err);
   if (WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
+  return run;
+}
+
+}  // namespace
+
+AppRun runApp(const std::string& source, const std::vector<std::string>& extraArguments,
+              const std::string& dataDir) {
+  const std::string folder = makeTemporaryFolder();
+  const std::string bundle = folder + "/test.jsbundle";
+  std::ofstream(bundle) << source;
+  const std::string container = dataDir.empty() ? folder + "/data" : dataDir;
+
+  std::vector<std::string> arguments = {appPackagePath() + "/Orvanta",
+                                        "--bundle",
+                                        bundle,
+                                        "--data-dir",
+                                        container,
+                                        "--timeout",
+                                        "60"};
+  arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+  AppRun run = spawn(std::move(arguments));
   std::error_code ec;
-  if (dataDir.empty()) std::filesystem::remove_all(folder, ec);
+  std::filesystem::remove_all(folder, ec);
+  return run;
+}
+
+AppRun runPackage(const std::vector<std::string>& extraArguments) {
+  const std::string folder = makeTemporaryFolder();
+  std::vector<std::string> arguments = {appPackagePath() + "/Orvanta", "--data-dir", folder,
+                                        "--timeout", "60"};
+  arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+  AppRun run = spawn(std::move(arguments));
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
   return run;
 }
 

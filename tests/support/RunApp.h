@@ -17,8 +17,15 @@ struct AppRun {
 AppRun runApp(const std::string& source, const std::vector<std::string>& extraArguments = {},
               const std::string& dataDir = "");
 
+// Runs the app package as built, with its own bundle: `Orvanta --data-dir DIR --timeout 60`
+// plus `extraArguments`, in a fresh temporary container.
+AppRun runPackage(const std::vector<std::string>& extraArguments = {});
+
 // A fresh empty folder under the system's temporary folder.
 std::string makeTemporaryFolder();
+
+// The examples folder of the source tree (flows and their fixtures).
+std::string examplesPath();
 
 // The example app package's folder.
 std::string appPackagePath();
