@@ -56,6 +56,12 @@ void SimulatedUser::startForLaunch() {
     return;  // UIApplicationMain has reported it and does not run
   }
   auto application = UIApplication::sharedApplication();
+  if (launch.screenshots) {
+    // Views are not drawn yet, so there is nothing to capture; saying so beats an empty folder.
+    std::fprintf(stderr, "Orvanta: --screenshots is not available in this build\n");
+    application->terminateWithStatus(2);
+    return;
+  }
   std::optional<Flow> flow;
   if (launch.flow) {
     try {

@@ -149,5 +149,12 @@ TEST_F(SimulatorTest, FlowEndsTheRun) {
   }
 }
 
+TEST_F(SimulatorTest, ScreenshotsAreRefusedUntilViewsAreDrawn) {
+  const auto app = testing::runApp("host.registerApplication('main', () => host.exit(0));",
+                                   {"--screenshots", folder_.string()});
+  EXPECT_EQ(app.status, 2);
+  EXPECT_EQ(app.err, "Orvanta: --screenshots is not available in this build\n");
+}
+
 }  // namespace
 }  // namespace orvanta
