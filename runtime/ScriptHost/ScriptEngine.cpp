@@ -1,0 +1,380 @@
+#include "ScriptHost/ScriptEngine.h"
+
+#include <utility>
+#include <variant>
+
+#include "ScriptHost/JSPrivateAPI.h"
+#include "ScriptHost/ScriptPrelude.h"
+
+namespace orvanta {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+void ScriptEngine::writeLine(std::FILE* stream, std::string text) {
+  text.push_back('\n');
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+JSValueRef ScriptEngine::callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef,
+                                    std::size_t argc, const JSValueRef argv[],
+                                    JSValueRef* exception) {
+  const auto* binding = static_cast<const Binding*>(JSObjectGetPrivate(function));
+  if (!binding) return JSValueMakeUndefined(ctx);
+  ScriptEngine& engine = *binding->engine;
+  // No C++ exception may unwind through JavaScriptCore's frames.
+  try {
+    JSValueRef result = (engine.*binding->method)(NativeCall{ctx, argc, argv, exception, *binding});
+    return result ? result : JSValueMakeUndefined(ctx);
+  } catch (...) {
+    *exception = engine.makeError(ctx, "ERR_INTERNAL", "The script host failed in a native call");
+  }
+  return JSValueMakeUndefined(ctx);
+}
+
+JSObjectRef ScriptEngine::makeNativeFunction(NativeMethod method, std::uint32_t module,
+                                             std::uint32_t function) {
+  bindings_.push_back(Binding{this, method, module, function});
+  JSObjectRef object = JSObjectMake(ctx_, functionClass_, &bindings_.back());
+  // So that call, apply and bind work on it as on any function.
+  JSObjectSetPrototype(ctx_, object, functionPrototype_.get());
+  return object;
+}
+
+bool ScriptEngine::setProperty(JSObjectRef object, std::string_view name, JSValueRef value) {
+  JSString key(name);
+  JSValueRef exception = nullptr;
+  JSObjectSetProperty(ctx_, object, key.get(), value, kJSPropertyAttributeNone, &exception);
+  return exception == nullptr;
+}
+
+JSValueRef ScriptEngine::property(JSObjectRef object, std::string_view name) {
+  JSString key(name);
+  JSValueRef exception = nullptr;
+  JSValueRef value = JSObjectGetProperty(ctx_, object, key.get(), &exception);
+  return exception ? nullptr : value;
+}
+
+std::string ScriptEngine::toString(JSContextRef ctx, JSValueRef value) {
+  JSValueRef exception = nullptr;
+  JSString text = JSString::adopt(JSValueToStringCopy(ctx, value, &exception));
+  if (exception || !text) return "[a value that cannot be shown]";
+  return text.utf8();
+}
+
+JSObjectRef ScriptEngine::makeError(JSContextRef ctx, const std::string& code,
+                                    const std::string& message) {
+  JSString text(message);
+  JSValueRef argument = JSValueMakeString(ctx, text.get());
+  JSValueRef exception = nullptr;
+  JSObjectRef error = JSObjectMakeError(ctx, 1, &argument, &exception);
+  if (!error || exception) return JSObjectMake(ctx, nullptr, nullptr);
+  JSString codeText(code);
+  JSObjectSetProperty(ctx, error, codeName_.get(), JSValueMakeString(ctx, codeText.get()),
+                      kJSPropertyAttributeNone, &exception);
+  return error;
+}
+
+JSValueRef ScriptEngine::throwTypeError(const NativeCall& call, const std::string& message) {
+  JSString text(message);
+  JSValueRef argument = JSValueMakeString(call.ctx, text.get());
+  JSValueRef exception = nullptr;
+  JSObjectRef error =
+      JSObjectCallAsConstructor(call.ctx, typeErrorConstructor_.object(), 1, &argument, &exception);
+  *call.exception = exception ? exception : error;
+  return nullptr;
+}
+
+JSValueRef ScriptEngine::throwExitSignal(const NativeCall& call) {
+  *call.exception = exitSignal_.get();
+  return nullptr;
+}
+
+std::string ScriptEngine::qualifiedName(std::uint32_t module, std::uint32_t function) const {
+  const auto& description = modules_->modules()[module];
+  return description.name + "." + description.functions[function];
+}
+
+// ---- start, load, stop ----
+
+void ScriptEngine::start() {
+  assertOnJSThread("ScriptEngine::start");
+  JSClassDefinition definition = kJSClassDefinitionEmpty;
+  definition.className = "NativeFunction";
+  definition.callAsFunction = &ScriptEngine::callNative;
+  functionClass_ = JSClassCreate(&definition);
+  ctx_ = JSGlobalContextCreate(nullptr);
+  JSGlobalContextSetName(ctx_, JSString("Orvanta").get());
+  lengthName_ = JSString("length");
+  codeName_ = JSString("code");
+  lineName_ = JSString("line");
+
+  auto fail = [&](JSValueRef exception) {
+    startFailure_ = "cannot start the script host: " +
+                    (exception ? toString(ctx_, exception) : std::string("setup failed"));
+  };
+
+  JSValueRef exception = nullptr;
+  JSString builtinsSource("[Object.prototype, Function.prototype, TypeError]");
+  JSValueRef builtins =
+      JSEvaluateScript(ctx_, builtinsSource.get(), nullptr, nullptr, 1, &exception);
+  if (exception || !builtins) return fail(exception);
+  auto builtinsObject = const_cast<JSObjectRef>(builtins);
+  objectPrototype_ =
+      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 0, nullptr));
+  functionPrototype_ =
+      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 1, nullptr));
+  typeErrorConstructor_ =
+      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 2, nullptr));
+  exitSignal_ = ProtectedValue(ctx_, JSObjectMake(ctx_, nullptr, nullptr));
+
+  JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
+  bool ok = setProperty(native, "print", makeNativeFunction(&ScriptEngine::nativePrint)) &&
+            setProperty(native, "report", makeNativeFunction(&ScriptEngine::nativeReport)) &&
+            setProperty(native, "schedule", makeNativeFunction(&ScriptEngine::nativeSchedule)) &&
+            setProperty(native, "exit", makeNativeFunction(&ScriptEngine::nativeExit));
+  if (!ok) return fail(nullptr);
+
+  JSObjectRef table = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
+  if (exception || !table) return fail(exception);
+  if (modules_) {
+    const auto& descriptions = modules_->modules();
+    for (std::uint32_t m = 0; m < descriptions.size(); ++m) {
+      JSObjectRef functions = JSObjectMake(ctx_, nullptr, nullptr);
+      for (std::uint32_t f = 0; f < descriptions[m].functions.size(); ++f) {
+        JSObjectRef function = makeNativeFunction(&ScriptEngine::nativeModuleFunction, m, f);
+        ok = ok && setProperty(functions, descriptions[m].functions[f], function);
+      }
+      JSString name(descriptions[m].name);
+      JSObjectRef entry = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
+      if (exception || !entry || !ok) return fail(exception);
+      JSObjectSetPropertyAtIndex(ctx_, entry, 0, JSValueMakeString(ctx_, name.get()), &exception);
+      JSObjectSetPropertyAtIndex(ctx_, entry, 1, functions, &exception);
+      JSObjectSetPropertyAtIndex(ctx_, table, m, entry, &exception);
+      if (exception) return fail(exception);
+    }
+  }
+
+  JSString preludeSource(kScriptPreludeSource);
+  JSString preludeURL(kScriptPreludeURL);
+  JSValueRef prelude =
+      JSEvaluateScript(ctx_, preludeSource.get(), nullptr, preludeURL.get(), 1, &exception);
+  if (exception || !prelude || !JSValueIsObject(ctx_, prelude)) return fail(exception);
+  JSValueRef initialURL = JSValueMakeNull(ctx_);
+  JSString initialURLText(initialURL_.value_or(""));
+  if (initialURL_) initialURL = JSValueMakeString(ctx_, initialURLText.get());
+  JSValueRef preludeArguments[] = {native, table, initialURL};
+  JSValueRef hooks = JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(prelude), nullptr, 3,
+                                            preludeArguments, &exception);
+  if (exception || !hooks || !JSValueIsObject(ctx_, hooks)) return fail(exception);
+  auto hooksObject = const_cast<JSObjectRef>(hooks);
+  struct HookSlot {
+    const char* name;
+    ProtectedValue* slot;
+  };
+  const HookSlot slots[] = {
+      {"dispatchEvent", &dispatchEvent_}, {"dispatchURL", &dispatchURL_},
+      {"fireTimer", &fireTimer_},         {"runApplication", &runApplication_},
+      {"describeError", &describeError_}, {"defineOwnProperty", &defineOwnProperty_}};
+  for (const auto& [name, slot] : slots) {
+    JSValueRef hook = property(hooksObject, name);
+    if (!hook || !JSValueIsObject(ctx_, hook)) return fail(nullptr);
+    *slot = ProtectedValue(ctx_, hook);
+  }
+
+  conversion_.objectPrototype = objectPrototype_.get();
+  conversion_.defineOwnProperty = defineOwnProperty_.object();
+  conversion_.lengthName = lengthName_.get();
+
+  JSGlobalContextSetUnhandledRejectionCallback(
+      ctx_, makeNativeFunction(&ScriptEngine::nativeUnhandledRejection), &exception);
+  if (exception) return fail(exception);
+  started_ = true;
+}
+
+ScriptRuntime::LoadResult ScriptEngine::load(const std::string& source,
+                                             const std::string& sourceURL,
+                                             const std::string& applicationName,
+                                             const ScriptValue& props) {
+  using Status = ScriptRuntime::LoadResult::Status;
+  assertOnJSThread("ScriptEngine::load");
+  if (stopped_) return {Status::failed, "Orvanta: the script host has stopped"};
+  if (!started_) return {Status::failed, "Orvanta: " + startFailure_};
+  if (exited_) return {Status::exited, {}};
+  if (verbose_) writeLine(stderr, "Orvanta: running bundle " + sourceURL);
+
+  JSString script(source);
+  JSString url(sourceURL);
+  JSValueRef exception = nullptr;
+  JSEvaluateScript(ctx_, script.get(), nullptr, url.get(), 1, &exception);
+  if (exited_ || exception == exitSignal_.get()) return {Status::exited, {}};
+  if (exception) {
+    std::string message = toString(ctx_, exception);
+    if (JSValueIsObject(ctx_, exception)) {
+      JSValueRef line =
+          JSObjectGetProperty(ctx_, const_cast<JSObjectRef>(exception), lineName_.get(), nullptr);
+      if (line && JSValueIsNumber(ctx_, line))
+        message += " (line " +
+                   std::to_string(static_cast<long>(JSValueToNumber(ctx_, line, nullptr))) + ")";
+    }
+    return {Status::failed, "Orvanta: cannot load bundle " + sourceURL + ": " + message};
+  }
+
+  JSValueRef propsValue = toJSValue(ctx_, props, conversion_, &exception);
+  if (!propsValue) return {Status::failed, "Orvanta: cannot pass the launch options to the script"};
+  JSString name(applicationName);
+  JSValueRef arguments[] = {JSValueMakeString(ctx_, name.get()), propsValue};
+  JSValueRef registered = callHook(runApplication_, 2, arguments, "the application");
+  if (exited_) return {Status::exited, {}};
+  if (!registered || !JSValueToBoolean(ctx_, registered)) {
+    return {Status::failed, "Orvanta: the bundle " + sourceURL +
+                                " does not register the application \"" + applicationName + "\""};
+  }
+  if (verbose_) writeLine(stderr, "Orvanta: application \"" + applicationName + "\" started");
+  return {Status::ran, {}};
+}
+
+void ScriptEngine::teardown() {
+  assertOnJSThread("ScriptEngine::teardown");
+  if (stopped_) return;
+  stopped_ = true;
+  // Everything protected goes before the context does.
+  calls_.clear();
+  freeCalls_.clear();
+  batch_.clear();
+  for (ProtectedValue* value : {&objectPrototype_, &functionPrototype_, &typeErrorConstructor_,
+                                &exitSignal_, &dispatchEvent_, &dispatchURL_, &fireTimer_,
+                                &runApplication_, &describeError_, &defineOwnProperty_})
+    value->reset();
+  conversion_ = {};
+  lengthName_.reset();
+  codeName_.reset();
+  lineName_.reset();
+  if (ctx_) JSGlobalContextRelease(std::exchange(ctx_, nullptr));
+  if (functionClass_) JSClassRelease(std::exchange(functionClass_, nullptr));
+  // No script runs any more, so nothing can reach a binding.
+  bindings_.clear();
+}
+
+// ---- callbacks into the script ----
+
+JSValueRef ScriptEngine::callHook(const ProtectedValue& hook, std::size_t argc,
+                                  const JSValueRef argv[], const char* where) {
+  JSValueRef exception = nullptr;
+  JSValueRef result = JSObjectCallAsFunction(ctx_, hook.object(), nullptr, argc, argv, &exception);
+  if (exception) {
+    handleException(exception, where);
+    return nullptr;
+  }
+  return result;
+}
+
+void ScriptEngine::handleException(JSValueRef exception, const std::string& where) {
+  if (exited_ || exception == exitSignal_.get()) return;
+  writeLine(stderr,
+            "Orvanta: uncaught exception in " + where + ": " + describeException(exception));
+}
+
+std::string ScriptEngine::describeException(JSValueRef exception) {
+  if (describeError_) {
+    JSValueRef failure = nullptr;
+    JSValueRef text =
+        JSObjectCallAsFunction(ctx_, describeError_.object(), nullptr, 1, &exception, &failure);
+    if (!failure && text && JSValueIsString(ctx_, text)) return toString(ctx_, text);
+  }
+  return toString(ctx_, exception);
+}
+
+void ScriptEngine::drainInbox() {
+  assertOnJSThread("ScriptEngine::drainInbox");
+  if (stopped_) return;
+  inbox_->take(batch_);
+  for (auto& message : batch_) {
+    if (stopped_) break;
+    std::visit(Overloaded{
+                   [&](SettlementMessage& m) { settleCall(m.call, std::move(m.settlement)); },
+                   [&](EventMessage& m) { handle(m); },
+                   [&](URLMessage& m) { handle(m); },
+               },
+               message);
+  }
+  batch_.clear();
+}
+
+void ScriptEngine::handle(EventMessage& message) {
+  if (exited_) return;
+  JSValueRef exception = nullptr;
+  JSValueRef body = toJSValue(ctx_, message.body, conversion_, &exception);
+  if (!body) return;
+  JSString module(message.module);
+  JSString event(message.event);
+  JSValueRef arguments[] = {JSValueMakeString(ctx_, module.get()),
+                            JSValueMakeString(ctx_, event.get()), body};
+  callHook(dispatchEvent_, 3, arguments, "an event listener");
+}
+
+void ScriptEngine::handle(URLMessage& message) {
+  if (exited_) return;
+  JSString url(message.url);
+  JSValueRef argument = JSValueMakeString(ctx_, url.get());
+  callHook(dispatchURL_, 1, &argument, "a linking listener");
+}
+
+void ScriptEngine::fireTimer(double id) {
+  assertOnJSThread("ScriptEngine::fireTimer");
+  if (stopped_ || exited_) return;
+  JSValueRef argument = JSValueMakeNumber(ctx_, id);
+  callHook(fireTimer_, 1, &argument, "a timer");
+}
+
+// ---- module calls ----
+
+std::uint64_t ScriptEngine::addCall(JSContextRef ctx, JSObjectRef resolve, JSObjectRef reject) {
+  std::uint32_t index;
+  if (!freeCalls_.empty()) {
+    index = freeCalls_.back();
+    freeCalls_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(calls_.size());
+    calls_.emplace_back();
+  }
+  PendingCall& call = calls_[index];
+  call.resolve = ProtectedValue(ctx, resolve);
+  call.reject = ProtectedValue(ctx, reject);
+  return (static_cast<std::uint64_t>(call.generation) << 32) | index;
+}
+
+void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
+  const auto index = static_cast<std::uint32_t>(id);
+  const auto generation = static_cast<std::uint32_t>(id >> 32);
+  if (index >= calls_.size()) return;
+  PendingCall& call = calls_[index];
+  if (call.generation != generation || !call.resolve) return;
+  ProtectedValue resolve = std::move(call.resolve);
+  ProtectedValue reject = std::move(call.reject);
+  ++call.generation;
+  freeCalls_.push_back(index);
+  if (exited_) return;
+
+  JSValueRef exception = nullptr;
+  if (settlement.fulfilled) {
+    JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
+    if (value) {
+      JSObjectCallAsFunction(ctx_, resolve.object(), nullptr, 1, &value, &exception);
+      return;
+    }
+    settlement.error = {"ERR_INTERNAL", "The result could not be passed to the script"};
+    exception = nullptr;
+  }
+  JSValueRef error = makeError(ctx_, settlement.error.code, settlement.error.message);
+  JSObjectCallAsFunction(ctx_, reject.object(), nullptr, 1, &error, &exception);
+}
+
+}  // namespace orvanta

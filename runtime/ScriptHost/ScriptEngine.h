@@ -1,0 +1,150 @@
+#pragma once
+// The JavaScriptCore side of a ScriptRuntime. Internal to the script host.
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Dispatch/Dispatch.h"
+#include "ScriptHost/JSHandles.h"
+#include "ScriptHost/NativeModuleHost.h"
+#include "ScriptHost/ScriptInbox.h"
+#include "ScriptHost/ScriptRuntime.h"
+#include "ScriptHost/ScriptValue.h"
+#include "ScriptHost/ScriptValueConversion.h"
+
+namespace orvanta {
+
+// Engine: the context and everything that touches it. Every member function runs on the JS
+// thread, which the entry points assert; construction and destruction happen on the owner's
+// thread and touch no JavaScriptCore state.
+class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
+ public:
+  ScriptEngine(DispatchQueue& queue, std::shared_ptr<ScriptInbox> inbox,
+               ScriptRuntime::Options options)
+      : queue_(queue),
+        inbox_(std::move(inbox)),
+        modules_(std::move(options.modules)),
+        initialURL_(std::move(options.initialURL)),
+        onExit_(std::move(options.onExit)),
+        verbose_(options.verbose) {}
+  ScriptEngine(const ScriptEngine&) = delete;
+  ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+  void start();
+  ScriptRuntime::LoadResult load(const std::string& source, const std::string& sourceURL,
+                                 const std::string& applicationName, const ScriptValue& props);
+  void drainInbox();
+  void fireTimer(double id);
+  void teardown();
+
+  // One write per line, so lines from the JS thread and the main thread do not interleave.
+  static void writeLine(std::FILE* stream, std::string text);
+
+ private:
+  struct NativeCall;
+  using NativeMethod = JSValueRef (ScriptEngine::*)(const NativeCall&);
+  // What a native function object carries: the engine, the member that implements it and, for a
+  // module function, which one. Owned by bindings_, whose elements never move.
+  struct Binding {
+    ScriptEngine* engine;
+    NativeMethod method;
+    std::uint32_t module = 0;
+    std::uint32_t function = 0;
+  };
+  struct NativeCall {
+    JSContextRef ctx;
+    std::size_t argc;
+    const JSValueRef* argv;
+    JSValueRef* exception;
+    const Binding& binding;
+    JSValueRef arg(std::size_t i) const { return i < argc ? argv[i] : JSValueMakeUndefined(ctx); }
+  };
+  // A module call waiting for its settlement. Slots are reused; the generation in the call's id
+  // tells a stale or repeated settlement from the current one.
+  struct PendingCall {
+    ProtectedValue resolve;
+    ProtectedValue reject;
+    std::uint32_t generation = 0;
+  };
+
+  static JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef thisObject,
+                               std::size_t argc, const JSValueRef argv[], JSValueRef* exception);
+
+  void assertOnJSThread(const char* where) const {
+#ifndef NDEBUG
+    if (!queue_.isCurrent()) {
+      std::fprintf(stderr, "Script host: %s must run on the JS thread\n", where);
+      std::abort();
+    }
+#else
+    (void)where;
+#endif
+  }
+
+  JSObjectRef makeNativeFunction(NativeMethod method, std::uint32_t module = 0,
+                                 std::uint32_t function = 0);
+  bool setProperty(JSObjectRef object, std::string_view name, JSValueRef value);
+  JSValueRef property(JSObjectRef object, std::string_view name);
+  std::string toString(JSContextRef ctx, JSValueRef value);
+  JSObjectRef makeError(JSContextRef ctx, const std::string& code, const std::string& message);
+  JSValueRef throwTypeError(const NativeCall& call, const std::string& message);
+  JSValueRef throwExitSignal(const NativeCall& call);
+  std::string qualifiedName(std::uint32_t module, std::uint32_t function) const;
+
+  // Calls a prelude hook; an exception that escapes it is reported as coming from `where`.
+  JSValueRef callHook(const ProtectedValue& hook, std::size_t argc, const JSValueRef argv[],
+                      const char* where);
+  // Reports an exception that escaped a script callback, unless it is the exit signal.
+  void handleException(JSValueRef exception, const std::string& where);
+  std::string describeException(JSValueRef exception);
+
+  std::uint64_t addCall(JSContextRef ctx, JSObjectRef resolve, JSObjectRef reject);
+  void settleCall(std::uint64_t id, ScriptSettlement settlement);
+  void handle(EventMessage& message);
+  void handle(URLMessage& message);
+
+  // Native primitives handed to the prelude.
+  JSValueRef nativePrint(const NativeCall& call);
+  JSValueRef nativeReport(const NativeCall& call);
+  JSValueRef nativeSchedule(const NativeCall& call);
+  JSValueRef nativeExit(const NativeCall& call);
+  JSValueRef nativeUnhandledRejection(const NativeCall& call);
+  JSValueRef nativeModuleFunction(const NativeCall& call);
+
+  DispatchQueue& queue_;  // the JS thread's queue; every task that reaches this engine runs on it
+  const std::shared_ptr<ScriptInbox> inbox_;
+  const std::shared_ptr<NativeModuleHost> modules_;
+  const std::optional<std::string> initialURL_;
+  const std::function<void(int)> onExit_;
+  const bool verbose_;
+
+  JSClassRef functionClass_ = nullptr;
+  JSGlobalContextRef ctx_ = nullptr;
+  std::deque<Binding> bindings_;
+  JSString lengthName_, codeName_, lineName_;
+  ConversionContext conversion_;
+  ProtectedValue objectPrototype_, functionPrototype_, typeErrorConstructor_;
+  ProtectedValue exitSignal_;
+  ProtectedValue dispatchEvent_, dispatchURL_, fireTimer_, runApplication_, describeError_,
+      defineOwnProperty_;
+  std::vector<PendingCall> calls_;
+  std::vector<std::uint32_t> freeCalls_;
+  std::vector<ScriptMessage> batch_;
+  std::string startFailure_;
+  bool started_ = false;
+  bool exited_ = false;   // host.exit was called: nothing of the script runs any more
+  bool stopped_ = false;  // torn down: the context is gone
+};
+
+}  // namespace orvanta

@@ -1,0 +1,108 @@
+// The native functions behind the host API: the primitives the prelude builds on and the module
+// functions it exposes.
+
+#include "ScriptHost/ScriptEngine.h"
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace orvanta {
+
+// ---- module calls ----
+
+JSValueRef ScriptEngine::nativeModuleFunction(const NativeCall& call) {
+  if (exited_) return throwExitSignal(call);
+  JSObjectRef resolve = nullptr;
+  JSObjectRef reject = nullptr;
+  JSObjectRef promise = JSObjectMakeDeferredPromise(call.ctx, &resolve, &reject, call.exception);
+  if (!promise || *call.exception) return nullptr;
+
+  ScriptArray arguments;
+  arguments.reserve(call.argc);
+  std::string failure;
+  for (std::size_t i = 0; i < call.argc; ++i) {
+    ScriptValue value;
+    if (!toScriptValue(call.ctx, call.argv[i], conversion_, value, failure)) {
+      JSValueRef error = makeError(call.ctx, "ERR_INVALID_ARGUMENT",
+                                   qualifiedName(call.binding.module, call.binding.function) +
+                                       ": argument " + std::to_string(i + 1) + " is or contains " +
+                                       failure + ", which cannot be passed to native code");
+      JSValueRef ignored = nullptr;
+      JSObjectCallAsFunction(call.ctx, reject, nullptr, 1, &error, &ignored);
+      return promise;
+    }
+    arguments.push_back(std::move(value));
+  }
+
+  const std::uint64_t id = addCall(call.ctx, resolve, reject);
+  try {
+    modules_->call(call.binding.module, call.binding.function, std::move(arguments),
+                   [inbox = inbox_, id](ScriptSettlement settlement) {
+                     inbox->post(SettlementMessage{id, std::move(settlement)});
+                   });
+  } catch (...) {
+    // The host settles through the callback; one that throws instead still ends the call. A
+    // settlement it made before throwing wins: this one then finds the slot taken.
+    settleCall(id, ScriptSettlement{
+                       false,
+                       {},
+                       {"ERR_INTERNAL", qualifiedName(call.binding.module, call.binding.function) +
+                                            " could not be started"}});
+  }
+  return promise;
+}
+
+// ---- primitives for the prelude ----
+
+JSValueRef ScriptEngine::nativePrint(const NativeCall& call) {
+  if (exited_) return throwExitSignal(call);
+  const bool toStandardError = JSValueToBoolean(call.ctx, call.arg(0));
+  writeLine(toStandardError ? stderr : stdout, toString(call.ctx, call.arg(1)));
+  return nullptr;
+}
+
+JSValueRef ScriptEngine::nativeReport(const NativeCall& call) {
+  // Once the script has exited, the signal keeps unwinding past the script's own catch blocks.
+  if (exited_ || call.arg(0) == exitSignal_.get()) return throwExitSignal(call);
+  handleException(call.arg(0), toString(call.ctx, call.arg(1)));
+  return nullptr;
+}
+
+JSValueRef ScriptEngine::nativeSchedule(const NativeCall& call) {
+  if (exited_) return throwExitSignal(call);
+  const double id = JSValueToNumber(call.ctx, call.arg(0), nullptr);
+  const double milliseconds = JSValueToNumber(call.ctx, call.arg(1), nullptr);
+  const auto delay = std::chrono::duration_cast<DispatchQueue::Clock::duration>(
+      std::chrono::duration<double, std::milli>(
+          std::isfinite(milliseconds) && milliseconds > 0 ? milliseconds : 0.0));
+  queue_.asyncAfter(delay, [weak = weak_from_this(), id] {
+    if (auto engine = weak.lock()) engine->fireTimer(id);
+  });
+  return nullptr;
+}
+
+JSValueRef ScriptEngine::nativeExit(const NativeCall& call) {
+  if (exited_) return throwExitSignal(call);
+  JSValueRef value = call.arg(0);
+  const double code =
+      JSValueIsNumber(call.ctx, value) ? JSValueToNumber(call.ctx, value, nullptr) : -1;
+  if (!(code >= 0 && code <= 255 && std::floor(code) == code))
+    return throwTypeError(call, "host.exit: the code must be an integer from 0 to 255");
+  exited_ = true;
+  if (verbose_)
+    writeLine(stderr,
+              "Orvanta: the script exits with status " + std::to_string(static_cast<int>(code)));
+  if (onExit_) onExit_(static_cast<int>(code));
+  return throwExitSignal(call);
+}
+
+JSValueRef ScriptEngine::nativeUnhandledRejection(const NativeCall& call) {
+  JSValueRef reason = call.arg(1);
+  if (exited_ || reason == exitSignal_.get()) return nullptr;
+  writeLine(stderr, "Orvanta: unhandled promise rejection: " + describeException(reason));
+  return nullptr;
+}
+
+}  // namespace orvanta

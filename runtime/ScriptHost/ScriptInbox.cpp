@@ -1,0 +1,43 @@
+#include "ScriptHost/ScriptInbox.h"
+
+#include "Dispatch/Dispatch.h"
+
+namespace orvanta {
+
+void ScriptInbox::open(std::shared_ptr<DispatchQueue> queue, std::function<void()> drain) {
+  std::lock_guard lock(mutex_);
+  queue_ = std::move(queue);
+  drain_ = std::move(drain);
+}
+
+bool ScriptInbox::post(ScriptMessage message) {
+  std::lock_guard lock(mutex_);
+  if (!queue_) return false;
+  messages_.push_back(std::move(message));
+  if (!drainPosted_) {
+    drainPosted_ = true;
+    queue_->async(drain_);
+  }
+  return true;
+}
+
+void ScriptInbox::take(std::vector<ScriptMessage>& into) {
+  std::lock_guard lock(mutex_);
+  into.swap(messages_);
+  drainPosted_ = false;
+}
+
+void ScriptInbox::close() {
+  std::shared_ptr<DispatchQueue> queue;
+  std::function<void()> drain;
+  std::vector<ScriptMessage> messages;
+  {
+    std::lock_guard lock(mutex_);
+    queue = std::move(queue_);
+    drain = std::move(drain_);
+    messages.swap(messages_);
+  }
+  // Released outside the lock: they may hold the last references to module objects.
+}
+
+}  // namespace orvanta

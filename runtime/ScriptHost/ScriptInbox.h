@@ -1,0 +1,55 @@
+#pragma once
+// Inbox: what other threads leave for the JS thread. Internal to the script host.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ScriptHost/NativeModuleHost.h"
+#include "ScriptHost/ScriptValue.h"
+
+class DispatchQueue;
+
+namespace orvanta {
+
+struct SettlementMessage {
+  std::uint64_t call;
+  ScriptSettlement settlement;
+};
+struct EventMessage {
+  std::string module;
+  std::string event;
+  ScriptValue body;
+};
+struct URLMessage {
+  std::string url;
+};
+using ScriptMessage = std::variant<SettlementMessage, EventMessage, URLMessage>;
+
+// Settlements, events and URLs from any thread. Only the message that finds the inbox empty posts
+// a drain to the JS queue, so a burst of settlements costs one wake-up and one queue item.
+class ScriptInbox {
+ public:
+  void open(std::shared_ptr<DispatchQueue> queue, std::function<void()> drain);
+
+  // False once closed; the message is dropped.
+  bool post(ScriptMessage message);
+
+  // JS thread. `into` must be empty; it leaves its capacity behind for the next batch.
+  void take(std::vector<ScriptMessage>& into);
+
+  void close();
+
+ private:
+  std::mutex mutex_;                      // guards everything below
+  std::shared_ptr<DispatchQueue> queue_;  // null once closed
+  std::function<void()> drain_;
+  std::vector<ScriptMessage> messages_;
+  bool drainPosted_ = false;
+};
+
+}  // namespace orvanta
