@@ -99,37 +99,11 @@ bool isUsableName(const std::string& name) {
   throw DocumentPickerException("COPY", "Cannot copy the picked file into the caches directory");
 }
 
-// Copies what `in` reads to a hidden file beside `target`, flushed, then renamed to it. Returns
-// the bytes copied. A failure leaves nothing behind.
+// Copies what `in` reads to `target`, which appears whole or not at all. Returns the bytes
+// copied.
 std::int64_t copyContents(int in, const fs::path& target) {
-  std::string temporary = hiddenTemporaryTemplate(target);
-  FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (out.get() < 0) failCopy();
   std::int64_t total = 0;
-  bool ok = true;
-  char buffer[64 * 1024];
-  while (ok) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t written = 0; ok && written < n;) {
-      const ssize_t w = ::write(out.get(), buffer + written, static_cast<size_t>(n - written));
-      if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
-      if (ok) written += w;
-    }
-    total += n;
-  }
-  ok = ok && ::fsync(out.get()) == 0;
-  ok = out.reset() && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    failCopy();
-  }
+  if (writeFileAtomically(target, in, total)) failCopy();
   return total;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Foundation/FileConfinement.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSURL.h"
@@ -35,16 +36,6 @@ void requireFamily(const std::string& family, const char* function) {
                             ": argument 1 must be a family name of 1 to 256 printable characters");
 }
 
-bool isWithin(const std::filesystem::path& path, const std::filesystem::path& root) {
-  std::error_code ec;
-  auto base = std::filesystem::weakly_canonical(root, ec);
-  if (ec || base.empty()) return false;
-  // "/data/" would otherwise end in an empty component that no file path has.
-  if (!base.has_filename()) base = base.parent_path();
-  auto [rootEnd, pathAt] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
-  return rootEnd == base.end();
-}
-
 // The font's path, resolved through every link, when the URI is a local file URL inside the
 // app package or the data container; the script reaches no other file through this module.
 std::filesystem::path fontPath(const std::string& uri) {
@@ -53,15 +44,21 @@ std::filesystem::path fontPath(const std::string& uri) {
       url->path().empty() || url->path().find('\0') != std::string::npos)
     throw ArgumentException(
         "FontLoader.loadFont: argument 2 must be a file URL; remote fonts are not loaded here");
-  std::error_code ec;
-  auto path = std::filesystem::weakly_canonical(url->path(), ec);
-  if (ec) throw FontLoaderNotFoundException();
-  if (!isWithin(path, NSFileManager::defaultManager().containerPath()) &&
-      !isWithin(path, NSBundle::mainBundle()->bundlePath()))
-    throw ArgumentException(
-        "FontLoader.loadFont: argument 2 must name a file inside the app package or its data "
-        "container");
-  return path;
+  const FileConfinement roots(
+      {NSFileManager::defaultManager().containerPath(), NSBundle::mainBundle()->bundlePath()});
+  const auto resolution = roots.resolve(url->path());
+  switch (resolution.status) {
+    case FileConfinement::Status::inside:
+      return resolution.path;
+    case FileConfinement::Status::failed:
+      throw FontLoaderNotFoundException();
+    case FileConfinement::Status::outside:
+    case FileConfinement::Status::invalid:
+      throw ArgumentException(
+          "FontLoader.loadFont: argument 2 must name a file inside the app package or its data "
+          "container");
+  }
+  throw FontLoaderNotFoundException();
 }
 
 }  // namespace

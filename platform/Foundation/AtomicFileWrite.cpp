@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace orvanta {
@@ -48,9 +49,11 @@ std::string hiddenTemporaryTemplate(const std::filesystem::path& path) {
 
 namespace {
 
-// Writes `data` to a new private temporary beside `path` and flushes it; `temporary` gets its name.
+using Fill = std::function<std::error_code(int fd)>;
+
+// Fills a new private temporary beside `path` and flushes it; `temporary` gets its name.
 // `modeOf`, when it names a regular file, lends the temporary its permissions.
-std::error_code writeTemporary(const std::filesystem::path& path, std::string_view data,
+std::error_code writeTemporary(const std::filesystem::path& path, const Fill& fill,
                                const std::filesystem::path* modeOf, std::string& temporary) {
   temporary = hiddenTemporaryTemplate(path);
   // mkostemp creates the file exclusively with mode 0600.
@@ -61,19 +64,17 @@ std::error_code writeTemporary(const std::filesystem::path& path, std::string_vi
   if (modeOf && ::stat(modeOf->c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
       ::fchmod(fd, existing.st_mode & 07777) != 0)
     error = lastError();
-  if (!error) error = writeAll(fd, data);
+  if (!error) error = fill(fd);
   if (!error && ::fsync(fd) != 0) error = lastError();
   if (::close(fd) != 0 && !error) error = lastError();
   if (error) ::unlink(temporary.c_str());
   return error;
 }
 
-}  // namespace
-
-std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
+std::error_code replaceWith(const std::filesystem::path& path, const Fill& fill) {
   if (path.filename().empty()) return std::make_error_code(std::errc::is_a_directory);
   std::string temporary;
-  if (auto error = writeTemporary(path, data, &path, temporary)) return error;
+  if (auto error = writeTemporary(path, fill, &path, temporary)) return error;
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const auto error = lastError();
     ::unlink(temporary.c_str());
@@ -83,10 +84,34 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, std::stri
   return {};
 }
 
+}  // namespace
+
+std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
+  return replaceWith(path, [data](int fd) { return writeAll(fd, data); });
+}
+
+std::error_code writeFileAtomically(const std::filesystem::path& path, int source,
+                                    std::int64_t& copied) {
+  copied = 0;
+  return replaceWith(path, [source, &copied](int fd) -> std::error_code {
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(source, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return lastError();
+      if (n == 0) return {};
+      if (auto error = writeAll(fd, {buffer, static_cast<std::size_t>(n)})) return error;
+      copied += n;
+    }
+  });
+}
+
 std::error_code createFileAtomically(const std::filesystem::path& path, std::string_view data) {
   if (path.filename().empty()) return std::make_error_code(std::errc::is_a_directory);
   std::string temporary;
-  if (auto error = writeTemporary(path, data, nullptr, temporary)) return error;
+  if (auto error = writeTemporary(
+          path, [data](int fd) { return writeAll(fd, data); }, nullptr, temporary))
+    return error;
   // link() fails rather than replace a file that is already there.
   const int linked = ::link(temporary.c_str(), path.c_str());
   const auto error = linked == 0 ? std::error_code() : lastError();

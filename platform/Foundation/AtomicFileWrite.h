@@ -3,6 +3,7 @@
 // bytes go to a temporary file beside it, are flushed to the disk, and only then take the file's
 // name. A failure at any step leaves what was there as it was and removes the temporary file.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace orvanta {
 // failed, or no error. `path` is used as it is: a link in its last component is replaced, not
 // written through, so confine it first.
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data);
+// The same, with the bytes read from the descriptor `source` to its end; `copied` gets their count.
+std::error_code writeFileAtomically(const std::filesystem::path& path, int source,
+                                    std::int64_t& copied);
 
 // Like writeFileAtomically, but never replaces anything: when `path` exists already (even if it
 // appeared meanwhile) it is left alone and the error is std::errc::file_exists.
