@@ -8,7 +8,8 @@ packages=(
   libjavascriptcoregtk-4.1-dev libglib2.0-dev
   libssl-dev libsqlite3-dev uuid-dev nlohmann-json3-dev
   libcurl4-openssl-dev libfreetype-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libvips-dev libheif-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3-pil
 )
 
 missing=()
