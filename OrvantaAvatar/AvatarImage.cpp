@@ -17,7 +17,7 @@ std::shared_ptr<UIImage> loadDownsampled(const std::shared_ptr<NSURL>& url) {
     throw InvalidImage::invalid;
 
   // Scoped, so the source and with it the file are let go before the return.
-  CGImageRef thumbnail;
+  std::shared_ptr<CGImage> thumbnail;
   {
     const auto source = CGImageSourceCreateWithURL(
         url, NSDictionary::dictionaryWithEntries({{kCGImageSourceShouldCache, kCFBooleanFalse}}));

@@ -105,7 +105,7 @@ bool apply(Image& image, Step step) {
   return true;
 }
 
-// The bitmap's layout: sRGB, four 8-bit bands with straight alpha.
+// sRGB, with an alpha band (opaque when the file has none).
 bool toRGBA(Image& image) {
   VipsImage* in = image.get();
   if (vips_image_get_interpretation(in) != VIPS_INTERPRETATION_sRGB ||
@@ -142,26 +142,20 @@ bool toRGBA(Image& image) {
   return true;
 }
 
-// Scales to exactly width by height, weighting colours by their alpha so that transparent pixels
-// do not bleed into their neighbours.
-bool resizeTo(Image& image, int width, int height) {
+// Premultiplies the colour by alpha, as bitmaps hold it, and scales to exactly width by height;
+// premultiplied first, so that transparent pixels do not bleed into their neighbours.
+bool premultiplyAndResize(Image& image, int width, int height, bool alpha) {
+  if (alpha &&
+      !apply(image, [](VipsImage* i, VipsImage** o) { return vips_premultiply(i, o, nullptr); }))
+    return false;
   const int inWidth = vips_image_get_width(image.get());
   const int inHeight = vips_image_get_height(image.get());
   if (inWidth == width && inHeight == height) return true;
   const double hscale = static_cast<double>(width) / inWidth;
   const double vscale = static_cast<double>(height) / inHeight;
-  const bool alpha = vips_image_hasalpha(image.get());
-  if (alpha &&
-      !apply(image, [](VipsImage* i, VipsImage** o) { return vips_premultiply(i, o, nullptr); }))
-    return false;
-  if (!apply(image, [&](VipsImage* i, VipsImage** o) {
-        return vips_resize(i, o, hscale, "vscale", vscale, nullptr);
-      }))
-    return false;
-  if (alpha &&
-      !apply(image, [](VipsImage* i, VipsImage** o) { return vips_unpremultiply(i, o, nullptr); }))
-    return false;
-  return true;
+  return apply(image, [&](VipsImage* i, VipsImage** o) {
+    return vips_resize(i, o, hscale, "vscale", vscale, nullptr);
+  });
 }
 
 }  // namespace
@@ -203,8 +197,9 @@ std::shared_ptr<NSDictionary> CGImageSourceCopyPropertiesAtIndex(
   });
 }
 
-CGImageRef CGImageSourceCreateThumbnailAtIndex(const CGImageSourceRef& source, std::size_t index,
-                                               const std::shared_ptr<NSDictionary>& options) {
+std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
+    const CGImageSourceRef& source, std::size_t index,
+    const std::shared_ptr<NSDictionary>& options) {
   if (!source) return nullptr;
   LoadRequest request;
   request.index = index;
@@ -244,7 +239,9 @@ CGImageRef CGImageSourceCreateThumbnailAtIndex(const CGImageSourceRef& source, s
     if (!image) return nullptr;
   }
 
-  if (!toRGBA(image) || !resizeTo(image, targetWidth, targetHeight)) return nullptr;
+  const bool alpha = vips_image_hasalpha(image.get());
+  if (!toRGBA(image) || !premultiplyAndResize(image, targetWidth, targetHeight, alpha))
+    return nullptr;
   if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR &&
       !apply(image, [](VipsImage* i, VipsImage** o) { return vips_cast_uchar(i, o, nullptr); }))
     return nullptr;
@@ -275,5 +272,6 @@ CGImageRef CGImageSourceCreateThumbnailAtIndex(const CGImageSourceRef& source, s
   std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(pixels),
                                   static_cast<std::uint8_t*>(pixels) + size);
   g_free(pixels);
-  return std::make_shared<CGImage>(outWidth, outHeight, outWidth * 4, std::move(bytes));
+  return CGImageCreate(outWidth, outHeight, outWidth * 4, std::move(bytes),
+                       CGImageAlphaInfo::premultipliedLast);
 }

@@ -5,24 +5,30 @@
 
 #include "CoreGraphics/CGGeometry.h"
 #include "CoreGraphics/CGImage.h"
+#include "Foundation/NSObject.h"
 
 enum class UIImageOrientation { up };
 
-class UIImage {
+class UIImage : public NSObject {
  public:
-  explicit UIImage(CGImageRef image, CGFloat scale = 1) : image_(std::move(image)), scale_(scale) {}
-  static std::shared_ptr<UIImage> imageWithCGImage(CGImageRef image) {
-    return image ? std::make_shared<UIImage>(std::move(image)) : nullptr;
+  UIImage(std::shared_ptr<::CGImage> cgImage, CGFloat scale,
+          UIImageOrientation orientation = UIImageOrientation::up)
+      : cgImage_(std::move(cgImage)), scale_(scale), orientation_(orientation) {}
+  static std::shared_ptr<UIImage> imageWithCGImage(
+      std::shared_ptr<::CGImage> cgImage, CGFloat scale = 1,
+      UIImageOrientation orientation = UIImageOrientation::up) {
+    return cgImage ? std::make_shared<UIImage>(std::move(cgImage), scale, orientation) : nullptr;
   }
-  CGImageRef CGImage() const { return image_; }
-  CGFloat scale() const { return scale_; }
-  UIImageOrientation imageOrientation() const { return UIImageOrientation::up; }
   CGSize size() const {
-    return {static_cast<CGFloat>(image_->width()) / scale_,
-            static_cast<CGFloat>(image_->height()) / scale_};
+    return {static_cast<CGFloat>(cgImage_->width()) / scale_,
+            static_cast<CGFloat>(cgImage_->height()) / scale_};
   }
+  CGFloat scale() const { return scale_; }
+  UIImageOrientation imageOrientation() const { return orientation_; }
+  std::shared_ptr<::CGImage> CGImage() const { return cgImage_; }
 
  private:
-  CGImageRef image_;
+  std::shared_ptr<::CGImage> cgImage_;
   CGFloat scale_;
+  UIImageOrientation orientation_;
 };
