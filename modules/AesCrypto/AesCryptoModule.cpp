@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "ModuleBridge/Exception.h"
-#include "modules/AesCrypto/AesGcm.h"
+#include "modules/shared/AesGcm/AesGcm.h"
 
 namespace orvanta {
 

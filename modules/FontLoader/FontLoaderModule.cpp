@@ -8,7 +8,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSURL.h"
 #include "ModuleBridge/Exception.h"
-#include "modules/FontLoader/FontRegistry.h"
+#include "modules/shared/FontRegistry/FontRegistry.h"
 
 namespace orvanta {
 

@@ -15,7 +15,7 @@
 #include "Foundation/NSDataBase64.h"
 #include "Foundation/NSFileManager.h"
 #include "ModuleBridge/Exception.h"
-#include "modules/AesCrypto/AesGcm.h"
+#include "modules/shared/AesGcm/AesGcm.h"
 
 namespace orvanta {
 

@@ -17,10 +17,10 @@
 
 #include "Dispatch/Dispatch.h"
 #include "ScriptHost/JSHandles.h"
-#include "ScriptHost/NativeModuleHost.h"
+#include "ScriptInterface/NativeModuleHost.h"
 #include "ScriptHost/ScriptInbox.h"
 #include "ScriptHost/ScriptRuntime.h"
-#include "ScriptHost/ScriptValue.h"
+#include "ScriptInterface/ScriptValue.h"
 #include "ScriptHost/ScriptValueConversion.h"
 
 namespace orvanta {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Foundation/NSObject.h"
-#include "ScriptHost/ScriptHostFactoryDelegate.h"
+#include "ScriptInterface/ScriptHostFactoryDelegate.h"
 
 class UIWindow;
 

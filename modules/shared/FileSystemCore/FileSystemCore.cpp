@@ -1,4 +1,4 @@
-#include "modules/FileSystem/FileSystemCore.h"
+#include "modules/shared/FileSystemCore/FileSystemCore.h"
 
 #include <fcntl.h>
 #include <glib.h>
