@@ -1,5 +1,6 @@
 #pragma once
-// A boxed number, as the platform's property and option dictionaries carry them.
+// A number as an object: what the platform's property, option and resource-value dictionaries
+// hold, and the values an SDK may give as a string or a number.
 
 #include <cstdint>
 #include <memory>
@@ -9,11 +10,11 @@
 
 class NSNumber : public NSObject {
  public:
-  explicit NSNumber(std::int64_t value) : value_(value) {}
+  explicit NSNumber(long long value) : value_(value) {}
   explicit NSNumber(double value) : value_(value) {}
   explicit NSNumber(bool value) : value_(value) {}
 
-  static std::shared_ptr<NSNumber> numberWithLongLong(std::int64_t value) {
+  static std::shared_ptr<NSNumber> numberWithLongLong(long long value) {
     return std::make_shared<NSNumber>(value);
   }
   static std::shared_ptr<NSNumber> numberWithDouble(double value) {
@@ -25,13 +26,13 @@ class NSNumber : public NSObject {
 
   // Conversions follow the platform: a double is truncated toward zero (saturating at the ends
   // of the range), a Boolean is 0 or 1.
-  std::int64_t longLongValue() const;
+  long long longLongValue() const;
   double doubleValue() const;
   bool boolValue() const;
   bool isBoolean() const { return std::holds_alternative<bool>(value_); }
 
  private:
-  std::variant<std::int64_t, double, bool> value_;
+  std::variant<long long, double, bool> value_;
 };
 
 inline const std::shared_ptr<NSNumber> kCFBooleanTrue = NSNumber::numberWithBool(true);
