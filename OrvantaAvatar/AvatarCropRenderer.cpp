@@ -33,8 +33,8 @@ std::string renderCropDataURL(const std::shared_ptr<UIImage>& image, CGRect crop
     // The centre of the crop falls on the centre of the output; of a crop that is not square the
     // longer side is cut equally at both ends.
     image->drawInRect(CGRectMake((o - k * c.size.width) * 0.5 - c.origin.x * k,
-                                 (o - k * c.size.height) * 0.5 - c.origin.y * k,
-                                 k * picture.width, k * picture.height));
+                                 (o - k * c.size.height) * 0.5 - c.origin.y * k, k * picture.width,
+                                 k * picture.height));
   });
   return avatarJPEGDataURL(UIImageJPEGRepresentation(rendered, 0.8));
 }

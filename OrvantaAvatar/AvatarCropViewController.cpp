@@ -109,8 +109,8 @@ void AvatarCropViewController::viewDidLayoutSubviews() {
   didCenterInitialZoom_ = true;
   scrollView_->setZoomScale(scrollView_->minimumZoomScale(), false);
   const CGSize content = scrollView_->contentSize();
-  scrollView_->setContentOffset(
-      CGPointMake((content.width - s) * 0.5, (content.height - s) * 0.5), false);
+  scrollView_->setContentOffset(CGPointMake((content.width - s) * 0.5, (content.height - s) * 0.5),
+                                false);
 }
 
 std::shared_ptr<UIView> AvatarCropViewController::viewForZoomingInScrollView(
@@ -123,8 +123,8 @@ CGRect AvatarCropViewController::currentCropRect() const {
   if (!(z > 0)) return CGRectZero;
   const CGRect bounds = scrollView_->bounds();
   const CGSize picture = image_ ? image_->size() : CGSizeMake(0, 0);
-  const CGFloat s = std::min({bounds.size.width / z, bounds.size.height / z, picture.width,
-                              picture.height});
+  const CGFloat s =
+      std::min({bounds.size.width / z, bounds.size.height / z, picture.width, picture.height});
   if (!(s > 0)) return CGRectZero;
   const CGPoint offset = scrollView_->contentOffset();
   const CGFloat x = std::min(std::max(offset.x / z, CGFloat(0)), picture.width - s);

@@ -13,7 +13,8 @@ class PHPickerFilter {
   // The uniform type that the shown assets conform to.
   const std::string& typeIdentifier() const { return typeIdentifier_; }
 
-  explicit PHPickerFilter(std::string typeIdentifier) : typeIdentifier_(std::move(typeIdentifier)) {}
+  explicit PHPickerFilter(std::string typeIdentifier)
+      : typeIdentifier_(std::move(typeIdentifier)) {}
 
  private:
   std::string typeIdentifier_;

@@ -76,9 +76,9 @@ TEST(AvatarCropRenderer, TheEncodedPictureMayHoldUpTo262144Bytes) {
   EXPECT_EQ(avatarJPEGDataURL(std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF}),
             "data:image/jpeg;base64,/9j/");
   EXPECT_EQ(avatarJPEGDataURL(std::vector<std::uint8_t>{1}), "data:image/jpeg;base64,AQ==");
-  for (const auto& refused : {std::optional<std::vector<std::uint8_t>>(),
-                              std::optional(std::vector<std::uint8_t>()),
-                              std::optional(std::vector<std::uint8_t>(262145, 0xAB))})
+  for (const auto& refused :
+       {std::optional<std::vector<std::uint8_t>>(), std::optional(std::vector<std::uint8_t>()),
+        std::optional(std::vector<std::uint8_t>(262145, 0xAB))})
     EXPECT_THROW(avatarJPEGDataURL(refused), AvatarImage::InvalidImage);
 }
 
