@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libjavascriptcoregtk-4.1-dev libglib2.0-dev
   libssl-dev libsqlite3-dev uuid-dev nlohmann-json3-dev libyaml-cpp-dev
-  libcurl4-openssl-dev libfreetype-dev
+  libcurl4-openssl-dev libfreetype-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

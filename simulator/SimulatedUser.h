@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UISystemScreenUser.h"
 #include "simulator/Flow.h"
 #include "simulator/FlowReport.h"
@@ -43,10 +44,11 @@ class SimulatedUser : public UISystemScreenUser,
   explicit SimulatedUser(Settings settings);
   ~SimulatedUser() override;
 
-  // Reads the launch arguments that UIApplicationMain recorded, checks --flow, --report and
-  // --screenshots (a problem ends the run with status 2 and one line on standard error), then
-  // installs the user and starts it. Main thread, before the application launches.
-  static void startForLaunch();
+  // Reads the application's launch arguments, checks --flow, --report and --screenshots (a
+  // problem ends the run with status 2 and one line on standard error, and the application does
+  // not launch), then installs the user and starts it. The app's entry queues it before
+  // UIApplicationMain queues the launch. Main thread.
+  static void startForLaunch(const std::shared_ptr<UIApplication>& application);
 
   // Starts watching the screen. Main thread.
   void begin();

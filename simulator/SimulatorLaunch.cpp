@@ -1,7 +1,5 @@
-// The simulated user's start, queued at static initialisation so that it needs no call from the
-// shell: the main queue runs it on UIApplicationMain's first turn, before the application's
-// launch, which UIApplicationMain queues later. The library is an object library so that this
-// file is always linked in.
+// The simulated user's start: what the command line asks of it, checked before the application
+// launches.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +11,6 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/AtomicFileWrite.h"
-#include "Foundation/NSProcessInfo.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UILaunchArguments.h"
 #include "simulator/SimulatedUser.h"
@@ -61,17 +58,9 @@ fs::path reportFile(const std::string& given) {
 
 }  // namespace
 
-void SimulatedUser::startForLaunch() {
+void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& application) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
-  const auto& arguments = NSProcessInfo::processInfo().arguments();
-  if (arguments.empty()) return;
-  UILaunchArguments launch;
-  try {
-    launch = UILaunchArguments::parse(arguments);
-  } catch (const UILaunchArguments::Error&) {
-    return;  // UIApplicationMain has reported it and does not run
-  }
-  auto application = UIApplication::sharedApplication();
+  const auto& launch = application->launchArguments();
   Settings settings;
   try {
     if (launch.flow) settings.flow = Flow::load(*launch.flow);
@@ -94,12 +83,3 @@ void SimulatedUser::startForLaunch() {
 }
 
 }  // namespace orvanta
-
-namespace {
-
-[[maybe_unused]] const bool simulatedUserScheduled = [] {
-  DispatchQueue::main()->async([] { orvanta::SimulatedUser::startForLaunch(); });
-  return true;
-}();
-
-}  // namespace

@@ -17,6 +17,9 @@
 
 namespace orvanta {
 
+// Every failure of a file-system module. Its code names the module and the failure:
+// "ERR_FILE_SYSTEM_NOT_FOUND", "ERR_FILE_SYSTEM_LEGACY_OUTSIDE_SANDBOX". The message says what
+// failed and never holds the path.
 enum class FileSystemFailure {
   invalidPath,     // not a path of the module's form, or one that names a root where it may not
   outsideSandbox,  // leads out of the documents and caches directories
@@ -26,22 +29,6 @@ enum class FileSystemFailure {
   isADirectory,
   notText,  // read as a string, but the file is not UTF-8 text
   io,
-};
-
-// Every failure of a file-system module. Its code names the module and the failure:
-// "ERR_FILE_SYSTEM_NOT_FOUND", "ERR_FILE_SYSTEM_LEGACY_OUTSIDE_SANDBOX". The message says what
-// failed and never holds the path.
-class FileSystemException : public Exception {
- public:
-  FileSystemException(std::string codePrefix, FileSystemFailure failure, std::string reason);
-  std::string code() const override;
-  std::string reason() const override { return reason_; }
-  FileSystemFailure failure() const { return failure_; }
-
- private:
-  std::string codePrefix_;
-  FileSystemFailure failure_;
-  std::string reason_;
 };
 
 class FileSystemCore {
@@ -65,7 +52,7 @@ class FileSystemCore {
  private:
   [[noreturn]] void fail(FileSystemFailure failure, std::string reason) const;
   const FileConfinement& confinement();
-  // The script's path resolved inside the roots, or a FileSystemException.
+  // The script's path resolved inside the roots, or the failure raised.
   FileConfinement::Resolution resolve(const std::string& scriptPath,
                                       FileConfinement::FinalLink finalLink);
   // `whatFailed` completes "Cannot ...", for the failures that have no code of their own.
