@@ -122,7 +122,8 @@ void ScriptEngine::start() {
   };
 
   JSValueRef exception = nullptr;
-  JSString builtinsSource("[Object.prototype, Function.prototype, TypeError]");
+  JSString builtinsSource(
+      "[Object.prototype, Function.prototype, TypeError, Object.getPrototypeOf, Object.keys]");
   JSValueRef builtins =
       JSEvaluateScript(ctx_, builtinsSource.get(), nullptr, nullptr, 1, &exception);
   if (exception || !builtins) return fail(exception);
@@ -133,6 +134,9 @@ void ScriptEngine::start() {
       ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 1, nullptr));
   typeErrorConstructor_ =
       ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 2, nullptr));
+  getPrototypeOf_ =
+      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 3, nullptr));
+  keys_ = ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 4, nullptr));
   exitSignal_ = ProtectedValue(ctx_, JSObjectMake(ctx_, nullptr, nullptr));
 
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
@@ -192,6 +196,8 @@ void ScriptEngine::start() {
   conversion_.objectPrototype = objectPrototype_.get();
   conversion_.defineOwnProperty = defineOwnProperty_.object();
   conversion_.lengthName = lengthName_.get();
+  conversion_.getPrototypeOf = getPrototypeOf_.object();
+  conversion_.keys = keys_.object();
 
   JSGlobalContextSetUnhandledRejectionCallback(
       ctx_, makeNativeFunction(&ScriptEngine::nativeUnhandledRejection), &exception);
@@ -249,9 +255,10 @@ void ScriptEngine::teardown() {
   calls_.clear();
   freeCalls_.clear();
   batch_.clear();
-  for (ProtectedValue* value : {&objectPrototype_, &functionPrototype_, &typeErrorConstructor_,
-                                &exitSignal_, &dispatchEvent_, &dispatchURL_, &fireTimer_,
-                                &runApplication_, &describeError_, &defineOwnProperty_})
+  for (ProtectedValue* value :
+       {&objectPrototype_, &functionPrototype_, &typeErrorConstructor_, &getPrototypeOf_, &keys_,
+        &exitSignal_, &dispatchEvent_, &dispatchURL_, &fireTimer_, &runApplication_,
+        &describeError_, &defineOwnProperty_})
     value->reset();
   conversion_ = {};
   lengthName_.reset();

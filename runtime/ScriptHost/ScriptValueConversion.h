@@ -14,6 +14,11 @@ struct ConversionContext {
   JSValueRef objectPrototype = nullptr;     // Object.prototype: how a plain object is recognised
   JSObjectRef defineOwnProperty = nullptr;  // (object, key, value) => defines an own data property
   JSStringRef lengthName = nullptr;         // "length"
+  // Object.getPrototypeOf and Object.keys as the context began. Called with an exception slot:
+  // on a Proxy they run its traps, and the C API's own forms leave a trap's exception pending,
+  // to surface later as if the call itself had thrown.
+  JSObjectRef getPrototypeOf = nullptr;
+  JSObjectRef keys = nullptr;
 };
 
 // Objects nested deeper than this (a cycle, in practice) are refused rather than followed.

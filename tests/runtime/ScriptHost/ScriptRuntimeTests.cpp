@@ -167,6 +167,16 @@ TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionN
       "{ nested: [() => 'hunter2'] }",
       "(() => { const o = { name: 'hunter2' }; o.self = o; return o; })()",
       "{ get secret() { throw new Error('hunter2'); } }",
+      // Proxies whose traps throw, whichever trap reading the value happens to need.
+      "new Proxy({}, { ownKeys() { throw new Error('hunter2'); } })",
+      "new Proxy({}, { getPrototypeOf() { throw new Error('hunter2'); } })",
+      "new Proxy({ a: 1 }, { get() { throw new Error('hunter2'); } })",
+      "new Proxy({ a: 1 }, { getOwnPropertyDescriptor() { throw new Error('hunter2'); } })",
+      "new Proxy([1], { get() { throw new Error('hunter2'); } })",
+      "new Proxy(new Uint8Array(2), { get() { throw new Error('hunter2'); } })",
+      "(() => { const r = Proxy.revocable({}, {}); r.revoke(); return r.proxy; })()",
+      "(() => { const r = Proxy.revocable([], {}); r.revoke(); return r.proxy; })()",
+      "[new Proxy({}, { ownKeys() { throw new Error('hunter2'); } })]",
   };
   std::string body = "const bad = [" + [&] {
     std::string joined;
