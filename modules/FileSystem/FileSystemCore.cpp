@@ -42,6 +42,8 @@ const char* suffixOf(FileSystemFailure failure) {
       return "IS_A_DIRECTORY";
     case FileSystemFailure::notText:
       return "NOT_TEXT";
+    case FileSystemFailure::tooLarge:
+      return "TOO_LARGE";
     case FileSystemFailure::io:
       return "IO";
   }
@@ -340,6 +342,12 @@ ScriptBytes FileSystemCore::readAsBytes(const std::string& scriptPath) {
   if (::fstat(fd.get(), &st) != 0) failWithErrno(errno, "read the file");
   if (S_ISDIR(st.st_mode)) fail(FileSystemFailure::isADirectory, "The path names a directory");
   if (!S_ISREG(st.st_mode)) fail(FileSystemFailure::io, "Cannot read the file: not a regular file");
+  const auto tooLarge = [this] {
+    fail(FileSystemFailure::tooLarge, "The file is larger than the " +
+                                          std::to_string(kMaxScriptValueBytes >> 20) +
+                                          " MiB a script can read at once");
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxScriptValueBytes) tooLarge();
   ScriptBytes bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buffer[64 * 1024];
@@ -348,6 +356,8 @@ ScriptBytes FileSystemCore::readAsBytes(const std::string& scriptPath) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failWithErrno(errno, "read the file");
     if (n == 0) return bytes;
+    // It may have grown since fstat.
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxScriptValueBytes) tooLarge();
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
 }

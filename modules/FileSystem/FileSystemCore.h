@@ -28,7 +28,8 @@ enum class FileSystemFailure {
   alreadyExists,
   notADirectory,
   isADirectory,
-  notText,  // read as a string, but the file is not UTF-8 text
+  notText,   // read as a string, but the file is not UTF-8 text
+  tooLarge,  // read, but larger than the script can be handed
   io,
 };
 

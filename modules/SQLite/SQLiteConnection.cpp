@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ScriptHost/ScriptValue.h"
 #include "modules/SQLite/SQLiteException.h"
 
 namespace orvanta {
@@ -23,6 +24,8 @@ SQLiteConnection::SQLiteConnection(const std::string& folder, const std::string&
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  // No text or blob the script could not be handed back.
+  sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxScriptValueBytes));
   sqlite3_set_authorizer(db_, &SQLiteConnection::authorize, this);
 }
 

@@ -159,6 +159,20 @@ bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& 
   return convert(ctx, value, conversion, 0, out, failure);
 }
 
+bool fitsTheScript(const ScriptValue& value, std::size_t limit) {
+  const auto& storage = value.storage();
+  if (const auto* s = std::get_if<std::string>(&storage)) return s->size() <= limit;
+  if (const auto* bytes = std::get_if<ScriptBytes>(&storage)) return bytes->size() <= limit;
+  if (const auto* elements = std::get_if<ScriptArray>(&storage)) {
+    for (const auto& element : *elements)
+      if (!fitsTheScript(element, limit)) return false;
+  } else if (const auto* dictionary = std::get_if<ScriptDictionary>(&storage)) {
+    for (const auto& [key, entry] : *dictionary)
+      if (key.size() > limit || !fitsTheScript(entry, limit)) return false;
+  }
+  return true;
+}
+
 JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
                      const ConversionContext& conversion, JSValueRef* exception) {
   const auto& storage = value.storage();
