@@ -391,6 +391,8 @@ TEST(MiscModules, FetchTalksHttpWithinItsLimits) {
       ["a redirect to ftp", [base + "/to-ftp", "GET"], "ERR_FETCH_UNSUPPORTED_PROTOCOL"],
       ["a body over 16 MiB", [base + "/big", "GET"], "ERR_FETCH_BODY_TOO_LARGE"],
       ["nobody listening", ["http://127.0.0.1:" + closed + "/", "GET"], "ERR_FETCH_NETWORK"],
+      ["a reply with no status line", [base + "/no-status", "GET"], "ERR_FETCH_NETWORK"],
+      ["only an informational reply", [base + "/informational-only", "GET"], "ERR_FETCH_NETWORK"],
       ["a file URL", ["file:///etc/passwd", "GET"], "ERR_INVALID_ARGUMENT"],
       ["an ftp URL", ["ftp://127.0.0.1/file", "GET"], "ERR_INVALID_ARGUMENT"],
       ["not a URL", ["127.0.0.1/hello", "GET"], "ERR_INVALID_ARGUMENT"],
@@ -405,6 +407,16 @@ TEST(MiscModules, FetchTalksHttpWithinItsLimits) {
        "ERR_INVALID_ARGUMENT"],
     ];
     for (const [name, args, code] of refused) await rejects(name, F.request(...args), code);
+    // Headers that frame the message or speak for the shell are the shell's to set.
+    const forbidden = [{ "Content-Length": "1" }, { "transfer-encoding": "chunked" },
+                       { Host: "elsewhere" }, { Connection: "keep-alive" }, { TE: "trailers" },
+                       { "Proxy-Authorization": "x" }, { "Sec-Fetch-Mode": "cors" },
+                       { "X-HTTP-Method-Override": "trace" }];
+    for (const headers of forbidden)
+      await rejects("header " + Object.keys(headers)[0],
+                    F.request(base + "/echo", "POST", headers, utf8("p")), "ERR_INVALID_ARGUMENT");
+    const allowed = await F.request(base + "/echo", "POST", { "X-Echo": "ok", Accept: "*/*" }, utf8("p"));
+    check("other headers still go", text(allowed.body) === "POST:ok:p");
   )JS");
   EXPECT_CHECKS_PASS(run);
 }
