@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ScriptHost/ScriptValue.h"
-#include "modules/SQLite/SQLiteException.h"
+#include "ScriptInterface/ScriptValue.h"
+#include "modules/SQLite/SQLiteErrors.h"
 
 namespace orvanta {
 
@@ -14,7 +14,7 @@ SQLiteConnection::SQLiteConnection(const std::string& folder, const std::string&
   if (sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                       nullptr) != SQLITE_OK) {
-    SQLiteException error(db_ ? sqlite3_errmsg(db_) : "Cannot open the database");
+    auto error = sqliteFailure(db_ ? sqlite3_errmsg(db_) : "Cannot open the database");
     sqlite3_close_v2(db_);
     throw error;
   }

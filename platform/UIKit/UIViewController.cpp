@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
-#include "Foundation/NSProcessInfo.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
@@ -16,7 +16,8 @@ namespace {
 // The platform logs refused transitions as warnings; here they are diagnostics, shown only when
 // asked for.
 void warn(const char* what) {
-  if (NSProcessInfo::processInfo().hasFlag("--verbose")) std::fprintf(stderr, "UIKit: %s\n", what);
+  if (UIApplication::sharedApplication()->launchArguments().verbose)
+    std::fprintf(stderr, "UIKit: %s\n", what);
 }
 
 // A sheet on a phone leaves this much of the window showing below the top safe-area edge.

@@ -1,4 +1,4 @@
-#include "modules/FontLoader/FontRegistry.h"
+#include "modules/shared/FontRegistry/FontRegistry.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

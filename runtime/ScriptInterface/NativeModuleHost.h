@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptHost/ScriptValue.h"
+#include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
 

@@ -1,4 +1,4 @@
-#include "ScriptHost/ScriptHostFactoryDelegate.h"
+#include "ScriptInterface/ScriptHostFactoryDelegate.h"
 
 namespace orvanta {
 

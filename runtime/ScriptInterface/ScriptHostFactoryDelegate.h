@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "Foundation/NSURL.h"
-#include "ScriptHost/DependencyProvider.h"
-#include "ScriptHost/NativeModuleHost.h"
-#include "ScriptHost/ScriptHostBridge.h"
+#include "ScriptInterface/DependencyProvider.h"
+#include "ScriptInterface/NativeModuleHost.h"
+#include "ScriptInterface/ScriptHostBridge.h"
 
 namespace orvanta {
 

@@ -1,4 +1,4 @@
-#include "modules/AesCrypto/AesGcm.h"
+#include "modules/shared/AesGcm/AesGcm.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

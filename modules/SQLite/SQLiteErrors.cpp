@@ -1,4 +1,4 @@
-#include "modules/SQLite/SQLiteException.h"
+#include "modules/SQLite/SQLiteErrors.h"
 
 namespace orvanta {
 
@@ -15,7 +15,7 @@ std::size_t characterStart(const std::string& text, std::size_t at) {
 
 }  // namespace
 
-std::string SQLiteException::shortened(std::string message) {
+std::string shortenedMessage(std::string message) {
   if (message.size() <= kHead + kTail + 8) return message;
   const std::size_t head = characterStart(message, kHead);
   const std::size_t tail = characterStart(message, message.size() - kTail);

@@ -21,6 +21,9 @@
 
 namespace orvanta {
 
+// Every failure of a file-system module. Its code names the module and the failure:
+// "ERR_FILE_SYSTEM_NOT_FOUND", "ERR_FILE_SYSTEM_LEGACY_OUTSIDE_SANDBOX". The message says what
+// failed and never holds the path.
 enum class FileSystemFailure {
   invalidPath,     // not a path of the module's form, or one that names a root where it may not
   outsideSandbox,  // leads out of the documents and caches directories
@@ -31,22 +34,6 @@ enum class FileSystemFailure {
   notText,   // read as a string, but the file is not UTF-8 text
   tooLarge,  // read, but larger than the script can be handed
   io,
-};
-
-// Every failure of a file-system module. Its code names the module and the failure:
-// "ERR_FILE_SYSTEM_NOT_FOUND", "ERR_FILE_SYSTEM_LEGACY_OUTSIDE_SANDBOX". The message says what
-// failed and never holds the path.
-class FileSystemException : public Exception {
- public:
-  FileSystemException(std::string codePrefix, FileSystemFailure failure, std::string reason);
-  std::string code() const override;
-  std::string reason() const override { return reason_; }
-  FileSystemFailure failure() const { return failure_; }
-
- private:
-  std::string codePrefix_;
-  FileSystemFailure failure_;
-  std::string reason_;
 };
 
 class FileSystemCore {
@@ -70,7 +57,7 @@ class FileSystemCore {
  private:
   [[noreturn]] void fail(FileSystemFailure failure, std::string reason) const;
   const FileConfinement& confinement();
-  // The script's path resolved inside the roots, or a FileSystemException.
+  // The script's path resolved inside the roots, or the failure raised.
   FileConfinement::Resolution resolve(const std::string& scriptPath,
                                       FileConfinement::FinalLink finalLink);
   // The resolved path as seen from its root folder: "" for the root itself.

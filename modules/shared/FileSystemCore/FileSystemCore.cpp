@@ -1,4 +1,4 @@
-#include "modules/FileSystem/FileSystemCore.h"
+#include "modules/shared/FileSystemCore/FileSystemCore.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include "Foundation/FileDescriptor.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/OpenBeneath.h"
+#include "ModuleBridge/ModuleErrors.h"
 #include "ModuleBridge/RuntimeName.h"
 
 namespace orvanta {
@@ -26,29 +27,22 @@ using FinalLink = FileConfinement::FinalLink;
 constexpr std::size_t kDocuments = 0;
 constexpr std::size_t kCaches = 1;
 
-const char* suffixOf(FileSystemFailure failure) {
-  switch (failure) {
-    case FileSystemFailure::invalidPath:
-      return "INVALID_PATH";
-    case FileSystemFailure::outsideSandbox:
-      return "OUTSIDE_SANDBOX";
-    case FileSystemFailure::notFound:
-      return "NOT_FOUND";
-    case FileSystemFailure::alreadyExists:
-      return "ALREADY_EXISTS";
-    case FileSystemFailure::notADirectory:
-      return "NOT_A_DIRECTORY";
-    case FileSystemFailure::isADirectory:
-      return "IS_A_DIRECTORY";
-    case FileSystemFailure::notText:
-      return "NOT_TEXT";
-    case FileSystemFailure::tooLarge:
-      return "TOO_LARGE";
-    case FileSystemFailure::io:
-      return "IO";
-  }
-  return "IO";
-}
+// The messages here are the usual ones; most failures say more where they happen. None holds
+// the path.
+constexpr ModuleErrorCase<FileSystemFailure> kFileSystemErrors[] = {
+    {FileSystemFailure::invalidPath, "INVALID_PATH", "The path cannot be used"},
+    {FileSystemFailure::outsideSandbox, "OUTSIDE_SANDBOX",
+     "The path leads outside the app's documents and caches directories"},
+    {FileSystemFailure::notFound, "NOT_FOUND", "No such file or directory"},
+    {FileSystemFailure::alreadyExists, "ALREADY_EXISTS", "Something already exists at the path"},
+    {FileSystemFailure::notADirectory, "NOT_A_DIRECTORY", "The path does not name a directory"},
+    {FileSystemFailure::isADirectory, "IS_A_DIRECTORY", "The path names a directory"},
+    {FileSystemFailure::notText, "NOT_TEXT", "The file is not UTF-8 text"},
+    {FileSystemFailure::tooLarge, "TOO_LARGE", "The file is larger than a script can read at once"},
+    {FileSystemFailure::io, "IO", "The file system failed"},
+};
+// Each module makes the errors under its own prefix; the table is checked once, here.
+static_assert((ModuleErrors("ERR_FILE_SYSTEM", kFileSystemErrors), true));
 
 std::string lowercase(std::string text) {
   for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -165,14 +159,6 @@ bool isWithin(const std::filesystem::path& path, const std::filesystem::path& fo
 
 }  // namespace
 
-FileSystemException::FileSystemException(std::string codePrefix, FileSystemFailure failure,
-                                         std::string reason)
-    : codePrefix_(std::move(codePrefix)), failure_(failure), reason_(std::move(reason)) {}
-
-std::string FileSystemException::code() const {
-  return codePrefix_ + "_" + suffixOf(failure_);
-}
-
 FileSystemCore::FileSystemCore(std::string scriptName, PathForm form)
     : scriptName_(std::move(scriptName)),
       codePrefix_("ERR_" + upperSnakeCase(scriptName_)),
@@ -215,7 +201,7 @@ ModuleDefinition FileSystemCore::definition() {
 }
 
 void FileSystemCore::fail(FileSystemFailure failure, std::string reason) const {
-  throw FileSystemException(codePrefix_, failure, std::move(reason));
+  throw ModuleErrors(codePrefix_, kFileSystemErrors)(failure, std::move(reason));
 }
 
 void FileSystemCore::failWithErrno(int error, const char* whatFailed) const {
