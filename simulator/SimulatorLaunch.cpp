@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +29,16 @@ struct LaunchProblem {
 // Whether a file can be made in the folder: a probe made and removed again, since permissions
 // alone do not tell (a read-only mount, a full quota).
 bool canWriteIn(const fs::path& folder) {
-  std::string probe = hiddenTemporaryTemplate(folder / "probe");
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return true;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const fs::path probe = folder / hiddenTemporaryName("probe");
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+  }
+  return false;
 }
 
 fs::path screenshotFolder(const std::string& given) {
