@@ -139,7 +139,7 @@ SimulatedUser::Progress SimulatedUser::tapOn(const FlowStep& step) {
                  quoted(step.target);
     return Progress::waiting;
   }
-  tapView(*candidates[step.index]);
+  tapView(candidates[step.index]);
   return Progress::done;
 }
 

@@ -309,7 +309,7 @@ TEST_F(SimulatorTest, OutputsThatCannotBeWrittenEndTheRunBeforeLaunch) {
        "Orvanta: --screenshots: cannot write in that folder\n"},
       {{"--screenshots", (top_ / "file/sub").string()},
        "Orvanta: --screenshots: cannot write in that folder\n"},
-      {{"--report", (top_ / "missing/report.xml").string()},
+      {{"--report", (top_ / "file/report.xml").string()},
        "Orvanta: --report: cannot write in the report's folder\n"},
       {{"--report", top_.string()},
        "Orvanta: --report: needs a file path, such as out/report.xml\n"},
