@@ -46,7 +46,9 @@ const fs::path& folder() {
   return path;
 }
 
-fs::path pathOf(const Fixture& f) { return folder() / f.name; }
+fs::path pathOf(const Fixture& f) {
+  return folder() / f.name;
+}
 
 // Photo-like content: smooth light over noise, so that the codecs do real work. The PNG gets
 // the smooth part alone, which keeps 40 megapixels under the loader's 16 MiB.
@@ -76,7 +78,8 @@ void makeFixture(const Fixture& f, bool noise) {
   vips_copy(image, &srgb, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
   const std::string path = pathOf(f).string();
   int status = 0;
-  if (fs::path(f.name).extension() == ".jpg") status = vips_jpegsave(srgb, path.c_str(), "Q", 90, nullptr);
+  if (fs::path(f.name).extension() == ".jpg")
+    status = vips_jpegsave(srgb, path.c_str(), "Q", 90, nullptr);
   if (fs::path(f.name).extension() == ".png")
     status = vips_pngsave(srgb, path.c_str(), "compression", 9, nullptr);
   if (fs::path(f.name).extension() == ".heic")
@@ -127,8 +130,8 @@ void BM_vipsThumbnail(benchmark::State& state, Fixture f) {
   }
 }
 
-// Pillow (Debian's, beside its python3) in its own process: it times ten loads and prints the median, which becomes this
-// benchmark's time.
+// Pillow (Debian's, beside its python3) in its own process: it times ten loads and prints the
+// median, which becomes this benchmark's time.
 void BM_Pillow(benchmark::State& state, Fixture f) {
   makeFixtures();
   const std::string script =
@@ -258,17 +261,24 @@ void BM_wholePick(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_loadDownsampled, jpeg_24mp, kJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_vipsThumbnail, jpeg_24mp, kJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pillow, jpeg_24mp, kJpeg)
-    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_loadDownsampled, png_40mp, kPng)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_vipsThumbnail, png_40mp, kPng)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pillow, png_40mp, kPng)
-    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_loadDownsampled, heic_12mp, kHeic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_vipsThumbnail, heic_12mp, kHeic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pillow, heic_12mp, kHeic)
-    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_loadDownsampledPeakMemory, png_40mp, kPng)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_renderCropDataURL)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_wholePick)->Unit(benchmark::kMillisecond);
 

@@ -81,7 +81,7 @@ host.registerApplication("main", async () => {
   - pick: photos/turned.jpg
   - waitFor: AvatarCropViewController
   - pan: {on: 头像裁剪区域, dx: 40, dy: -70}
-  - pinch: {on: 头像裁剪区域, scale: 1.8}
+  - pinch: {on: 头像裁剪区域, scale: 1.3}
   - takeScreenshot: framed
   - tapOn: 使用照片
 )");
@@ -170,6 +170,21 @@ host.registerApplication("main", () => {
   EXPECT_EQ(app.status, 7) << app.out << app.err;
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(app.out.find("RESOLVED"), std::string::npos) << app.out;
+}
+
+TEST_F(AvatarEndToEndTest, TheExampleAppsProfileFlowRunsThrough) {
+  const auto app = testing::runPackage({"--flow", testing::examplesPath() + "/flows/avatar.yaml",
+                                        "--screenshots", (top_ / "shots").string()});
+  ASSERT_EQ(app.status, 0) << app.out << app.err;
+  std::size_t chosen = 0;
+  for (auto at = app.out.find("chose a profile photo ("); at != std::string::npos;
+       at = app.out.find("chose a profile photo (", at + 1))
+    ++chosen;
+  EXPECT_EQ(chosen, 2u) << app.out;
+  for (const char* shot :
+       {"photo-picker", "crop-first-framing", "crop-framed", "profile", "profile-beach"})
+    EXPECT_TRUE(fs::exists(top_ / "shots" / (std::string(shot) + ".png"))) << shot;
+  EXPECT_TRUE(fs::is_empty(top_ / "tmp"));
 }
 
 }  // namespace
