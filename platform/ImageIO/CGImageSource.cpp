@@ -29,7 +29,8 @@ struct LoadRequest {
 
 // Opens the image lazily: libvips reads the header now and decodes pixels only when they are
 // asked for, front to back. Truncated or damaged data fails the decode instead of coming out
-// grey.
+// grey. The file is opened as a source, never by libvips's file-name calls, which would read
+// options out of a name such as "photo.jpg[shrink=2]" and let a file's name steer its loading.
 Image load(const CGImageSource& source, const LoadRequest& request) {
   VipsRef<VipsSource> file(vips_source_new_from_file(source.path.c_str()));
   Image image;
