@@ -240,11 +240,10 @@ std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
     if (!image) return nullptr;
   }
 
+  // Scaled in the file's own bands first, so that the conversions below touch only the small
+  // picture's pixels.
   const bool alpha = vips_image_hasalpha(image.get());
-  if (!toRGBA(image) || !premultiplyAndResize(image, targetWidth, targetHeight, alpha))
-    return nullptr;
-  if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR &&
-      !apply(image, [](VipsImage* i, VipsImage** o) { return vips_cast_uchar(i, o, nullptr); }))
+  if (!premultiplyAndResize(image, targetWidth, targetHeight, alpha) || !toRGBA(image))
     return nullptr;
 
   // Decoding happens here, front to back; turning the small result upright needs it whole.
