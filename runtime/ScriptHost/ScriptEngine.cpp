@@ -289,14 +289,36 @@ void ScriptEngine::handleException(JSValueRef exception, const std::string& wher
             "Orvanta: uncaught exception in " + where + ": " + describeException(exception));
 }
 
+namespace {
+
+// A reason can be megabytes long; its head says what went wrong and its tail holds the end of a
+// stack, so a few kilobytes of the two are printed.
+std::string cutForPrinting(std::string text) {
+  constexpr std::size_t kHead = 3072;
+  constexpr std::size_t kTail = 1024;
+  if (text.size() <= kHead + kTail + 64) return text;
+  // Cuts fall on the first byte of a UTF-8 sequence, so no character is split.
+  auto characterStart = [&](std::size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  const std::size_t head = characterStart(kHead);
+  const std::size_t tail = characterStart(text.size() - kTail);
+  return text.substr(0, head) + " ... (" + std::to_string(tail - head) + " bytes not shown) ... " +
+         text.substr(tail);
+}
+
+}  // namespace
+
 std::string ScriptEngine::describeException(JSValueRef exception) {
   if (describeError_) {
     JSValueRef failure = nullptr;
     JSValueRef text =
         JSObjectCallAsFunction(ctx_, describeError_.object(), nullptr, 1, &exception, &failure);
-    if (!failure && text && JSValueIsString(ctx_, text)) return toString(ctx_, text);
+    if (!failure && text && JSValueIsString(ctx_, text))
+      return cutForPrinting(toString(ctx_, text));
   }
-  return toString(ctx_, exception);
+  return cutForPrinting(toString(ctx_, exception));
 }
 
 void ScriptEngine::drainInbox() {

@@ -300,6 +300,26 @@ TEST_F(ScriptRuntimeTest, EscapingExceptionsAreReportedWithStackAndTheShellGoesO
       << err;
 }
 
+// A reason of ten megabytes would print twenty (the message and the stack); a few kilobytes say
+// what went wrong.
+TEST_F(ScriptRuntimeTest, PrintedReasonsAreCutToAFewKilobytes) {
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(run(R"JS(
+    const huge = 'x'.repeat(10 << 20);
+    Promise.reject(huge);
+    Promise.reject(new Error(huge));
+    setTimeout(() => { throw new Error(huge); }, 0);
+    setTimeout(() => P.record('done'), 5);
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(RunLoop::runUntil([&] { return !tagged(*modules, "done").empty(); }, kTimeout));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_LT(err.size(), 32u << 10);
+  EXPECT_NE(err.find("unhandled promise rejection: xxxx"), std::string::npos);
+  EXPECT_NE(err.find("uncaught exception in a timer: Error: xxxx"), std::string::npos);
+}
+
 TEST_F(ScriptRuntimeTest, ConsoleWritesLogToStdoutAndErrorsToStderr) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
