@@ -146,6 +146,27 @@ TEST_F(ScriptRuntimeTest, CallsRoundTripValuesAndBytesBothWays) {
   EXPECT_EQ(constant[0], (ScriptArray{expected, true, true}));
 }
 
+// A number cannot hold every 64-bit integer: past 2^53 they cross as BigInt, both ways.
+TEST_F(ScriptRuntimeTest, IntegersBeyondTwoToThe53CrossAsBigInt) {
+  ASSERT_EQ(run(R"JS(
+    (async () => {
+      const sent = [9007199254740993n, -9007199254740993n, 10n, 9223372036854775807n];
+      P.record('raw', ...sent);
+      const back = await P.echo(sent);
+      P.record('back', back.map((v) => typeof v + ':' + String(v)));
+    })();
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(2));
+  EXPECT_EQ(tagged(*modules, "raw").at(0),
+            (ScriptArray{std::int64_t{9007199254740993}, std::int64_t{-9007199254740993},
+                         std::int64_t{10}, std::int64_t{9223372036854775807}}));
+  EXPECT_EQ(tagged(*modules, "back").at(0),
+            (ScriptArray{ScriptArray{"bigint:9007199254740993", "bigint:-9007199254740993",
+                                     "number:10", "bigint:9223372036854775807"}}));
+}
+
 TEST_F(ScriptRuntimeTest, ModuleErrorIsAnErrorWithCodeAndMessage) {
   ASSERT_EQ(run("P.fail().then(() => P.record('resolved'),\n"
                 "  (e) => P.record('rejected', e instanceof Error, e.code, e.message));")
@@ -170,7 +191,8 @@ TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionN
   const std::vector<std::string> values = {
       "() => 'hunter2'",
       "Symbol('hunter2')",
-      "10n",
+      "2n ** 64n",
+      "-(2n ** 63n) - 1n",
       "new Date()",
       "new Int16Array([7])",
       "new ArrayBuffer(4)",
