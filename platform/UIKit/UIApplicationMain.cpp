@@ -8,6 +8,7 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSProcessInfo.h"
+#include "ProcessExit/ProcessExit.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UILaunchArguments.h"
 #include "UIKit/UIScreen.h"
@@ -106,6 +107,8 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
   RunLoop::run();
 
   const int status = application->terminationStatus().value_or(0);
+  // Work left running may still use what unwinding the program would destroy.
+  endProcessIfWorkWasLeftBehind(status);
   UIApplication::setSharedApplication(nullptr);
   return status;
 }
