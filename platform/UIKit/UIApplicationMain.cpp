@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,17 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
     fail(error.what());
     return 2;
   }
-  if (launch.dataDir) NSFileManager::defaultManager().setContainerPath(*launch.dataDir);
+  if (launch.dataDir) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(*launch.dataDir, ec);
+    NSFileManager::defaultManager().setContainerPath(ec ? *launch.dataDir : absolute.string());
+  } else {
+    std::string problem;
+    if (!NSFileManager::containerFromEnvironment(problem)) {
+      fail(problem);
+      return 2;
+    }
+  }
   if (launch.screen) {
     const auto& screen = UIScreen::mainScreen();
     auto profile = screen->profile();
