@@ -201,6 +201,7 @@ void ScriptEngine::start() {
   conversion_.getPrototypeOf = getPrototypeOf_.object();
   conversion_.keys = keys_.object();
 
+  memoryWatch_.attach(ctx_);
   JSGlobalContextSetUnhandledRejectionCallback(
       ctx_, makeNativeFunction(&ScriptEngine::nativeUnhandledRejection), &exception);
   if (exception) return fail(exception);
@@ -222,6 +223,7 @@ ScriptRuntime::LoadResult ScriptEngine::load(const std::string& source,
   JSString url(sourceURL);
   JSValueRef exception = nullptr;
   JSEvaluateScript(ctx_, script.get(), nullptr, url.get(), 1, &exception);
+  checkMemory();
   if (exited_ || exception == exitSignal_.get()) return {Status::exited, {}};
   if (exception) {
     std::string message = toString(ctx_, exception);
@@ -278,11 +280,21 @@ JSValueRef ScriptEngine::callHook(const ProtectedValue& hook, std::size_t argc,
                                   const JSValueRef argv[], const char* where) {
   JSValueRef exception = nullptr;
   JSValueRef result = JSObjectCallAsFunction(ctx_, hook.object(), nullptr, argc, argv, &exception);
+  checkMemory();
   if (exception) {
     handleException(exception, where);
     return nullptr;
   }
   return result;
+}
+
+void ScriptEngine::checkMemory() {
+  if (exited_ || !memoryWatch_.exceeded()) return;
+  exited_ = true;
+  writeLine(stderr, "Orvanta: the script used more than " +
+                        std::to_string(memoryWatch_.limitBytes() >> 20) +
+                        " MiB of memory and was ended");
+  if (onExit_) onExit_(1);
 }
 
 void ScriptEngine::handleException(JSValueRef exception, const std::string& where) {
@@ -418,6 +430,7 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
     JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
     if (value) {
       JSObjectCallAsFunction(ctx_, resolve.object(), nullptr, 1, &value, &exception);
+      checkMemory();
       return;
     }
     settlement.error = {"ERR_INTERNAL", "The result could not be passed to the script"};
@@ -425,6 +438,7 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   }
   JSValueRef error = makeError(ctx_, settlement.error.code, settlement.error.message);
   JSObjectCallAsFunction(ctx_, reject.object(), nullptr, 1, &error, &exception);
+  checkMemory();
 }
 
 }  // namespace orvanta
