@@ -193,6 +193,12 @@ void ScriptEngine::start() {
   conversion_.defineOwnProperty = defineOwnProperty_.object();
   conversion_.lengthName = lengthName_.get();
 
+  std::string webFailure;
+  if (!webGlobals_.install(ctx_, webFailure)) {
+    startFailure_ = "cannot start the script host: " + webFailure;
+    return;
+  }
+
   JSGlobalContextSetUnhandledRejectionCallback(
       ctx_, makeNativeFunction(&ScriptEngine::nativeUnhandledRejection), &exception);
   if (exception) return fail(exception);
@@ -254,6 +260,7 @@ void ScriptEngine::teardown() {
                                 &runApplication_, &describeError_, &defineOwnProperty_})
     value->reset();
   conversion_ = {};
+  webGlobals_.teardown();
   lengthName_.reset();
   codeName_.reset();
   lineName_.reset();

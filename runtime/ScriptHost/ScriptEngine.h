@@ -22,6 +22,7 @@
 #include "ScriptHost/ScriptRuntime.h"
 #include "ScriptHost/ScriptValue.h"
 #include "ScriptHost/ScriptValueConversion.h"
+#include "ScriptHost/WebGlobals.h"
 
 namespace orvanta {
 
@@ -138,6 +139,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, fireTimer_, runApplication_, describeError_,
       defineOwnProperty_;
+  WebGlobals webGlobals_;
   std::vector<PendingCall> calls_;
   std::vector<std::uint32_t> freeCalls_;
   std::vector<ScriptMessage> batch_;
