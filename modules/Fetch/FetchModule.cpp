@@ -125,6 +125,7 @@ void requireMethod(const std::string& method, bool hasBody) {
 HeaderList headerList(const ScriptDictionary& headers) {
   HeaderList list(nullptr, &curl_slist_free_all);
   bool hasExpect = false;
+  bool hasContentType = false;
   for (const auto& [name, value] : headers) {
     if (!isToken(name))
       throw ArgumentException("Fetch.request: argument 3 has a header name that is not a token");
@@ -134,6 +135,7 @@ HeaderList headerList(const ScriptDictionary& headers) {
     if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
       throw ArgumentException("Fetch.request: argument 3 has a header value with a line break");
     hasExpect = hasExpect || lowerCase(name) == "expect";
+    hasContentType = hasContentType || lowerCase(name) == "content-type";
     // "Name;" is libcurl's way to send a header with an empty value; "Name:" would remove it.
     const std::string line = text.empty() ? name + ";" : name + ": " + text;
     curl_slist* next = curl_slist_append(list.get(), line.c_str());
@@ -141,13 +143,16 @@ HeaderList headerList(const ScriptDictionary& headers) {
     list.release();
     list.reset(next);
   }
-  // libcurl would otherwise wait for a 100 Continue before sending a large body.
-  if (!hasExpect) {
-    curl_slist* next = curl_slist_append(list.get(), "Expect:");
+  auto add = [&](const char* line) {
+    curl_slist* next = curl_slist_append(list.get(), line);
     if (!next) throw std::bad_alloc();
     list.release();
     list.reset(next);
-  }
+  };
+  // libcurl would otherwise wait for a 100 Continue before sending a large body.
+  if (!hasExpect) add("Expect:");
+  // libcurl would otherwise label every body as a form the script never said it sent.
+  if (!hasContentType) add("Content-Type:");
   return list;
 }
 
