@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ModuleBridge/Exception.h"
+#include "ModuleBridge/ModuleErrors.h"
 
 namespace orvanta {
 
@@ -25,49 +26,24 @@ enum class FetchError {
 
 // Every failure of a request. The message names what failed, never the URL or a header: either
 // may carry a credential.
-class FetchException : public Exception {
- public:
-  FetchException(FetchError error, CURLcode curlCode) : error_(error), curlCode_(curlCode) {}
-  std::string code() const override {
-    switch (error_) {
-      case FetchError::unsupportedProtocol:
-        return "ERR_FETCH_UNSUPPORTED_PROTOCOL";
-      case FetchError::tooManyRedirects:
-        return "ERR_FETCH_TOO_MANY_REDIRECTS";
-      case FetchError::timedOut:
-        return "ERR_FETCH_TIMEOUT";
-      case FetchError::bodyTooLarge:
-        return "ERR_FETCH_BODY_TOO_LARGE";
-      case FetchError::cancelled:
-        return "ERR_FETCH_CANCELLED";
-      case FetchError::network:
-        return "ERR_FETCH_NETWORK";
-    }
-    return "ERR_FETCH";
-  }
-  std::string reason() const override {
-    switch (error_) {
-      case FetchError::unsupportedProtocol:
-        return "A redirect led to a URL that is not http or https";
-      case FetchError::tooManyRedirects:
-        return "The request was redirected more than 5 times";
-      case FetchError::timedOut:
-        return "The request took longer than 30 seconds";
-      case FetchError::bodyTooLarge:
-        return "The response body is larger than 16 MiB";
-      case FetchError::cancelled:
-        return "The request was cancelled";
-      case FetchError::network:
-        // libcurl's text for a code is fixed and names nothing of the request.
-        return std::string("The request failed: ") + curl_easy_strerror(curlCode_);
-    }
-    return "The request failed";
-  }
-
- private:
-  FetchError error_;
-  CURLcode curlCode_;
+constexpr ModuleErrorCase<FetchError> kFetchErrors[] = {
+    {FetchError::unsupportedProtocol, "UNSUPPORTED_PROTOCOL",
+     "A redirect led to a URL that is not http or https"},
+    {FetchError::tooManyRedirects, "TOO_MANY_REDIRECTS",
+     "The request was redirected more than 5 times"},
+    {FetchError::timedOut, "TIMEOUT", "The request took longer than 30 seconds"},
+    {FetchError::bodyTooLarge, "BODY_TOO_LARGE", "The response body is larger than 16 MiB"},
+    {FetchError::cancelled, "CANCELLED", "The request was cancelled"},
+    {FetchError::network, "NETWORK", "The request failed"},
 };
+constexpr ModuleErrors fetchError("ERR_FETCH", kFetchErrors);
+
+ModuleError fetchFailure(FetchError error, CURLcode curlCode) {
+  // libcurl's text for a code is fixed and names nothing of the request.
+  if (error == FetchError::network)
+    return fetchError(error, std::string("The request failed: ") + curl_easy_strerror(curlCode));
+  return fetchError(error);
+}
 
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
@@ -288,7 +264,7 @@ ScriptDictionary FetchModule::request(const std::string& urlText, const std::str
   HeaderList list = headerList(headers);
 
   Easy easy(curl_easy_init(), &curl_easy_cleanup);
-  if (!easy) throw FetchException(FetchError::network, CURLE_OUT_OF_MEMORY);
+  if (!easy) throw fetchFailure(FetchError::network, CURLE_OUT_OF_MEMORY);
   CURL* h = easy.get();
   Transfer transfer;
   transfer.stopping = &stopping_;
@@ -334,7 +310,7 @@ ScriptDictionary FetchModule::request(const std::string& urlText, const std::str
     ~Running() { module.end(); }
   } running{*this};
   const CURLcode result = curl_easy_perform(h);
-  if (result != CURLE_OK) throw FetchException(errorFor(result, transfer), result);
+  if (result != CURLE_OK) throw fetchFailure(errorFor(result, transfer), result);
   long status = 0;
   long redirects = 0;
   char* effectiveUrl = nullptr;

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "Foundation/NSFileManager.h"
-#include "modules/SQLite/SQLiteException.h"
+#include "modules/SQLite/SQLiteErrors.h"
 #include "modules/SQLite/SQLiteStatement.h"
 
 namespace orvanta {
@@ -59,18 +59,18 @@ ModuleDefinition SQLiteModule::definition() {
 }
 
 std::int64_t SQLiteModule::open(const std::string& name) {
-  if (!isValidName(name)) throw SQLiteException("Invalid database name");
+  if (!isValidName(name)) throw sqliteFailure("Invalid database name");
   const auto folder =
       std::filesystem::path(NSFileManager::defaultManager().containerPath()) / "SQLite";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) throw SQLiteException("Cannot create the database folder");
+  if (ec) throw sqliteFailure("Cannot create the database folder");
   sqlite3* db = nullptr;
   const auto path = (folder / name).string();
   if (sqlite3_open_v2(path.c_str(), &db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                       nullptr) != SQLITE_OK) {
-    SQLiteException error(db ? sqlite3_errmsg(db) : "Cannot open the database");
+    auto error = sqliteFailure(db ? sqlite3_errmsg(db) : "Cannot open the database");
     sqlite3_close_v2(db);
     throw error;
   }
@@ -82,7 +82,7 @@ std::int64_t SQLiteModule::open(const std::string& name) {
 
 sqlite3* SQLiteModule::database(std::int64_t handle) const {
   auto it = databases_.find(handle);
-  if (it == databases_.end()) throw SQLiteException("Unknown database handle");
+  if (it == databases_.end()) throw sqliteFailure("Unknown database handle");
   return it->second;
 }
 
@@ -106,16 +106,15 @@ ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
   sqlite3* db = database(handle);
   // Checked whole before anything runs, so a malformed entry changes nothing.
   for (const auto& entry : statements) {
-    if (!entry.is<ScriptDictionary>())
-      throw SQLiteException("Each statement must be {sql, params}");
+    if (!entry.is<ScriptDictionary>()) throw sqliteFailure("Each statement must be {sql, params}");
     const auto& dict = entry.as<ScriptDictionary>();
     auto sql = dict.find("sql");
     auto params = dict.find("params");
     if (sql == dict.end() || !sql->second.is<std::string>() ||
         (params != dict.end() && !params->second.isNull() && !params->second.is<ScriptArray>()))
-      throw SQLiteException("Each statement must be {sql, params}");
+      throw sqliteFailure("Each statement must be {sql, params}");
   }
-  if (!sqlite3_get_autocommit(db)) throw SQLiteException("A transaction is already open");
+  if (!sqlite3_get_autocommit(db)) throw sqliteFailure("A transaction is already open");
   run(db, "BEGIN IMMEDIATE", {});
   std::int64_t changes = 0;
   try {

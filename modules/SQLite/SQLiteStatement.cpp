@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "modules/SQLite/SQLiteException.h"
+#include "modules/SQLite/SQLiteErrors.h"
 
 namespace orvanta {
 
@@ -20,17 +20,17 @@ SQLiteStatement::SQLiteStatement(sqlite3* db, const std::string& sql, const Scri
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size() + 1), &statement_, &tail) !=
       SQLITE_OK)
-    throw SQLiteException(db);
-  if (!statement_) throw SQLiteException("The SQL holds no statement");
+    throw sqliteFailure(db);
+  if (!statement_) throw sqliteFailure("The SQL holds no statement");
   if (tail && !onlySpace(tail)) {
     sqlite3_finalize(statement_);
-    throw SQLiteException("The SQL holds more than one statement");
+    throw sqliteFailure("The SQL holds more than one statement");
   }
   if (sqlite3_bind_parameter_count(statement_) != static_cast<int>(params.size())) {
     sqlite3_finalize(statement_);
-    throw SQLiteException("The statement takes " +
-                          std::to_string(sqlite3_bind_parameter_count(statement_)) +
-                          " parameters but got " + std::to_string(params.size()));
+    throw sqliteFailure("The statement takes " +
+                        std::to_string(sqlite3_bind_parameter_count(statement_)) +
+                        " parameters but got " + std::to_string(params.size()));
   }
   for (size_t i = 0; i < params.size(); ++i) {
     try {
@@ -67,17 +67,17 @@ void SQLiteStatement::bind(int index, const ScriptValue& value) {
   } else if (auto bytes = std::get_if<ScriptBytes>(&v)) {
     rc = sqlite3_bind_blob64(statement_, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
   } else {
-    throw SQLiteException("Parameter " + std::to_string(index) +
-                          " must be null, a boolean, a number, a string or a byte array");
+    throw sqliteFailure("Parameter " + std::to_string(index) +
+                        " must be null, a boolean, a number, a string or a byte array");
   }
-  if (rc != SQLITE_OK) throw SQLiteException(db_);
+  if (rc != SQLITE_OK) throw sqliteFailure(db_);
 }
 
 bool SQLiteStatement::step() {
   const int rc = sqlite3_step(statement_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw SQLiteException(db_);
+  throw sqliteFailure(db_);
 }
 
 ScriptDictionary SQLiteStatement::row() const {

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "ScriptHost/ScriptValue.h"
+#include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
 
 class SQLiteStatement {
  public:
-  // Prepares exactly one statement; throws SQLiteException otherwise.
+  // Prepares exactly one statement; throws the module error otherwise.
   SQLiteStatement(sqlite3* db, const std::string& sql, const ScriptArray& params);
   ~SQLiteStatement();
   SQLiteStatement(const SQLiteStatement&) = delete;

@@ -15,7 +15,8 @@
 #include "Foundation/NSDataBase64.h"
 #include "Foundation/NSFileManager.h"
 #include "ModuleBridge/Exception.h"
-#include "modules/AesCrypto/AesGcm.h"
+#include "ModuleBridge/ModuleErrors.h"
+#include "modules/shared/AesGcm/AesGcm.h"
 
 namespace orvanta {
 
@@ -23,42 +24,17 @@ namespace {
 
 enum class SecureStoreError { keyFileUnsafe, storageFailed, storeDamaged, valueUnreadable };
 
-class SecureStoreException : public Exception {
- public:
-  explicit SecureStoreException(SecureStoreError error) : error_(error) {}
-  std::string code() const override {
-    switch (error_) {
-      case SecureStoreError::keyFileUnsafe:
-        return "ERR_SECURE_STORE_KEY_FILE";
-      case SecureStoreError::storageFailed:
-        return "ERR_SECURE_STORE_STORAGE";
-      case SecureStoreError::storeDamaged:
-        return "ERR_SECURE_STORE_DAMAGED";
-      case SecureStoreError::valueUnreadable:
-        return "ERR_SECURE_STORE_UNREADABLE";
-    }
-    return "ERR_SECURE_STORE";
-  }
-  std::string reason() const override {
-    switch (error_) {
-      case SecureStoreError::keyFileUnsafe:
-        return "The store's key file is not a private file of this user";
-      case SecureStoreError::storageFailed:
-        return "Could not read or write the store";
-      case SecureStoreError::storeDamaged:
-        return "The store file is damaged";
-      case SecureStoreError::valueUnreadable:
-        return "The stored value could not be decrypted";
-    }
-    return "The store failed";
-  }
-
- private:
-  SecureStoreError error_;
+constexpr ModuleErrorCase<SecureStoreError> kSecureStoreErrors[] = {
+    {SecureStoreError::keyFileUnsafe, "KEY_FILE",
+     "The store's key file is not a private file of this user"},
+    {SecureStoreError::storageFailed, "STORAGE", "Could not read or write the store"},
+    {SecureStoreError::storeDamaged, "DAMAGED", "The store file is damaged"},
+    {SecureStoreError::valueUnreadable, "UNREADABLE", "The stored value could not be decrypted"},
 };
+constexpr ModuleErrors secureStoreError("ERR_SECURE_STORE", kSecureStoreErrors);
 
 [[noreturn]] void fail(SecureStoreError error) {
-  throw SecureStoreException(error);
+  throw secureStoreError(error);
 }
 
 constexpr const char* kItemsFile = "items.json";

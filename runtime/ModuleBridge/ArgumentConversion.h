@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ScriptHost/ScriptValue.h"
+#include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
 

@@ -17,12 +17,12 @@
 
 #include "Dispatch/Dispatch.h"
 #include "ScriptHost/JSHandles.h"
-#include "ScriptHost/NativeModuleHost.h"
 #include "ScriptHost/ScriptInbox.h"
 #include "ScriptHost/ScriptRuntime.h"
-#include "ScriptHost/ScriptValue.h"
 #include "ScriptHost/ScriptValueConversion.h"
 #include "ScriptHost/WebGlobals.h"
+#include "ScriptInterface/NativeModuleHost.h"
+#include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
-#include "ScriptHost/NativeModuleHost.h"
+#include "ScriptInterface/NativeModuleHost.h"
 
 namespace orvanta::testing {
 
