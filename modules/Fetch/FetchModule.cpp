@@ -245,7 +245,7 @@ void FetchModule::begin(const std::optional<std::string>& requestId) {
   if (early == cancelledEarly_.end()) return;
   cancelledEarly_.erase(early);
   currentRequest_.reset();
-  throw FetchException(FetchError::cancelled, CURLE_ABORTED_BY_CALLBACK);
+  throw fetchFailure(FetchError::cancelled, CURLE_ABORTED_BY_CALLBACK);
 }
 
 void FetchModule::end() {
