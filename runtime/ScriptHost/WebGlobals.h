@@ -2,9 +2,9 @@
 // The web platform's common globals (TextEncoder, crypto, URL, fetch, ...) that npm packages take
 // for granted. Internal to the script host; everything here runs on the JS thread.
 //
-// Launch pays only for a small installer that puts lazy properties on the global object: each
-// group of globals is compiled the first time a script reads one of its names, and the native
-// functions behind them do nothing until called.
+// Launch pays only for lazy properties on the global object, set up natively: each group of
+// globals (a script in web/, or the vendored URL parser) is compiled the first time a script
+// reads one of its names, and the native functions behind them do nothing until called.
 
 #include <JavaScriptCore/JavaScript.h>
 
@@ -14,6 +14,9 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "ScriptHost/JSHandles.h"
 
 namespace orvanta {
 
@@ -61,9 +64,12 @@ class WebGlobals {
   WebGlobals(const WebGlobals&) = delete;
   WebGlobals& operator=(const WebGlobals&) = delete;
 
-  // Defines the globals on the context's global object. Reads `host.modules.Fetch`, the timer
-  // functions and `queueMicrotask` from the global object once, here, so a script that replaces
-  // them later does not change what fetch and AbortSignal use. False with a reason on failure.
+  // Puts the globals on the context's global object as lazy properties: reading one compiles its
+  // group and replaces the property with the value, a plain writable, configurable,
+  // non-enumerable property like the web's own; assigning to one first simply replaces it.
+  // Reads `host.modules.Fetch`, the timer functions and `queueMicrotask` from the global object
+  // once, here, so a script that replaces them later does not change what fetch and AbortSignal
+  // use. False with a reason on failure.
   bool install(JSGlobalContextRef ctx, std::string& failure);
   // Drops every reference into the context; call before the context is released.
   void teardown();
@@ -72,22 +78,30 @@ class WebGlobals {
   static std::string_view source(std::string_view name);
 
  private:
-  using Native = JSValueRef (*)(WebGlobals&, const web::NativeCall&);
+  using Native = JSValueRef (*)(WebGlobals&, const web::NativeCall&, std::size_t index);
   struct Binding {
     WebGlobals* self;
     Native native;
+    std::size_t index;
   };
 
   static JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef thisObject,
                                std::size_t argc, const JSValueRef argv[], JSValueRef* exception);
-  JSObjectRef makeFunction(Native native);
-  JSValueRef loadSource(const web::NativeCall& call);
+  JSObjectRef makeFunction(Native native, std::size_t index = 0);
+  // The exports of a group, compiled and run on first use.
+  JSValueRef group(const web::NativeCall& call, std::string_view name);
+  JSValueRef lazyGet(const web::NativeCall& call, std::size_t index);
+  JSValueRef lazySet(const web::NativeCall& call, std::size_t index);
   JSValueRef now(const web::NativeCall& call);
 
   JSGlobalContextRef ctx_ = nullptr;
   JSClassRef functionClass_ = nullptr;
   std::deque<Binding> bindings_;  // function objects point into it; elements never move
   std::chrono::steady_clock::time_point origin_;
+  ProtectedValue native_;    // the natives every group is given
+  ProtectedValue load_;      // group(name), for groups that need another
+  ProtectedValue captured_;  // what install read from the global object
+  std::deque<std::pair<std::string, ProtectedValue>> groups_;
 };
 
 }  // namespace orvanta
