@@ -122,7 +122,8 @@ void ScriptEngine::start() {
   };
 
   JSValueRef exception = nullptr;
-  JSString builtinsSource("[Object.prototype, Function.prototype, TypeError]");
+  JSString builtinsSource(
+      "[Object.prototype, Function.prototype, TypeError, Object.getPrototypeOf, Object.keys]");
   JSValueRef builtins =
       JSEvaluateScript(ctx_, builtinsSource.get(), nullptr, nullptr, 1, &exception);
   if (exception || !builtins) return fail(exception);
@@ -133,6 +134,9 @@ void ScriptEngine::start() {
       ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 1, nullptr));
   typeErrorConstructor_ =
       ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 2, nullptr));
+  getPrototypeOf_ =
+      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 3, nullptr));
+  keys_ = ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 4, nullptr));
   exitSignal_ = ProtectedValue(ctx_, JSObjectMake(ctx_, nullptr, nullptr));
 
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
@@ -192,6 +196,8 @@ void ScriptEngine::start() {
   conversion_.objectPrototype = objectPrototype_.get();
   conversion_.defineOwnProperty = defineOwnProperty_.object();
   conversion_.lengthName = lengthName_.get();
+  conversion_.getPrototypeOf = getPrototypeOf_.object();
+  conversion_.keys = keys_.object();
 
   std::string webFailure;
   if (!webGlobals_.install(ctx_, webFailure)) {
@@ -255,9 +261,10 @@ void ScriptEngine::teardown() {
   calls_.clear();
   freeCalls_.clear();
   batch_.clear();
-  for (ProtectedValue* value : {&objectPrototype_, &functionPrototype_, &typeErrorConstructor_,
-                                &exitSignal_, &dispatchEvent_, &dispatchURL_, &fireTimer_,
-                                &runApplication_, &describeError_, &defineOwnProperty_})
+  for (ProtectedValue* value :
+       {&objectPrototype_, &functionPrototype_, &typeErrorConstructor_, &getPrototypeOf_, &keys_,
+        &exitSignal_, &dispatchEvent_, &dispatchURL_, &fireTimer_, &runApplication_,
+        &describeError_, &defineOwnProperty_})
     value->reset();
   conversion_ = {};
   webGlobals_.teardown();
@@ -317,6 +324,11 @@ void ScriptEngine::drainInbox() {
 
 void ScriptEngine::handle(EventMessage& message) {
   if (exited_) return;
+  if (!fitsTheScript(message.body)) {
+    writeLine(stderr, "Orvanta: dropped a " + message.module + " \"" + message.event +
+                          "\" event too large to hand to the script");
+    return;
+  }
   JSValueRef exception = nullptr;
   JSValueRef body = toJSValue(ctx_, message.body, conversion_, &exception);
   if (!body) return;
@@ -371,6 +383,13 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   if (exited_) return;
 
   JSValueRef exception = nullptr;
+  if (settlement.fulfilled && !fitsTheScript(settlement.value)) {
+    settlement = {false,
+                  {},
+                  {"ERR_VALUE_TOO_LARGE", "The result holds a string or byte array larger than " +
+                                              std::to_string(kMaxScriptValueBytes >> 20) +
+                                              " MiB, more than the script can be handed"}};
+  }
   if (settlement.fulfilled) {
     JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
     if (value) {

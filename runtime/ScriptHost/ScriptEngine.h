@@ -135,7 +135,8 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   std::deque<Binding> bindings_;
   JSString lengthName_, codeName_, lineName_;
   ConversionContext conversion_;
-  ProtectedValue objectPrototype_, functionPrototype_, typeErrorConstructor_;
+  ProtectedValue objectPrototype_, functionPrototype_, typeErrorConstructor_, getPrototypeOf_,
+      keys_;
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, fireTimer_, runApplication_, describeError_,
       defineOwnProperty_;

@@ -25,6 +25,7 @@
   }
 
   // ---- Headers ----
+  const forbiddenMethods = new Set(['CONNECT', 'TRACE', 'TRACK']);
   const token = /^[!#$%&'*+\-.^_`|~0-9A-Za-z]+$/;
   const edgeWhitespace = /^[\t\n\r ]+|[\t\n\r ]+$/g;
   const forbiddenInValue = /[\0\r\n]|[^\0-\xFF]/;
@@ -43,10 +44,27 @@
   function writable(state, what) {
     if (state.guard === 'immutable') throw new TypeError(`${what}: these headers cannot be changed`);
   }
+  // What a request may not set: the user agent's own framing, host, cookies and the like.
+  const forbiddenRequestHeaders = new Set([
+    'accept-charset', 'accept-encoding', 'access-control-request-headers', 'access-control-request-method',
+    'connection', 'content-length', 'cookie', 'cookie2', 'date', 'dnt', 'expect', 'host', 'keep-alive', 'origin',
+    'referer', 'set-cookie', 'te', 'trailer', 'transfer-encoding', 'upgrade', 'via',
+  ]);
+  const methodOverrides = new Set(['x-http-method', 'x-http-method-override', 'x-method-override']);
+  function isForbiddenRequestHeader(lower, value) {
+    if (forbiddenRequestHeaders.has(lower) || lower.startsWith('proxy-') || lower.startsWith('sec-')) return true;
+    return methodOverrides.has(lower) &&
+        value.split(',').some((method) => forbiddenMethods.has(method.trim().toUpperCase()));
+  }
+  // A request's headers drop the forbidden ones silently, as the standard's request guard does.
+  function ignored(state, lower, value) {
+    return state.guard === 'request' && isForbiddenRequestHeader(lower, value);
+  }
   function appendHeader(state, name, value, what) {
     const lower = headerName(name, what);
     const normalized = headerValue(value, what);
     writable(state, what);
+    if (ignored(state, lower, normalized)) return;
     state.list.push([lower, normalized]);
   }
   function fillHeaders(state, init) {
@@ -58,7 +76,9 @@
       throw new TypeError('Headers: the init must be an object, an array of pairs or Headers');
     }
     if (headersState.has(init)) {
-      for (const [name, value] of headersState.get(init).list) state.list.push([name, value]);
+      for (const [name, value] of headersState.get(init).list) {
+        if (!ignored(state, name, value)) state.list.push([name, value]);
+      }
       return;
     }
     if (typeof init[Symbol.iterator] === 'function') {
@@ -127,6 +147,7 @@
       const lower = headerName(name, 'Headers.set');
       const normalized = headerValue(value, 'Headers.set');
       writable(state, 'Headers.set');
+      if (ignored(state, lower, normalized)) return;
       const index = state.list.findIndex(([n]) => n === lower);
       if (index < 0) {
         state.list.push([lower, normalized]);
@@ -203,7 +224,6 @@
   // ---- Request ----
   const requestState = new WeakMap();
   const normalizedMethods = new Set(['DELETE', 'GET', 'HEAD', 'OPTIONS', 'POST', 'PUT']);
-  const forbiddenMethods = new Set(['CONNECT', 'TRACE', 'TRACK']);
   const redirectModes = new Set(['follow', 'error', 'manual']);
 
   function parseRequestURL(input) {

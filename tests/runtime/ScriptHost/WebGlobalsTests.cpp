@@ -566,6 +566,13 @@ TEST_F(WebGlobalsTest, HeadersRequestAndResponseValidateAndReadTheirBodies) {
     same('a Request', [request.method, request.url, request.headers.get('x-id'), request.headers.get('content-type')],
          ['POST', 'https://example.com/a?b#c', '7', 'text/plain;charset=UTF-8']);
     same('other methods keep their case', new Request('http://a/', { method: 'patch' }).method, 'patch');
+    const guarded = new Request('http://a/', {
+      headers: { Cookie: 'a=1', Host: 'evil', 'Sec-Fetch-Mode': 'x', 'X-Http-Method-Override': 'TRACE', 'X-Kept': '1' },
+    });
+    same('a request drops the headers the user agent keeps for itself', [...guarded.headers], [['x-kept', '1']]);
+    guarded.headers.set('content-length', '5');
+    same('also when set later', guarded.headers.has('content-length'), false);
+    same('plain Headers keep them', new Headers({ Cookie: 'a=1' }).get('cookie'), 'a=1');
     const refusedRequests = [
       ['a relative URL', () => new Request('/relative')],
       ['credentials in the URL', () => new Request('http://user:pw@example.com/')],
