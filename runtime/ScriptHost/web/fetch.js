@@ -439,6 +439,9 @@
         url = result.url;
       }
     }
+    // A response's URL leaves the fragment out; in a serialized URL the first "#" starts it.
+    const hash = url.indexOf('#');
+    if (hash >= 0) url = url.slice(0, hash);
     const bytes = request.method === 'HEAD' || nullBodyStatuses.has(result.status) ? null : result.body;
     return makeResponse({
       type: 'basic', url, redirected: Boolean(result.redirected), status: result.status,

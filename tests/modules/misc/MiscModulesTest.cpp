@@ -504,6 +504,7 @@ TEST(MiscModules, FetchGlobalSpeaksHttpThroughTheFetchModuleAndAborts) {
     check("a response", hello.status === 200 && hello.ok && hello.statusText === "OK" && hello.type === "basic");
     check("its headers", hello.headers.get("X-Test") === "yes" && hello.headers.get("x-multi") === "a, b");
     check("its URL", hello.url === base + "/hello" && hello.redirected === false);
+    check("a response's URL has no fragment", (await fetch(base + "/hello#part")).url === base + "/hello");
     check("its body", (await hello.text()) === "hello" && hello.bodyUsed);
     let immutable = false;
     try { hello.headers.set("x", "1"); } catch (e) { immutable = e instanceof TypeError; }
