@@ -232,7 +232,7 @@
     try {
       url = new URL(input);
     } catch (_) {
-      throw new TypeError(`Request: "${input}" is not an absolute URL`);
+      throw new TypeError('Request: the URL is not a valid absolute URL');
     }
     if (url.username !== '' || url.password !== '') {
       throw new TypeError('Request: the URL must not include credentials; send them in a header');
@@ -389,7 +389,7 @@
       try {
         parsed = new URL(toText(url));
       } catch (_) {
-        throw new TypeError(`Response.redirect: "${toText(url)}" is not an absolute URL`);
+        throw new TypeError('Response.redirect: the URL is not a valid absolute URL');
       }
       const code = Number(status);
       if (!redirectStatuses.has(code)) throw new RangeError('Response.redirect: the status must be 301, 302, 303, 307 or 308');
