@@ -1,5 +1,6 @@
 #include "ScriptHost/WebGlobals.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -241,6 +242,14 @@ JSValueRef WebGlobals::group(const web::NativeCall& call, std::string_view name)
     if (loaded == name) return exports.get();
   const std::string_view text = source(name);
   if (text.empty()) return web::throwTypeError(call, "No such group of web globals");
+  // A group that reads its own globals while it loads would otherwise load again, without end.
+  if (std::find(loading_.begin(), loading_.end(), name) != loading_.end())
+    return web::throwTypeError(call, "A group of web globals needs itself while it loads");
+  loading_.emplace_back(name);
+  struct Loaded {
+    std::vector<std::string>& loading;
+    ~Loaded() { loading.pop_back(); }
+  } loaded{loading_};
   // Embedded sources are ASCII and end in a NUL: the engine keeps them as 8-bit text.
   JSString script = JSString::adopt(JSStringCreateWithUTF8CString(text.data()));
   JSString url("orvanta://host/web/" + std::string(name) + ".js");

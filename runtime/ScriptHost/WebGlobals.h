@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ScriptHost/JSHandles.h"
 
@@ -102,6 +103,7 @@ class WebGlobals {
   ProtectedValue load_;      // group(name), for groups that need another
   ProtectedValue captured_;  // what install read from the global object
   std::deque<std::pair<std::string, ProtectedValue>> groups_;
+  std::vector<std::string> loading_;  // the groups being compiled and run, innermost last
 };
 
 }  // namespace orvanta
