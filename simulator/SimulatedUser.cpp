@@ -24,6 +24,11 @@ std::string secondsText(std::chrono::milliseconds timeout) {
   return text;
 }
 
+// Steps that change the screen rather than only look at it.
+bool acts(Kind kind) {
+  return kind != Kind::waitFor && kind != Kind::assertVisible && kind != Kind::assertNotVisible;
+}
+
 // The screen in front, when a person could answer it now.
 std::shared_ptr<UIViewController> answerableSystemScreen() {
   auto screen = frontMostPresentedController();
@@ -95,8 +100,14 @@ void SimulatedUser::pump() {
     outcome.seconds = std::chrono::duration<double>(Clock::now() - stepStart_).count();
     ++next_;
     if (step.kind == Kind::exit) return endRun(0);
+    if (acts(step.kind)) {
+      // What the step set going on the main queue (an animation's end, a layout pass) runs before
+      // the next step looks: that one turn comes after it, and the observer after that.
+      DispatchQueue::main()->async([] {});
+      return;
+    }
   }
-  if (!ended_ && RunLoop::otherQueuesAreIdle()) answerWithDefaults();
+  if (!ended_) answerWithDefaults();
 }
 
 SimulatedUser::Progress SimulatedUser::attempt(const FlowStep& step) {
@@ -231,11 +242,14 @@ SimulatedUser::Progress SimulatedUser::takeScreenshot(const FlowStep& step) {
 
 void SimulatedUser::answerWithDefaults() {
   auto screen = answerableSystemScreen();
-  if (auto* picker = dynamic_cast<UISystemPicker*>(screen.get())) {
+  auto* picker = dynamic_cast<UISystemPicker*>(screen.get());
+  auto* sheet = dynamic_cast<UIActivityViewController*>(screen.get());
+  // Asked only with a screen to answer: asking makes every queue that settles wake the main one.
+  if ((!picker && !sheet) || !RunLoop::otherQueuesAreIdle()) return;
+  if (picker)
     picker->userCancel();
-  } else if (auto* sheet = dynamic_cast<UIActivityViewController*>(screen.get())) {
+  else
     sheet->userDismiss();
-  }
 }
 
 void SimulatedUser::failStep(const std::string& what) {
