@@ -18,6 +18,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIScreenshot.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
 
@@ -151,6 +152,41 @@ TEST_F(Screenshot, PixelsShowRoundedClippedViewsTextAndButtons) {
   EXPECT_GT(count(CGRectMake(20, 250, 350, 40), dark), 500);
   EXPECT_EQ(count(CGRectMake(20, 300, 350, 40), dark), 0);
   EXPECT_GT(count(CGRectMake(40, 405, 300, 40), light), 300);
+}
+
+TEST_F(Screenshot, ZoomedScrollViewShowsTheScaledContentAtItsOffset) {
+  // A 200 × 100 picture, red on the left and blue on the right, zoomed 2× and scrolled to 150.
+  auto format = UIGraphicsImageRendererFormat::defaultFormat();
+  format->setScale(1);
+  auto picture = UIGraphicsImageRenderer({200, 100}, format).imageWithActions([](auto& context) {
+    UIColor::redColor()->setFill();
+    context.fillRect(CGRectMake(0, 0, 100, 100));
+    UIColor::colorWithRed(0, 0, 1, 1)->setFill();
+    context.fillRect(CGRectMake(100, 0, 100, 100));
+  });
+  struct Zoom : UIScrollViewDelegate {
+    std::shared_ptr<UIView> view;
+    std::shared_ptr<UIView> viewForZoomingInScrollView(
+        const std::shared_ptr<UIScrollView>&) override {
+      return view;
+    }
+  };
+  auto zoom = std::make_shared<Zoom>();
+  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 100, 100, 100));
+  zoom->view = UIImageView::initWithImage(picture);
+  scroll->addSubview(zoom->view);
+  scroll->setContentSize(picture->size());
+  scroll->setDelegate(zoom);
+  scroll->setMaximumZoomScale(4);
+  scroll->setClipsToBounds(true);
+  scroll->setZoomScale(2);
+  scroll->setContentOffset({150, 0});
+  root->view()->addSubview(scroll);
+
+  auto shot = UIScreenshotImage();
+  EXPECT_EQ(at(shot, 25, 150), (RGBA{255, 0, 0, 255}));  // picture x 87.5
+  EXPECT_EQ(at(shot, 75, 150), (RGBA{0, 0, 255, 255}));  // picture x 112.5
+  EXPECT_EQ(at(shot, 150, 150), (RGBA{255, 255, 255, 255})) << "clipped to the scroll view";
 }
 
 TEST_F(Screenshot, PresentedSheetIsDrawnOverADimmedScreenAndWrittenAsPNG) {
