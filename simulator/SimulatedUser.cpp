@@ -281,12 +281,13 @@ void SimulatedUser::runWillEnd() {
     if (endedEarly) {
       std::fprintf(stderr, "Orvanta: the run ended during flow step %zu \"%s\"\n",
                    steps[next_].number, steps[next_].text.c_str());
-      if (started_ == next_) {
-        outcomes_[next_] = {FlowStepOutcome::Status::failed,
-                            std::chrono::duration<double>(Clock::now() - stepStart_).count(),
-                            "the run ended before this step was done"};
-        ++next_;
-      }
+      // The step the flow was on fails, whether or not it had begun looking: the flow was not
+      // done, and CI must see that.
+      const double seconds =
+          started_ == next_ ? std::chrono::duration<double>(Clock::now() - stepStart_).count() : 0;
+      outcomes_[next_] = {FlowStepOutcome::Status::failed, seconds,
+                          "the run ended before this step was done"};
+      ++next_;
     }
     for (std::size_t i = next_; i < steps.size(); ++i)
       outcomes_[i] = {FlowStepOutcome::Status::skipped, 0, "the run ended before this step"};
