@@ -291,7 +291,8 @@ void SimulatedUser::runWillEnd() {
     }
     for (std::size_t i = next_; i < steps.size(); ++i)
       outcomes_[i] = {FlowStepOutcome::Status::skipped, 0, "the run ended before this step"};
-  } else if (settings_.screenshots) {
+  } else if (settings_.screenshots && UIApplication::sharedApplication()->keyWindow()) {
+    // A run that ended before anything was on screen (a bundle that cannot be read) has none.
     try {
       writeScreenshot(*settings_.screenshots / "exit.png");
     } catch (const std::exception& error) {
