@@ -201,6 +201,12 @@ void ScriptEngine::start() {
   conversion_.getPrototypeOf = getPrototypeOf_.object();
   conversion_.keys = keys_.object();
 
+  std::string webFailure;
+  if (!webGlobals_.install(ctx_, webFailure)) {
+    startFailure_ = "cannot start the script host: " + webFailure;
+    return;
+  }
+
   memoryWatch_.attach(ctx_);
   JSGlobalContextSetUnhandledRejectionCallback(
       ctx_, makeNativeFunction(&ScriptEngine::nativeUnhandledRejection), &exception);
@@ -265,6 +271,7 @@ void ScriptEngine::teardown() {
         &runApplication_, &describeError_, &defineOwnProperty_})
     value->reset();
   conversion_ = {};
+  webGlobals_.teardown();
   lengthName_.reset();
   codeName_.reset();
   lineName_.reset();

@@ -21,6 +21,7 @@
 #include "ScriptHost/ScriptMemoryWatch.h"
 #include "ScriptHost/ScriptRuntime.h"
 #include "ScriptHost/ScriptValueConversion.h"
+#include "ScriptHost/WebGlobals.h"
 #include "ScriptInterface/NativeModuleHost.h"
 #include "ScriptInterface/ScriptValue.h"
 
@@ -148,6 +149,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, dispatchPress_, fireTimer_, runApplication_,
       describeError_, defineOwnProperty_;
+  WebGlobals webGlobals_;
   std::vector<PendingCall> calls_;
   std::vector<std::uint32_t> freeCalls_;
   std::vector<ScriptMessage> batch_;
