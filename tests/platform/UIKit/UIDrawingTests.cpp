@@ -76,6 +76,26 @@ TEST(NineSlices, CornersKeepTheirRadiusAtAnySize) {
   }
 }
 
+TEST(UILabel, MeasuresTextInItsFontAndWrapsWithinTheWidth) {
+  RunLoop::adoptCurrentThreadAsMain();
+  auto label = std::make_shared<UILabel>();
+  EXPECT_EQ(label->sizeThatFits({100, 100}), CGSizeZero);
+  label->setText("验证手机号 verify the number");
+  label->setFont(UIFont::systemFontOfSize(20));
+  const CGSize line = label->sizeThatFits({1000, 1000});
+  EXPECT_GT(line.width, 150);
+  EXPECT_GT(line.height, 20);
+  EXPECT_LT(line.height, 40);
+  label->setFont(UIFont::systemFontOfSize(20, UIFontWeightBold));
+  EXPECT_GT(label->sizeThatFits({1000, 1000}).width, line.width);  // a heavier face runs wider
+  label->setNumberOfLines(0);
+  const CGSize wrapped = label->sizeThatFits({100, 1000});
+  EXPECT_LE(wrapped.width, 100);
+  EXPECT_GE(wrapped.height, 3 * line.height - 2);
+  label->setNumberOfLines(2);
+  EXPECT_LT(label->sizeThatFits({100, 1000}).height, wrapped.height);
+}
+
 class Screenshot : public ::testing::Test {
  protected:
   void SetUp() override {
