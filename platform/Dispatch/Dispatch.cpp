@@ -10,9 +10,38 @@ namespace {
 thread_local const DispatchQueue* currentQueue = nullptr;
 std::atomic<std::thread::id> mainThreadId{std::this_thread::get_id()};
 std::atomic<bool> mainStopRequested{false};
+// Serial queues (the main queue aside) that have work posted which they have not finished.
+std::atomic<int> busySerialQueues{0};
+std::atomic<bool> mainWaitsForIdleQueues{false};
 
 bool laterThan(const auto& a, const auto& b) {
   return a.due != b.due ? a.due > b.due : a.order > b.order;
+}
+
+struct Observer {
+  RunLoop::ObserverToken token;
+  std::function<void()> work;
+};
+// Main thread only.
+std::vector<Observer>& observers() {
+  static std::vector<Observer> list;
+  return list;
+}
+RunLoop::ObserverToken nextObserverToken = 1;
+
+void runBeforeWaitingObservers() {
+  if (observers().empty()) return;
+  // A copy: an observer may add or remove observers, itself included.
+  std::vector<RunLoop::ObserverToken> tokens;
+  for (const auto& o : observers()) tokens.push_back(o.token);
+  for (const auto token : tokens) {
+    auto& list = observers();
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](const Observer& o) { return o.token == token; });
+    if (it == list.end()) continue;
+    auto work = it->work;  // held for the call: the observer may remove itself
+    work();
+  }
 }
 
 struct CurrentQueueScope {
@@ -41,10 +70,13 @@ DispatchQueue::DispatchQueue(std::string label, DispatchQoS qos, bool isMain)
     : label_(std::move(label)), qos_(qos), isMain_(isMain) {}
 
 DispatchQueue::~DispatchQueue() {
+  bool wakeMain = false;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    wakeMain = markIdle();
   }
+  if (wakeMain) main()->async([] {});  // a turn, so the observers look again
   cv_.notify_all();
   if (!worker_.joinable()) return;
   // The last reference may be dropped by work running on the queue itself.
@@ -60,9 +92,23 @@ bool DispatchQueue::isCurrent() const {
   return currentQueue == this;
 }
 
+void DispatchQueue::markBusy() {
+  if (isMain_ || busy_ || stopping_) return;
+  busy_ = true;
+  busySerialQueues.fetch_add(1);
+}
+
+bool DispatchQueue::markIdle() {
+  if (!busy_) return false;
+  busy_ = false;
+  return busySerialQueues.fetch_sub(1) == 1 && mainWaitsForIdleQueues.exchange(false);
+}
+
 void DispatchQueue::async(Work work) {
   {
     std::lock_guard lock(mutex_);
+    // Busy from the moment of posting, not of running: the work is on its way already.
+    markBusy();
     ready_.push_back(std::move(work));
     hasReady_.store(true, std::memory_order_release);
   }
@@ -172,7 +218,9 @@ void DispatchQueue::workerLoop() {
       for (;;) {
         if (popDue(work, nextDue)) break;
         if (stopping_) return;
+        const bool wakeMain = markIdle();
         lock.unlock();
+        if (wakeMain) main()->async([] {});  // a turn, so the observers look again
         spinForWork(nextDue);
         lock.lock();
         if (popDue(work, nextDue)) break;
@@ -183,6 +231,7 @@ void DispatchQueue::workerLoop() {
           cv_.wait_until(lock, nextDue);
         }
       }
+      markBusy();  // a timer that fell due
     }
     work();
   }
@@ -201,7 +250,9 @@ void RunLoop::run() {
   mainStopRequested = false;
   const auto& queue = DispatchQueue::main();
   while (!mainStopRequested) {
-    const auto nextDue = queue->drainDue();
+    auto nextDue = queue->drainDue();
+    if (mainStopRequested) break;
+    runBeforeWaitingObservers();
     if (mainStopRequested) break;
     queue->waitForWork(nextDue);
   }
@@ -222,8 +273,31 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, std::chrono::mill
     if (now >= deadline) return predicate();
     const auto nextDue = queue->drainDue();
     if (predicate()) return true;
+    runBeforeWaitingObservers();
+    if (predicate()) return true;
     queue->waitForWork(std::min({nextDue, deadline, DispatchQueue::Clock::now() + slice}));
   }
+  return true;
+}
+
+RunLoop::ObserverToken RunLoop::addBeforeWaitingObserver(std::function<void()> observer) {
+  dispatchAssertMainThread("RunLoop::addBeforeWaitingObserver");
+  const auto token = nextObserverToken++;
+  observers().push_back({token, std::move(observer)});
+  return token;
+}
+
+void RunLoop::removeObserver(ObserverToken token) {
+  dispatchAssertMainThread("RunLoop::removeObserver");
+  std::erase_if(observers(), [&](const Observer& o) { return o.token == token; });
+}
+
+bool RunLoop::otherQueuesAreIdle() {
+  dispatchAssertMainThread("RunLoop::otherQueuesAreIdle");
+  // The flag goes up first, so a queue that goes idle meanwhile sees it and wakes the loop.
+  mainWaitsForIdleQueues.store(true);
+  if (busySerialQueues.load() != 0) return false;
+  mainWaitsForIdleQueues.store(false);
   return true;
 }
 
