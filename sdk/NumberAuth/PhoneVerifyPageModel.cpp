@@ -7,8 +7,7 @@ namespace numberauth {
 PhoneVerifyPageModel::PhoneVerifyPageModel(std::string maskedNumber,
                                            std::vector<NumberAuthAgreement> agreements,
                                            bool hasOtherNumberButton)
-    : maskedNumber_(std::move(maskedNumber)),
-      agreements_(std::move(agreements)) {
+    : maskedNumber_(std::move(maskedNumber)), agreements_(std::move(agreements)) {
   if (hasOtherNumberButton) {
     otherNumberButton_ = std::make_shared<PhoneVerifyButtonModel>();
     otherNumberButton_->setTitle("其他方式登录", UIControlStateNormal);

@@ -101,8 +101,8 @@ void PhoneVerifyViewController::viewDidLoad() {
   logoView_->setAccessibilityLabel("标志");
   root->addSubview(logoView_);
 
-  nameLabel_ = makeLabel("号码认证服务", UIFont::systemFontOfSize(14),
-                         UIColor::colorWithWhite(0.4, 1));
+  nameLabel_ =
+      makeLabel("号码认证服务", UIFont::systemFontOfSize(14), UIColor::colorWithWhite(0.4, 1));
   nameLabel_->setTextAlignment(NSTextAlignment::center);
   nameLabel_->setHidden(model.nameLabel()->isHidden());
   root->addSubview(nameLabel_);
@@ -111,8 +111,8 @@ void PhoneVerifyViewController::viewDidLoad() {
   numberLabel_->setTextAlignment(NSTextAlignment::center);
   root->addSubview(numberLabel_);
 
-  sloganLabel_ = makeLabel(model.slogan(), UIFont::systemFontOfSize(12),
-                           UIColor::colorWithWhite(0.55, 1));
+  sloganLabel_ =
+      makeLabel(model.slogan(), UIFont::systemFontOfSize(12), UIColor::colorWithWhite(0.55, 1));
   sloganLabel_->setTextAlignment(NSTextAlignment::center);
   root->addSubview(sloganLabel_);
 
@@ -141,7 +141,8 @@ void PhoneVerifyViewController::viewDidLoad() {
     otherNumberButton_->setTitleColor(UIColor::colorWithWhite(0.3, 1), UIControlStateNormal);
     for (const auto& [state, color] : description->titleColors())
       otherNumberButton_->setTitleColor(color, state);
-    if (description->titleFont()) otherNumberButton_->titleLabel()->setFont(description->titleFont());
+    if (description->titleFont())
+      otherNumberButton_->titleLabel()->setFont(description->titleFont());
     otherNumberButton_->setBackgroundColor(description->backgroundColor());
     otherNumberButton_->setAccessibilityLabel(description->titleForState(UIControlStateNormal));
     otherNumberButton_->addTarget(sharedAs<PhoneVerifyViewController>(),
@@ -236,7 +237,8 @@ void PhoneVerifyViewController::layoutAgreement(CGRect area) {
       size = piece->sizeThatFits(CGSizeMake(width, 1e6));
     }
     size.width = std::min(size.width, width);
-    if (!lines.back().pieces.empty() && lines.back().width + size.width > width) lines.emplace_back();
+    if (!lines.back().pieces.empty() && lines.back().width + size.width > width)
+      lines.emplace_back();
     auto& line = lines.back();
     line.pieces.emplace_back(piece, size);
     line.width += size.width;
