@@ -3,10 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include <atomic>
 #include "CoreGraphics/CGImage.h"
 #include "Dispatch/Dispatch.h"
 #include "OrvantaFusionAuth/OrvantaFusionAuthBridge.h"
 #include "OrvantaFusionAuth/OrvantaFusionAuthDelegate.h"
+#include "SafariServices/SFSafariViewController.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIFont.h"
 #include "UIKit/UIGraphicsImageRenderer.h"
@@ -16,6 +18,7 @@
 #include "UIKit/UIScreenshot.h"
 #include "UIKit/UIWindow.h"
 #include "sdk/NumberAuth/NumberAuthHandler.h"
+#include "sdk/NumberAuth/NumberAuthQueue.h"
 #include "sdk/NumberAuth/PhoneVerifyPageModel.h"
 #include "sdk/NumberAuth/PhoneVerifyViewController.h"
 
@@ -195,33 +198,55 @@ void collect(const std::shared_ptr<UIView>& view, const std::string& label,
   for (const auto& sub : view->subviews()) collect(sub, label, into);
 }
 
-TEST(OrvantaFusionAuthPage, TheStyledPageIsLaidOutUnderItsBar) {
-  RunLoop::adoptCurrentThreadAsMain();
-  auto window = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
-  auto root = std::make_shared<UIViewController>();
-  window->setRootViewController(root);
-  window->makeKeyAndVisible();
-  numberauth::NumberAuthCarrierConfiguration carrier;
-  carrier.agreements = {{"《用户协议》", "https://orvanta.example/terms"},
-                        {"《隐私政策》", "https://orvanta.example/privacy"}};
-  carrier.templates["t"] = {numberauth::NumberAuthOutcome::verify, "node", nullptr, nullptr};
-  numberauth::NumberAuthCarrier::shared().configure(carrier);
+// The verification page of a started template, styled by a real delegate, up on the screen.
+class StyledPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunLoop::adoptCurrentThreadAsMain();
+    window = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
+    root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    numberauth::NumberAuthCarrierConfiguration carrier;
+    carrier.agreements = {{"《用户协议》", "https://orvanta.example/terms"},
+                          {"《隐私政策》", "http://orvanta.example/privacy"}};
+    carrier.templates["t"] = {numberauth::NumberAuthOutcome::verify, "node", nullptr, nullptr};
+    numberauth::NumberAuthCarrier::shared().configure(carrier);
 
-  auto bridge = OrvantaFusionAuthBridge::initWithSchemeCode("s", "token", nullptr);
-  bridge->startWithTemplateId("t", root);
+    bridge = OrvantaFusionAuthBridge::initWithSchemeCode("s", "token", nullptr);
+    bridge->startWithTemplateId("t", root);
+    ASSERT_TRUE(RunLoop::runUntil(
+        [&] {
+          navigation =
+              std::dynamic_pointer_cast<UINavigationController>(root->presentedViewController());
+          return navigation && !navigation->isBeingPresented();
+        },
+        5s));
+    page = std::dynamic_pointer_cast<numberauth::PhoneVerifyViewController>(
+        navigation->topViewController());
+    ASSERT_NE(page, nullptr);
+    window->layoutIfNeeded();
+  }
+  void TearDown() override {
+    bridge->destroy();
+    EXPECT_TRUE(RunLoop::runUntil([&] { return root->presentedViewController() == nullptr; }, 5s));
+  }
+  // Runs the main queue until the SDK's thread and the main queue have both gone quiet.
+  void settle() {
+    std::atomic<bool> done{false};
+    numberauth::numberAuthQueue()->async(
+        [&] { DispatchQueue::main()->async([&] { done = true; }); });
+    RunLoop::runUntil([&] { return done.load(); }, 5s);
+  }
+
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<UIViewController> root;
+  std::shared_ptr<OrvantaFusionAuthBridge> bridge;
   std::shared_ptr<UINavigationController> navigation;
-  ASSERT_TRUE(RunLoop::runUntil(
-      [&] {
-        navigation =
-            std::dynamic_pointer_cast<UINavigationController>(root->presentedViewController());
-        return navigation && !navigation->isBeingPresented();
-      },
-      5s));
-  auto page = std::dynamic_pointer_cast<numberauth::PhoneVerifyViewController>(
-      navigation->topViewController());
-  ASSERT_NE(page, nullptr);
-  window->layoutIfNeeded();
+  std::shared_ptr<numberauth::PhoneVerifyViewController> page;
+};
 
+TEST_F(StyledPage, IsLaidOutUnderItsBar) {
   EXPECT_EQ(page->view()->bounds().size, CGSizeMake(390, 844 - 47 - 44));
   EXPECT_EQ(page->numberLabel()->frame(), CGRectMake(85, 160, 220, 36));
   EXPECT_EQ(page->oneTapButton()->frame(), CGRectMake(24, 260, 342, 50));
@@ -248,9 +273,42 @@ TEST(OrvantaFusionAuthPage, TheStyledPageIsLaidOutUnderItsBar) {
   EXPECT_TRUE(page->isAgreementChecked());
   EXPECT_TRUE(page->checkBox()->isSelected());
   if (const char* shot = std::getenv("ORVANTA_PAGE_SHOT")) UIScreenshotWritePNG(shot);
+}
 
-  bridge->destroy();
-  EXPECT_TRUE(RunLoop::runUntil([&] { return root->presentedViewController() == nullptr; }, 5s));
+TEST_F(StyledPage, AnAgreementLinkOpensOneBrowserPage) {
+  const auto& links = page->agreementLinks();
+  ASSERT_EQ(links.size(), 2u);
+  links[1]->sendActionsForControlEvents(UIControlEventTouchUpInside);  // http: opens nothing
+  settle();
+  EXPECT_EQ(navigation->presentedViewController(), nullptr);
+
+  links[0]->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  std::shared_ptr<SFSafariViewController> browser;
+  ASSERT_TRUE(RunLoop::runUntil(
+      [&] {
+        browser = std::dynamic_pointer_cast<SFSafariViewController>(
+            navigation->presentedViewController());
+        return browser && !browser->isBeingPresented();
+      },
+      5s));
+  EXPECT_EQ(browser->URL()->absoluteString(), "https://orvanta.example/terms");
+  EXPECT_TRUE(
+      browser->preferredControlTintColor()->isEqual(*OrvantaFusionAuthDelegate::orvantaPurple()));
+  EXPECT_TRUE(
+      browser->bar()->backgroundColor()->isEqual(*OrvantaFusionAuthDelegate::orvantaPurple()));
+  EXPECT_EQ(browser->hostLabel()->text(), "orvanta.example");
+  if (const char* shot = std::getenv("ORVANTA_BROWSER_SHOT")) UIScreenshotWritePNG(shot);
+
+  // A second tap while it shows stacks nothing.
+  links[0]->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  settle();
+  EXPECT_EQ(browser->presentedViewController(), nullptr);
+  EXPECT_EQ(navigation->presentedViewController(), browser);
+
+  EXPECT_TRUE(browser->doneButton()->userTap());
+  EXPECT_TRUE(
+      RunLoop::runUntil([&] { return navigation->presentedViewController() == nullptr; }, 5s));
+  EXPECT_EQ(root->presentedViewController(), navigation);  // the verification page stays
 }
 
 }  // namespace
