@@ -66,7 +66,7 @@ void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& applica
   try {
     if (launch.flow) settings.flow = Flow::load(*launch.flow);
     // The simulated carrier is set up before anything can start a verification.
-    if (settings.flow && settings.flow->carrier)
+    if (settings.flow && settings.flow->carrier.IsMap())
       numberauth::NumberAuthCarrier::shared().configure(carrierFromFlow(settings.flow->carrier));
     if (launch.report) settings.report = reportFile(*launch.report);
     if (launch.screenshots) settings.screenshots = screenshotFolder(*launch.screenshots);
