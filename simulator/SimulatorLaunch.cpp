@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,12 +30,16 @@ struct LaunchProblem {
 // Whether a file can be made in the folder: a probe made and removed again, since permissions
 // alone do not tell (a read-only mount, a full quota).
 bool canWriteIn(const fs::path& folder) {
-  std::string probe = hiddenTemporaryTemplate(folder / "probe");
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return true;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const fs::path probe = folder / hiddenTemporaryName("probe");
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+  }
+  return false;
 }
 
 fs::path screenshotFolder(const std::string& given) {
@@ -52,7 +57,8 @@ fs::path reportFile(const std::string& given) {
   const fs::path file = fs::absolute(given, ec);
   if (ec || file.filename().empty() || fs::is_directory(file))
     throw LaunchProblem{"--report: needs a file path, such as out/report.xml"};
-  if (!fs::is_directory(file.parent_path()) || !canWriteIn(file.parent_path()))
+  fs::create_directories(file.parent_path(), ec);
+  if (ec || !fs::is_directory(file.parent_path()) || !canWriteIn(file.parent_path()))
     throw LaunchProblem{"--report: cannot write in the report's folder"};
   return file;
 }

@@ -17,11 +17,15 @@ inline constexpr ModuleErrorCase<SQLiteFailure> kSQLiteErrors[] = {
 };
 inline constexpr ModuleErrors sqliteError("ERR_SQLITE", kSQLiteErrors);
 
+// SQLite quotes the offending text, which can run to the end of the statement: keeps the
+// message's head and tail and cuts what lies between.
+std::string shortenedMessage(std::string message);
+
 inline ModuleError sqliteFailure(std::string message) {
-  return sqliteError(SQLiteFailure::failed, std::move(message));
+  return sqliteError(SQLiteFailure::failed, shortenedMessage(std::move(message)));
 }
 inline ModuleError sqliteFailure(sqlite3* db) {
-  return sqliteError(SQLiteFailure::failed, sqlite3_errmsg(db));
+  return sqliteFailure(std::string(sqlite3_errmsg(db)));
 }
 
 }  // namespace orvanta

@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "Foundation/NSFileManager.h"
+#include "modules/SQLite/SQLiteConnection.h"
 #include "modules/SQLite/SQLiteErrors.h"
 #include "modules/SQLite/SQLiteStatement.h"
 
@@ -12,11 +15,35 @@ namespace orvanta {
 
 namespace {
 
-// A database name names a file in the SQLite folder, never a path.
-bool isValidName(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos &&
-         name.find('\\') == std::string::npos && name.find("..") == std::string::npos &&
-         name.find('\0') == std::string::npos;
+// The statement's first keyword, upper-cased, past the blanks and comments SQLite skips.
+std::string leadingKeyword(const std::string& sql) {
+  std::size_t at = 0;
+  while (at < sql.size()) {
+    if (std::isspace(static_cast<unsigned char>(sql[at]))) {
+      ++at;
+    } else if (sql.compare(at, 2, "--") == 0) {
+      at = sql.find('\n', at);
+      if (at == std::string::npos) return {};
+    } else if (sql.compare(at, 2, "/*") == 0) {
+      at = sql.find("*/", at + 2);
+      if (at == std::string::npos) return {};
+      at += 2;
+    } else {
+      break;
+    }
+  }
+  std::string word;
+  for (; at < sql.size() && std::isalpha(static_cast<unsigned char>(sql[at])); ++at)
+    word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(sql[at]))));
+  return word;
+}
+
+bool isTransactionControl(const std::string& sql) {
+  static const char* const kKeywords[] = {"BEGIN",    "COMMIT",    "END",
+                                          "ROLLBACK", "SAVEPOINT", "RELEASE"};
+  const std::string word = leadingKeyword(sql);
+  return std::any_of(std::begin(kKeywords), std::end(kKeywords),
+                     [&](const char* keyword) { return word == keyword; });
 }
 
 ScriptDictionary changesOf(sqlite3* db) {
@@ -59,31 +86,26 @@ ModuleDefinition SQLiteModule::definition() {
 }
 
 std::int64_t SQLiteModule::open(const std::string& name) {
-  if (!isValidName(name)) throw sqliteFailure("Invalid database name");
+  if (!SQLiteConnection::isValidName(name)) throw sqliteFailure("Invalid database name");
   const auto folder =
       std::filesystem::path(NSFileManager::defaultManager().containerPath()) / "SQLite";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw sqliteFailure("Cannot create the database folder");
-  sqlite3* db = nullptr;
-  const auto path = (folder / name).string();
-  if (sqlite3_open_v2(path.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                      nullptr) != SQLITE_OK) {
-    auto error = sqliteFailure(db ? sqlite3_errmsg(db) : "Cannot open the database");
-    sqlite3_close_v2(db);
-    throw error;
-  }
-  sqlite3_extended_result_codes(db, 1);
+  auto connection = std::make_unique<SQLiteConnection>(folder.lexically_normal().string(), name);
   const auto handle = nextHandle_++;
-  databases_.emplace(handle, db);
+  databases_.emplace(handle, std::move(connection));
   return handle;
 }
 
-sqlite3* SQLiteModule::database(std::int64_t handle) const {
+SQLiteConnection& SQLiteModule::connection(std::int64_t handle) const {
   auto it = databases_.find(handle);
   if (it == databases_.end()) throw sqliteFailure("Unknown database handle");
-  return it->second;
+  return *it->second;
+}
+
+sqlite3* SQLiteModule::database(std::int64_t handle) const {
+  return connection(handle).get();
 }
 
 ScriptDictionary SQLiteModule::execute(std::int64_t handle, const std::string& sql,
@@ -103,7 +125,8 @@ ScriptArray SQLiteModule::query(std::int64_t handle, const std::string& sql,
 
 ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
                                                   const ScriptArray& statements) {
-  sqlite3* db = database(handle);
+  SQLiteConnection& connection = this->connection(handle);
+  sqlite3* db = connection.get();
   // Checked whole before anything runs, so a malformed entry changes nothing.
   for (const auto& entry : statements) {
     if (!entry.is<ScriptDictionary>()) throw sqliteFailure("Each statement must be {sql, params}");
@@ -113,11 +136,17 @@ ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
     if (sql == dict.end() || !sql->second.is<std::string>() ||
         (params != dict.end() && !params->second.isNull() && !params->second.is<ScriptArray>()))
       throw sqliteFailure("Each statement must be {sql, params}");
+    // The list is one transaction; a statement of its own would commit or drop part of it.
+    if (isTransactionControl(sql->second.as<std::string>()))
+      throw sqliteFailure(
+          "A transaction list cannot hold BEGIN, COMMIT, END, ROLLBACK, "
+          "SAVEPOINT or RELEASE");
   }
   if (!sqlite3_get_autocommit(db)) throw sqliteFailure("A transaction is already open");
   run(db, "BEGIN IMMEDIATE", {});
   std::int64_t changes = 0;
   try {
+    connection.refuseTransactionControl(true);
     for (const auto& entry : statements) {
       const auto& dict = entry.as<ScriptDictionary>();
       auto params = dict.find("params");
@@ -127,8 +156,10 @@ ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
                                                           : params->second.as<ScriptArray>());
       changes += sqlite3_changes64(db);
     }
+    connection.refuseTransactionControl(false);
     run(db, "COMMIT", {});
   } catch (...) {
+    connection.refuseTransactionControl(false);
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
@@ -137,13 +168,11 @@ ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
 }
 
 void SQLiteModule::close(std::int64_t handle) {
-  sqlite3* db = database(handle);
+  connection(handle);
   databases_.erase(handle);
-  sqlite3_close_v2(db);
 }
 
 void SQLiteModule::closeAll() {
-  for (auto& [handle, db] : databases_) sqlite3_close_v2(db);
   databases_.clear();
 }
 

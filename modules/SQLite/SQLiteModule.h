@@ -12,6 +12,8 @@ struct sqlite3;
 
 namespace orvanta {
 
+class SQLiteConnection;
+
 class SQLiteModule : public Module {
  public:
   explicit SQLiteModule(std::weak_ptr<AppContext> appContext);
@@ -25,12 +27,13 @@ class SQLiteModule : public Module {
   ScriptDictionary executeTransaction(std::int64_t handle, const ScriptArray& statements);
   void close(std::int64_t handle);
   void closeAll();
+  SQLiteConnection& connection(std::int64_t handle) const;
   sqlite3* database(std::int64_t handle) const;
 
   std::shared_ptr<DispatchQueue> queue_ =
       DispatchQueue::make("net.orvanta.sqlite", DispatchQoS::userInitiated);
   // Touched only on queue_.
-  std::map<std::int64_t, sqlite3*> databases_;
+  std::map<std::int64_t, std::unique_ptr<SQLiteConnection>> databases_;
   std::int64_t nextHandle_ = 1;
 };
 

@@ -1,13 +1,17 @@
 #include "Foundation/AtomicFileWrite.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+
+#include "Foundation/FileDescriptor.h"
 
 namespace orvanta {
 
@@ -29,62 +33,92 @@ std::error_code writeAll(int fd, std::string_view data) {
   return {};
 }
 
-// The rename is only durable once the folder that holds the new name is flushed too.
-void syncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
-std::string hiddenTemporaryTemplate(const std::filesystem::path& path) {
-  // Appended piece by piece: GCC 12 misreads `"." + name + ".XXXXXX"` under -O3 (-Wrestrict).
-  std::string name = ".";
-  name += path.filename().string();
-  name += ".XXXXXX";
-  return (path.parent_path() / name).string();
+std::string hiddenTemporaryName(const std::string& name) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6] = {};
+  // getrandom only fails for want of entropy at boot; the exclusive create still catches clashes.
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+    for (auto& byte : random) byte = static_cast<unsigned char>(std::rand());
+  // Appended piece by piece: GCC 12 misreads `"." + name + "."` under -O3 (-Wrestrict).
+  std::string temporary = ".";
+  temporary += name;
+  temporary += ".";
+  for (unsigned char byte : random) temporary += kLetters[byte % (sizeof kLetters - 1)];
+  return temporary;
 }
 
 namespace {
 
 using Fill = std::function<std::error_code(int fd)>;
 
-// Fills a new private temporary beside `path` and flushes it; `temporary` gets its name.
-// `modeOf`, when it names a regular file, lends the temporary its permissions.
-std::error_code writeTemporary(const std::filesystem::path& path, const Fill& fill,
-                               const std::filesystem::path* modeOf, std::string& temporary) {
-  temporary = hiddenTemporaryTemplate(path);
-  // mkostemp creates the file exclusively with mode 0600.
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return lastError();
+// The folder holding `path`, opened for the *at() calls.
+FileDescriptor openFolderOf(const std::filesystem::path& path) {
+  const auto folder = path.parent_path();
+  return FileDescriptor(
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Creates a private (0600) temporary named after `name` in `folder`, as mkostemp does; the name
+// goes to `temporary`.
+FileDescriptor createTemporary(int folder, const std::string& name, std::string& temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = hiddenTemporaryName(name);
+    FileDescriptor fd(::openat(folder, temporary.c_str(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.valid() || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return {};
+}
+
+// Fills a new private temporary in `folder` and flushes it; `temporary` gets its name. When
+// `modeOf` names a regular file in the folder, it lends the temporary its permissions.
+std::error_code writeTemporary(int folder, const std::string& name, const Fill& fill,
+                               const std::string* modeOf, std::string& temporary) {
+  FileDescriptor fd = createTemporary(folder, name, temporary);
+  if (!fd.valid()) return lastError();
   std::error_code error;
   struct stat existing {};
-  if (modeOf && ::stat(modeOf->c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-      ::fchmod(fd, existing.st_mode & 07777) != 0)
+  if (modeOf && ::fstatat(folder, modeOf->c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(existing.st_mode) && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
     error = lastError();
-  if (!error) error = fill(fd);
-  if (!error && ::fsync(fd) != 0) error = lastError();
-  if (::close(fd) != 0 && !error) error = lastError();
-  if (error) ::unlink(temporary.c_str());
+  if (!error) error = fill(fd.get());
+  if (!error && ::fsync(fd.get()) != 0) error = lastError();
+  if (::close(fd.release()) != 0 && !error) error = lastError();
+  if (error) ::unlinkat(folder, temporary.c_str(), 0);
   return error;
+}
+
+std::error_code replaceWithAt(int folder, const std::string& name, const Fill& fill) {
+  if (name.empty() || name == "." || name == "..")
+    return std::make_error_code(std::errc::is_a_directory);
+  std::string temporary;
+  if (auto error = writeTemporary(folder, name, fill, &name, temporary)) return error;
+  if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+    const auto error = lastError();
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return error;
+  }
+  // The rename is only durable once the folder that holds the new name is flushed too.
+  ::fsync(folder);
+  return {};
 }
 
 std::error_code replaceWith(const std::filesystem::path& path, const Fill& fill) {
   if (path.filename().empty()) return std::make_error_code(std::errc::is_a_directory);
-  std::string temporary;
-  if (auto error = writeTemporary(path, fill, &path, temporary)) return error;
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const auto error = lastError();
-    ::unlink(temporary.c_str());
-    return error;
-  }
-  syncFolder(path.parent_path());
-  return {};
+  FileDescriptor folder = openFolderOf(path);
+  if (!folder.valid()) return lastError();
+  return replaceWithAt(folder.get(), path.filename().string(), fill);
 }
 
 }  // namespace
+
+std::error_code writeFileAtomicallyAt(int folder, const std::string& name, std::string_view data) {
+  return replaceWithAt(folder, name, [data](int fd) { return writeAll(fd, data); });
+}
 
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
   return replaceWith(path, [data](int fd) { return writeAll(fd, data); });
@@ -108,15 +142,18 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, int sourc
 
 std::error_code createFileAtomically(const std::filesystem::path& path, std::string_view data) {
   if (path.filename().empty()) return std::make_error_code(std::errc::is_a_directory);
+  FileDescriptor folder = openFolderOf(path);
+  if (!folder.valid()) return lastError();
+  const std::string name = path.filename().string();
   std::string temporary;
   if (auto error = writeTemporary(
-          path, [data](int fd) { return writeAll(fd, data); }, nullptr, temporary))
+          folder.get(), name, [data](int fd) { return writeAll(fd, data); }, nullptr, temporary))
     return error;
-  // link() fails rather than replace a file that is already there.
-  const int linked = ::link(temporary.c_str(), path.c_str());
+  // linkat() fails rather than replace a file that is already there.
+  const int linked = ::linkat(folder.get(), temporary.c_str(), folder.get(), name.c_str(), 0);
   const auto error = linked == 0 ? std::error_code() : lastError();
-  ::unlink(temporary.c_str());
-  if (!error) syncFolder(path.parent_path());
+  ::unlinkat(folder.get(), temporary.c_str(), 0);
+  if (!error) ::fsync(folder.get());
   return error;
 }
 

@@ -20,12 +20,17 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, std::stri
 std::error_code writeFileAtomically(const std::filesystem::path& path, int source,
                                     std::int64_t& copied);
 
+// The same, for the file `name` in the open folder `folder`: the temporary file and the rename
+// stay in that folder whatever happens to the path that led to it.
+std::error_code writeFileAtomicallyAt(int folder, const std::string& name, std::string_view data);
+
 // Like writeFileAtomically, but never replaces anything: when `path` exists already (even if it
 // appeared meanwhile) it is left alone and the error is std::errc::file_exists.
 std::error_code createFileAtomically(const std::filesystem::path& path, std::string_view data);
 
-// A mkstemp/mkdtemp template for a hidden temporary beside `path`, named after it so a leftover
-// from a killed process is easy to place: "dir/.name.XXXXXX".
-std::string hiddenTemporaryTemplate(const std::filesystem::path& path);
+// A fresh name for a hidden temporary beside the file `name`, named after it so a leftover from a
+// killed process is easy to place: ".name.Xq3Zb9". Create it exclusively (O_EXCL, mkdirat) and
+// ask again when it exists.
+std::string hiddenTemporaryName(const std::string& name);
 
 }  // namespace orvanta

@@ -161,6 +161,11 @@ FileConfinement::Resolution FileConfinement::resolve(const std::string& path,
         }
         int error = 0;
         const std::string target = readLink(next, error);
+        if (error == EINVAL) {
+          // No longer a link: it was replaced since the lstat, so look at this component again.
+          --i;
+          continue;
+        }
         if (error) {
           result.status = Status::failed;
           result.error = error;

@@ -12,6 +12,7 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/AtomicFileWrite.h"
 #include "UIKit/ImageCodecs.h"
+#include "UIKit/ScreenPNGWriter.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
@@ -72,7 +73,7 @@ int ScreenCapture::height() const {
 std::vector<uint8_t> ScreenCapture::encodePNG() const {
   const codecs::NativePixels pixels{cairo_image_surface_get_data(surface_), width(), height(),
                                     cairo_image_surface_get_stride(surface_), true};
-  auto png = codecs::encodePNG(pixels, screenshotCompressionLevel);
+  auto png = codecs::encodeOpaquePNGInStrips(pixels, screenshotCompressionLevel);
   if (!png) throw std::runtime_error("screenshot: the PNG encoder failed");
   return std::move(*png);
 }

@@ -122,7 +122,8 @@ void ScriptEngine::start() {
   };
 
   JSValueRef exception = nullptr;
-  JSString builtinsSource("[Object.prototype, Function.prototype, TypeError]");
+  JSString builtinsSource(
+      "[Object.prototype, Function.prototype, TypeError, Object.getPrototypeOf, Object.keys]");
   JSValueRef builtins =
       JSEvaluateScript(ctx_, builtinsSource.get(), nullptr, nullptr, 1, &exception);
   if (exception || !builtins) return fail(exception);
@@ -133,13 +134,17 @@ void ScriptEngine::start() {
       ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 1, nullptr));
   typeErrorConstructor_ =
       ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 2, nullptr));
+  getPrototypeOf_ =
+      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 3, nullptr));
+  keys_ = ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 4, nullptr));
   exitSignal_ = ProtectedValue(ctx_, JSObjectMake(ctx_, nullptr, nullptr));
 
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
   bool ok = setProperty(native, "print", makeNativeFunction(&ScriptEngine::nativePrint)) &&
             setProperty(native, "report", makeNativeFunction(&ScriptEngine::nativeReport)) &&
             setProperty(native, "schedule", makeNativeFunction(&ScriptEngine::nativeSchedule)) &&
-            setProperty(native, "exit", makeNativeFunction(&ScriptEngine::nativeExit));
+            setProperty(native, "exit", makeNativeFunction(&ScriptEngine::nativeExit)) &&
+            setProperty(native, "renderUI", makeNativeFunction(&ScriptEngine::nativeRenderUI));
   if (!ok) return fail(nullptr);
 
   JSObjectRef table = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
@@ -180,9 +185,10 @@ void ScriptEngine::start() {
     ProtectedValue* slot;
   };
   const HookSlot slots[] = {
-      {"dispatchEvent", &dispatchEvent_}, {"dispatchURL", &dispatchURL_},
-      {"fireTimer", &fireTimer_},         {"runApplication", &runApplication_},
-      {"describeError", &describeError_}, {"defineOwnProperty", &defineOwnProperty_}};
+      {"dispatchEvent", &dispatchEvent_},        {"dispatchURL", &dispatchURL_},
+      {"dispatchPress", &dispatchPress_},        {"fireTimer", &fireTimer_},
+      {"runApplication", &runApplication_},      {"describeError", &describeError_},
+      {"defineOwnProperty", &defineOwnProperty_}};
   for (const auto& [name, slot] : slots) {
     JSValueRef hook = property(hooksObject, name);
     if (!hook || !JSValueIsObject(ctx_, hook)) return fail(nullptr);
@@ -192,6 +198,8 @@ void ScriptEngine::start() {
   conversion_.objectPrototype = objectPrototype_.get();
   conversion_.defineOwnProperty = defineOwnProperty_.object();
   conversion_.lengthName = lengthName_.get();
+  conversion_.getPrototypeOf = getPrototypeOf_.object();
+  conversion_.keys = keys_.object();
 
   JSGlobalContextSetUnhandledRejectionCallback(
       ctx_, makeNativeFunction(&ScriptEngine::nativeUnhandledRejection), &exception);
@@ -249,9 +257,10 @@ void ScriptEngine::teardown() {
   calls_.clear();
   freeCalls_.clear();
   batch_.clear();
-  for (ProtectedValue* value : {&objectPrototype_, &functionPrototype_, &typeErrorConstructor_,
-                                &exitSignal_, &dispatchEvent_, &dispatchURL_, &fireTimer_,
-                                &runApplication_, &describeError_, &defineOwnProperty_})
+  for (ProtectedValue* value :
+       {&objectPrototype_, &functionPrototype_, &typeErrorConstructor_, &getPrototypeOf_, &keys_,
+        &exitSignal_, &dispatchEvent_, &dispatchURL_, &dispatchPress_, &fireTimer_,
+        &runApplication_, &describeError_, &defineOwnProperty_})
     value->reset();
   conversion_ = {};
   lengthName_.reset();
@@ -302,6 +311,7 @@ void ScriptEngine::drainInbox() {
                    [&](SettlementMessage& m) { settleCall(m.call, std::move(m.settlement)); },
                    [&](EventMessage& m) { handle(m); },
                    [&](URLMessage& m) { handle(m); },
+                   [&](PressMessage& m) { handle(m); },
                },
                message);
   }
@@ -310,6 +320,11 @@ void ScriptEngine::drainInbox() {
 
 void ScriptEngine::handle(EventMessage& message) {
   if (exited_) return;
+  if (!fitsTheScript(message.body)) {
+    writeLine(stderr, "Orvanta: dropped a " + message.module + " \"" + message.event +
+                          "\" event too large to hand to the script");
+    return;
+  }
   JSValueRef exception = nullptr;
   JSValueRef body = toJSValue(ctx_, message.body, conversion_, &exception);
   if (!body) return;
@@ -325,6 +340,12 @@ void ScriptEngine::handle(URLMessage& message) {
   JSString url(message.url);
   JSValueRef argument = JSValueMakeString(ctx_, url.get());
   callHook(dispatchURL_, 1, &argument, "a linking listener");
+}
+
+void ScriptEngine::handle(PressMessage& message) {
+  if (exited_) return;
+  JSValueRef argument = JSValueMakeNumber(ctx_, static_cast<double>(message.handler));
+  callHook(dispatchPress_, 1, &argument, "an onPress handler");
 }
 
 void ScriptEngine::fireTimer(double id) {
@@ -364,6 +385,13 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   if (exited_) return;
 
   JSValueRef exception = nullptr;
+  if (settlement.fulfilled && !fitsTheScript(settlement.value)) {
+    settlement = {false,
+                  {},
+                  {"ERR_VALUE_TOO_LARGE", "The result holds a string or byte array larger than " +
+                                              std::to_string(kMaxScriptValueBytes >> 20) +
+                                              " MiB, more than the script can be handed"}};
+  }
   if (settlement.fulfilled) {
     JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
     if (value) {

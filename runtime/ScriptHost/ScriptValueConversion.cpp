@@ -109,34 +109,45 @@ bool convertObject(JSContextRef ctx, JSObjectRef object, const ConversionContext
     failure = "a function";
     return false;
   }
-  JSValueRef prototype = JSObjectGetPrototype(ctx, object);
+  JSValueRef self = object;
+  JSValueRef prototype =
+      JSObjectCallAsFunction(ctx, conversion.getPrototypeOf, nullptr, 1, &self, &exception);
+  if (exception || !prototype) {
+    failure = "an object that could not be read";
+    return false;
+  }
   if (prototype != conversion.objectPrototype && !JSValueIsNull(ctx, prototype)) {
     failure = "an object that is not a plain object";
     return false;
   }
 
+  JSValueRef keys = JSObjectCallAsFunction(ctx, conversion.keys, nullptr, 1, &self, &exception);
+  if (exception || !keys || !JSValueIsObject(ctx, keys)) {
+    failure = "an object whose properties could not be read";
+    return false;
+  }
+  auto keysArray = const_cast<JSObjectRef>(keys);
+  const double count = JSValueToNumber(
+      ctx, JSObjectGetProperty(ctx, keysArray, conversion.lengthName, nullptr), nullptr);
+  if (!(count >= 0) || count > kMaxArrayLength) {
+    failure = "an object with too many properties";
+    return false;
+  }
   ScriptDictionary dictionary;
-  JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(ctx, object);
-  const std::size_t count = JSPropertyNameArrayGetCount(names);
-  bool ok = true;
-  for (std::size_t i = 0; i < count && ok; ++i) {
-    JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names, i);
-    JSValueRef element = JSObjectGetProperty(ctx, object, name, &exception);
-    if (exception) {
+  for (unsigned i = 0; i < static_cast<unsigned>(count); ++i) {
+    JSValueRef key = JSObjectGetPropertyAtIndex(ctx, keysArray, i, &exception);
+    JSString name =
+        exception ? JSString() : JSString::adopt(JSValueToStringCopy(ctx, key, &exception));
+    JSValueRef element =
+        exception ? nullptr : JSObjectGetProperty(ctx, object, name.get(), &exception);
+    if (exception || !element) {
       failure = "an object whose properties could not be read";
-      ok = false;
-      break;
+      return false;
     }
     ScriptValue converted;
-    ok = convert(ctx, element, conversion, depth + 1, converted, failure);
-    if (ok) {
-      dictionary.insert_or_assign(
-          utf16ToUtf8(JSStringGetCharactersPtr(name), JSStringGetLength(name)),
-          std::move(converted));
-    }
+    if (!convert(ctx, element, conversion, depth + 1, converted, failure)) return false;
+    dictionary.insert_or_assign(name.utf8(), std::move(converted));
   }
-  JSPropertyNameArrayRelease(names);
-  if (!ok) return false;
   out = std::move(dictionary);
   return true;
 }
@@ -146,6 +157,20 @@ bool convertObject(JSContextRef ctx, JSObjectRef object, const ConversionContext
 bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
                    ScriptValue& out, std::string& failure) {
   return convert(ctx, value, conversion, 0, out, failure);
+}
+
+bool fitsTheScript(const ScriptValue& value, std::size_t limit) {
+  const auto& storage = value.storage();
+  if (const auto* s = std::get_if<std::string>(&storage)) return s->size() <= limit;
+  if (const auto* bytes = std::get_if<ScriptBytes>(&storage)) return bytes->size() <= limit;
+  if (const auto* elements = std::get_if<ScriptArray>(&storage)) {
+    for (const auto& element : *elements)
+      if (!fitsTheScript(element, limit)) return false;
+  } else if (const auto* dictionary = std::get_if<ScriptDictionary>(&storage)) {
+    for (const auto& [key, entry] : *dictionary)
+      if (key.size() > limit || !fitsTheScript(entry, limit)) return false;
+  }
+  return true;
 }
 
 JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,

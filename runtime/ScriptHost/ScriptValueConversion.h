@@ -14,6 +14,11 @@ struct ConversionContext {
   JSValueRef objectPrototype = nullptr;     // Object.prototype: how a plain object is recognised
   JSObjectRef defineOwnProperty = nullptr;  // (object, key, value) => defines an own data property
   JSStringRef lengthName = nullptr;         // "length"
+  // Object.getPrototypeOf and Object.keys as the context began. Called with an exception slot:
+  // on a Proxy they run its traps, and the C API's own forms leave a trap's exception pending,
+  // to surface later as if the call itself had thrown.
+  JSObjectRef getPrototypeOf = nullptr;
+  JSObjectRef keys = nullptr;
 };
 
 // Objects nested deeper than this (a cycle, in practice) are refused rather than followed.
@@ -24,6 +29,10 @@ inline constexpr int kMaxScriptValueDepth = 64;
 // secret.
 bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
                    ScriptValue& out, std::string& failure);
+
+// Whether every string and byte array in `value` is at most `limit` bytes long, so the engine can
+// be asked to hold it.
+bool fitsTheScript(const ScriptValue& value, std::size_t limit = kMaxScriptValueBytes);
 
 // Makes the script's view of a native value. Returns null with *exception set when
 // JavaScriptCore refused (out of memory).

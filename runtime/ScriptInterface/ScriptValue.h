@@ -2,6 +2,7 @@
 // The values that cross between the script and native code. The script host makes them from
 // JavaScript values and back; the module bridge converts them to the types modules declare.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -9,6 +10,11 @@
 #include <vector>
 
 namespace orvanta {
+
+// The largest string (in UTF-8 bytes) or byte array handed to the script. JavaScriptCore ends the
+// process, rather than failing, when asked to make a string or array beyond its own limits (about
+// 2^31 characters); native code refuses well short of them.
+inline constexpr std::size_t kMaxScriptValueBytes = std::size_t{256} << 20;
 
 class ScriptValue;
 using ScriptBytes = std::vector<std::uint8_t>;

@@ -4,14 +4,18 @@
 // Each module brings only the way its scripts write a path (a plain absolute path, or a file://
 // URI) and its own name, which its error codes carry.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/FileConfinement.h"
+#include "Foundation/FileDescriptor.h"
 #include "ModuleBridge/Exception.h"
 #include "ModuleBridge/ModuleDefinition.h"
 
@@ -27,7 +31,8 @@ enum class FileSystemFailure {
   alreadyExists,
   notADirectory,
   isADirectory,
-  notText,  // read as a string, but the file is not UTF-8 text
+  notText,   // read as a string, but the file is not UTF-8 text
+  tooLarge,  // read, but larger than the script can be handed
   io,
 };
 
@@ -55,6 +60,16 @@ class FileSystemCore {
   // The script's path resolved inside the roots, or the failure raised.
   FileConfinement::Resolution resolve(const std::string& scriptPath,
                                       FileConfinement::FinalLink finalLink);
+  // The resolved path as seen from its root folder: "" for the root itself.
+  std::string beneathRoot(const FileConfinement::Resolution& resolved) const;
+  // The resolved path (or the folder holding it, and its last component in `name`) opened
+  // beneath its root folder with no link followed, or a FileSystemException.
+  FileDescriptor openResolved(const FileConfinement::Resolution& resolved, int flags,
+                              const char* whatFailed) const;
+  FileDescriptor openFolderOf(const FileConfinement::Resolution& resolved, std::string& name,
+                              const char* whatFailed) const;
+  // lstat through the descriptors; -1 with errno on failure.
+  int statResolved(const FileConfinement::Resolution& resolved, struct stat& st) const;
   // `whatFailed` completes "Cannot ...", for the failures that have no code of their own.
   [[noreturn]] void failWithErrno(int error, const char* whatFailed) const;
   bool option(const std::optional<ScriptDictionary>& options, const char* key,
@@ -70,7 +85,7 @@ class FileSystemCore {
   ScriptArray list(const std::string& path);
   void copy(const std::string& from, const std::string& to);
   void move(const std::string& from, const std::string& to);
-  void copyResolved(const std::filesystem::path& from, const std::filesystem::path& to);
+  void copyResolved(const FileConfinement::Resolution& from, const FileConfinement::Resolution& to);
 
   const std::string scriptName_;
   const std::string codePrefix_;
@@ -78,6 +93,8 @@ class FileSystemCore {
   const std::shared_ptr<DispatchQueue> queue_;
   // Made on first use, on queue_, and touched only there: the container is known by then.
   std::unique_ptr<FileConfinement> confinement_;
+  // The documents and caches folders, held open; every path is opened beneath one of them.
+  std::vector<FileDescriptor> rootFolders_;
 };
 
 }  // namespace orvanta

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "RunApp.h"
 #include "TestText.h"
@@ -182,6 +187,61 @@ run(async () => {
   EXPECT_EQ(app.status, 0) << app.err;
   expectNothingEscaped();
   EXPECT_EQ(readFile(container_ / "Documents/my notes.txt"), "legacy");
+}
+
+// A folder on the path swapped for a link out while the script works through it: whatever the
+// timing, nothing (and no temporary file) may land outside, and the calls that lose the race fail.
+TEST_F(FileModulesEndToEndTest, FoldersSwappedForLinksDuringCallsLeadNowhere) {
+  const auto docs = container_ / "Documents";
+  fs::create_directories(docs / "d");
+  fs::create_symlink(outside_, docs / "dl");
+  std::ofstream(docs / "a.txt") << "source";
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    while (!done)
+      ::renameat2(AT_FDCWD, (docs / "d").c_str(), AT_FDCWD, (docs / "dl").c_str(), RENAME_EXCHANGE);
+  });
+  const auto app = run(R"JS(
+run(async () => {
+  const fs = host.modules.FileSystem;
+  const { documentsDirectory: docs } = await fs.getDirectories();
+  const attempt = (promise) => promise.catch((e) => check("refused as outside: " + e.code,
+      e.code === "ERR_FILE_SYSTEM_OUTSIDE_SANDBOX" || e.code === "ERR_FILE_SYSTEM_ALREADY_EXISTS" ||
+      e.code === "ERR_FILE_SYSTEM_NOT_FOUND"));
+  for (let i = 0; i < 1500; i++) {
+    await Promise.all([
+      attempt(fs.writeAsString(docs + "/d/w" + (i % 7) + ".txt", "x")),
+      attempt(fs.makeDirectory(docs + "/d/m" + i)),
+      attempt(fs.makeDirectory(docs + "/d/i" + i + "/j", { intermediates: true })),
+      attempt(fs.copy(docs + "/a.txt", docs + "/d/c" + i)),
+      attempt(fs.move(docs + "/d/c" + i, docs + "/d/v" + i)),
+    ]);
+  }
+});
+)JS");
+  done = true;
+  swapper.join();
+  EXPECT_EQ(app.status, 0) << app.err;
+  expectNothingEscaped();
+}
+
+// A file larger than the script can hold is refused before a byte of it is read (the file is
+// sparse, so it costs the test no disk).
+TEST_F(FileModulesEndToEndTest, FilesTooLargeForTheScriptAreRefusedUnread) {
+  fs::resize_file(
+      (std::ofstream(container_ / "Documents/huge.txt"), container_ / "Documents/huge.txt"),
+      std::uintmax_t{2} << 30);
+  const auto app = run(R"JS(
+run(async () => {
+  const { documentsDirectory: docs } = await host.modules.FileSystem.getDirectories();
+  const code = "ERR_FILE_SYSTEM_TOO_LARGE";
+  await rejects("as string", host.modules.FileSystem.readAsString(docs + "/huge.txt"), code);
+  await rejects("as bytes", host.modules.FileSystem.readAsBytes(docs + "/huge.txt"), code);
+  await rejects("legacy", host.modules.FileSystemLegacy.readAsString("file://" + docs + "/huge.txt"),
+                "ERR_FILE_SYSTEM_LEGACY_TOO_LARGE");
+});
+)JS");
+  EXPECT_EQ(app.status, 0) << app.err;
 }
 
 TEST_F(FileModulesEndToEndTest, AssetResolvesInsideThePackageOnly) {

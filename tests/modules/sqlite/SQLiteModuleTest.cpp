@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "RunApp.h"
+#include "TestText.h"
 
 namespace orvanta {
 namespace {
@@ -88,6 +89,96 @@ TEST(SQLiteModule, StoresAndQueriesThroughTheScript) {
   EXPECT_TRUE(std::filesystem::is_regular_file(container + "/SQLite/test.db"));
   EXPECT_FALSE(std::filesystem::exists(container + "/escape.db"));
   std::filesystem::remove_all(container);
+}
+
+// SQL that names files: only databases of the container's SQLite folder may be reached, whether
+// the name is written in the statement or bound to it.
+constexpr const char* kConfinementBundle = R"js(
+run(async () => {
+  const { SQLite } = host.modules;
+  const db = await SQLite.open("main.db");
+  await SQLite.execute(db, "CREATE TABLE t (x)", []);
+  const refused = [
+    ["attach outside", "ATTACH DATABASE '@OUTSIDE@/a.db' AS a", []],
+    ["attach bound", "ATTACH DATABASE ? AS a", ["@OUTSIDE@/b.db"]],
+    ["attach relative", "ATTACH DATABASE 'c.db' AS a", []],
+    ["attach uri", "ATTACH DATABASE 'file:@OUTSIDE@/d.db?mode=rwc' AS a", []],
+    ["attach dot-dot", "ATTACH DATABASE '@FOLDER@/../e.db' AS a", []],
+    ["vacuum outside", "VACUUM INTO '@OUTSIDE@/f.db'", []],
+    ["vacuum bound", "VACUUM INTO ?", ["@OUTSIDE@/g.db"]],
+  ];
+  for (const [name, sql, params] of refused) await rejects(name, SQLite.execute(db, sql, params), "ERR_SQLITE");
+  await SQLite.execute(db, "ATTACH DATABASE '@FOLDER@/other.db' AS o", []);
+  await SQLite.execute(db, "CREATE TABLE o.u (y)", []);
+  await SQLite.execute(db, "VACUUM INTO '@FOLDER@/copy.db'", []);
+  await SQLite.execute(db, "VACUUM", []);
+});
+)js";
+
+TEST(SQLiteModule, SqlReachesOnlyTheContainersDatabases) {
+  const std::string container = testing::makeTemporaryFolder();
+  const std::string outside = testing::makeTemporaryFolder();
+  std::string bundle = testing::scriptCheckPrelude("/^$/") + kConfinementBundle;
+  bundle = testing::replaceAll(bundle, "@FOLDER@", container + "/SQLite");
+  bundle = testing::replaceAll(bundle, "@OUTSIDE@", outside);
+  auto run = testing::runApp(bundle, {}, container);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  EXPECT_TRUE(std::filesystem::is_regular_file(container + "/SQLite/copy.db"));
+  EXPECT_FALSE(std::filesystem::exists(container + "/e.db"));
+  std::filesystem::remove_all(container);
+  std::filesystem::remove_all(outside);
+}
+
+// A list that carries its own transaction control would commit or drop part of itself.
+constexpr const char* kTransactionBundle = R"js(
+run(async () => {
+  const { SQLite } = host.modules;
+  const db = await SQLite.open("tx.db");
+  await SQLite.execute(db, "CREATE TABLE t (x UNIQUE)", []);
+  const insert = (x) => ({ sql: "INSERT INTO t (x) VALUES (?)", params: [x] });
+  const lists = [
+    ["commit inside", [insert(1), { sql: "COMMIT" }, insert(1)]],
+    ["rollback inside", [insert(2), { sql: "ROLLBACK" }, insert(3)]],
+    ["end inside", [insert(4), { sql: " -- note\n end transaction" }]],
+    ["savepoint inside", [{ sql: "/* c */ SAVEPOINT s" }, insert(5), { sql: "RELEASE s" }]],
+    ["begin inside", [{ sql: "begin deferred" }, insert(6)]],
+  ];
+  for (const [name, list] of lists) {
+    await rejects(name, SQLite.executeTransaction(db, list), "ERR_SQLITE");
+    const rows = await SQLite.query(db, "SELECT COUNT(*) AS n FROM t", []);
+    check(name + " leaves nothing", rows[0].n === 0);
+  }
+  const ok = await SQLite.executeTransaction(db, [insert(7), insert(8)]);
+  check("a clean list still commits", ok.changes === 2);
+});
+)js";
+
+TEST(SQLiteModule, TransactionListsRefuseTransactionControl) {
+  auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kTransactionBundle);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// SQLite quotes the offending text in its messages; a huge statement must not make a huge one.
+constexpr const char* kLongMessageBundle = R"js(
+run(async () => {
+  const { SQLite } = host.modules;
+  const db = await SQLite.open("m.db");
+  const tail = "x".repeat(4 << 20);
+  try {
+    await SQLite.execute(db, "SELECT '" + tail, []);
+    check("unterminated text resolved", false);
+  } catch (e) {
+    check("code", e.code === "ERR_SQLITE");
+    check("message is short: " + e.message.length, e.message.length < 400);
+    check("SQLite's own words kept: " + e.message, e.message.includes("unrecognized token"));
+  }
+});
+)js";
+
+TEST(SQLiteModule, ErrorMessagesCutTheStatement) {
+  auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kLongMessageBundle);
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 }  // namespace

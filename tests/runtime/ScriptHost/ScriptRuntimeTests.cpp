@@ -155,6 +155,16 @@ TEST_F(ScriptRuntimeTest, ModuleErrorIsAnErrorWithCodeAndMessage) {
   EXPECT_EQ(modules->records()[0], (ScriptArray{"rejected", true, "ERR_FAKE", "it failed"}));
 }
 
+// The engine would end the process on a string this long; the call fails instead.
+TEST_F(ScriptRuntimeTest, ResultsTooLargeForTheEngineReject) {
+  ASSERT_EQ(run("P.oversized().then(() => P.record('resolved'),\n"
+                "  (e) => P.record('rejected', e.code));")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  EXPECT_EQ(modules->records()[0], (ScriptArray{"rejected", "ERR_VALUE_TOO_LARGE"}));
+}
+
 TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionNotValue) {
   // Each is passed as the second argument; none may reach the module.
   const std::vector<std::string> values = {
@@ -167,6 +177,16 @@ TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionN
       "{ nested: [() => 'hunter2'] }",
       "(() => { const o = { name: 'hunter2' }; o.self = o; return o; })()",
       "{ get secret() { throw new Error('hunter2'); } }",
+      // Proxies whose traps throw, whichever trap reading the value happens to need.
+      "new Proxy({}, { ownKeys() { throw new Error('hunter2'); } })",
+      "new Proxy({}, { getPrototypeOf() { throw new Error('hunter2'); } })",
+      "new Proxy({ a: 1 }, { get() { throw new Error('hunter2'); } })",
+      "new Proxy({ a: 1 }, { getOwnPropertyDescriptor() { throw new Error('hunter2'); } })",
+      "new Proxy([1], { get() { throw new Error('hunter2'); } })",
+      "new Proxy(new Uint8Array(2), { get() { throw new Error('hunter2'); } })",
+      "(() => { const r = Proxy.revocable({}, {}); r.revoke(); return r.proxy; })()",
+      "(() => { const r = Proxy.revocable([], {}); r.revoke(); return r.proxy; })()",
+      "[new Proxy({}, { ownKeys() { throw new Error('hunter2'); } })]",
   };
   std::string body = "const bad = [" + [&] {
     std::string joined;

@@ -1,0 +1,39 @@
+#pragma once
+// One open database and the rules its SQL runs under: whatever the script's SQL names, it reaches
+// only databases in the container's SQLite folder, and a transaction list cannot end or begin
+// transactions of its own.
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace orvanta {
+
+class SQLiteConnection {
+ public:
+  // Opens (creating) `name` in `folder`, an absolute path; throws the module error.
+  SQLiteConnection(const std::string& folder, const std::string& name);
+  ~SQLiteConnection();
+  SQLiteConnection(const SQLiteConnection&) = delete;
+  SQLiteConnection& operator=(const SQLiteConnection&) = delete;
+
+  sqlite3* get() const { return db_; }
+
+  // While set, statements that begin, end or roll back a transaction or savepoint are refused
+  // when they are prepared.
+  void refuseTransactionControl(bool refuse) { refuseTransactionControl_ = refuse; }
+
+  // A database name names a file in the folder, never a path.
+  static bool isValidName(const std::string& name);
+
+ private:
+  static int authorize(void* self, int action, const char* first, const char* second,
+                       const char* database, const char* trigger);
+  bool mayAttach(const char* fileName) const;
+
+  const std::string folder_;
+  sqlite3* db_ = nullptr;
+  bool refuseTransactionControl_ = false;
+};
+
+}  // namespace orvanta
