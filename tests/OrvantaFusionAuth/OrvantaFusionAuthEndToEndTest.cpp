@@ -139,3 +139,32 @@ host.registerApplication("main", async () => {
 
 }  // namespace
 }  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+TEST(OrvantaFusionAuthEndToEnd, TheExampleAppSignsInThroughItsFlows) {
+  const struct {
+    const char* flow;
+    const char* last;  // the last event the sign-in screen prints
+  } cases[] = {
+      {"sign-in.yaml", R"({"errorCode":"600000","type":"templateFinish"})"},
+      {"sign-in-halfway.yaml",
+       R"({"errorCode":"600010","innerCode":"-3","type":"templateFinish"})"},
+      {"sign-in-refused-token.yaml", R"({"errorCode":"600008","type":"templateFinish"})"},
+      {"sign-in-agreement.yaml", R"({"errorCode":"600008","type":"templateFinish"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flow);
+    const std::string shots = testing::makeTemporaryFolder();
+    auto run = testing::runPackage(
+        {"--flow", testing::examplesPath() + "/flows/" + c.flow, "--screenshots", shots});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string("sign-in event ") + c.last), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::is_empty(shots));
+    fs::remove_all(shots);
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
