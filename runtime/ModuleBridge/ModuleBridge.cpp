@@ -1,12 +1,29 @@
 #include "ModuleBridge/ModuleBridge.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "Dispatch/Dispatch.h"
+#include "ProcessExit/ProcessExit.h"
 
 namespace orvanta {
+
+namespace {
+
+// Never destroyed: whatever was left running may use these until the process ends.
+template <class... T>
+void abandon(T&&... objects) {
+  static std::mutex mutex;
+  static auto& kept = *new std::vector<std::shared_ptr<void>>();
+  std::lock_guard lock(mutex);
+  (kept.push_back(std::make_shared<std::decay_t<T>>(std::forward<T>(objects))), ...);
+}
+
+}  // namespace
 
 std::shared_ptr<ModuleBridge> ModuleBridge::create(
     const std::shared_ptr<ModulesProvider>& provider) {
@@ -57,26 +74,43 @@ void ModuleBridge::setEventSink(EventSink sink) {
   context_->sink_ = std::move(sink);
 }
 
-void ModuleBridge::shutdown() {
+void ModuleBridge::shutdown(std::chrono::milliseconds turn) {
   dispatchAssertMainThread("ModuleBridge::shutdown");
   std::vector<std::function<void()>> hooks;
   for (const auto& entry : entries_)
     if (entry.definition.destroyHook()) hooks.push_back(entry.definition.destroyHook());
 
-  std::atomic<bool> hooksDone{false};
-  std::thread bridgeThread([&] {
+  // Shared with the bridge thread, which may outlive this call.
+  auto hooksDone = std::make_shared<std::atomic<bool>>(false);
+  std::thread bridgeThread([hooks = std::move(hooks), hooksDone] {
     for (const auto& hook : hooks) hook();
-    hooksDone = true;
+    *hooksDone = true;
   });
+  const auto deadline = std::chrono::steady_clock::now() + turn;
+  const auto remaining = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::max(
+        deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration()));
+  };
   // The hooks may post to the main queue and wait for it, so it keeps running meanwhile.
-  RunLoop::runUntil([&] { return hooksDone.load(); }, std::chrono::hours(24));
-  bridgeThread.join();
-  // Everything the hooks posted was queued before this marker; once it runs, that work has run.
-  std::atomic<bool> drained{false};
-  DispatchQueue::main()->async([&] { drained = true; });
-  RunLoop::runUntil([&] { return drained.load(); }, std::chrono::hours(24));
-
+  RunLoop::runUntil([&] { return hooksDone->load(); }, remaining());
+  auto drained = std::make_shared<std::atomic<bool>>(false);
+  if (hooksDone->load()) {
+    bridgeThread.join();
+    // Everything the hooks posted was queued before this marker; once it runs, that work has run.
+    DispatchQueue::main()->async([drained] { *drained = true; });
+    RunLoop::runUntil([&] { return drained->load(); }, remaining());
+  }
   setEventSink(nullptr);
+  if (!drained->load()) {
+    // A hook that has not returned may still use its module, so the modules stay as they are and
+    // the process is told that work was left behind.
+    if (bridgeThread.joinable()) bridgeThread.detach();
+    std::fprintf(stderr, "Orvanta: the modules did not shut down within %lld ms; leaving them\n",
+                 static_cast<long long>(turn.count()));
+    processLeftWorkBehind();
+    abandon(std::move(entries_), context_);
+    return;
+  }
   context_->modules_.clear();
   entries_.clear();
 }
