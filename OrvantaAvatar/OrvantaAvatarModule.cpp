@@ -22,8 +22,8 @@ constexpr ModuleErrorCase<AvatarFailure> kAvatarErrors[] = {
 };
 constexpr ModuleErrors avatarError("ERR_AVATAR_UNAVAILABLE", kAvatarErrors);
 
-void rejectUnavailable(const Promise& promise) {
-  promise.reject(avatarError(AvatarFailure::unavailable));
+void rejectUnavailable(Promise&& promise) {
+  std::move(promise).reject(avatarError(AvatarFailure::unavailable));
 }
 
 }  // namespace
@@ -67,11 +67,11 @@ OrvantaAvatarModule::OrvantaAvatarModule(std::weak_ptr<AppContext> appContext)
 
 ModuleDefinition OrvantaAvatarModule::definition() {
   // The closures hold the module weakly: the bridge keeps the definition as long as the module.
-  std::weak_ptr<OrvantaAvatarModule> weak = weak_from_this();
+  std::weak_ptr<OrvantaAvatarModule> weak = weakFrom(this);
   ModuleDefinition d;
   d.scriptName("OrvantaAvatar");
   d.asyncFunction("pick", [weak](Promise promise) {
-    if (auto self = weak.lock()) self->pick(promise);
+    if (auto self = weak.lock()) self->pick(std::move(promise));
   });
   d.destroyHook([weak] {
     if (auto self = weak.lock()) self->destroy();
@@ -90,16 +90,16 @@ std::shared_ptr<UIViewController> OrvantaAvatarModule::findPresenter() const {
   return controller;
 }
 
-void OrvantaAvatarModule::pick(const Promise& promise) {
+void OrvantaAvatarModule::pick(Promise promise) {
   std::lock_guard lock(lifetimeLock);
-  if (destroyed) return rejectUnavailable(promise);
+  if (destroyed) return rejectUnavailable(std::move(promise));
   // One request at a time; the active one goes on untouched.
-  if (pending) return rejectUnavailable(promise);
+  if (pending) return rejectUnavailable(std::move(promise));
   const auto presenter = findPresenter();
-  if (!presenter) return rejectUnavailable(promise);
+  if (!presenter) return rejectUnavailable(std::move(promise));
 
   const NSUUID id;
-  pending = AvatarPickRequest{id, promise};
+  pending = AvatarPickRequest{id, std::move(promise)};
 
   PHPickerConfiguration configuration;
   configuration.selectionLimit = 1;
@@ -108,7 +108,7 @@ void OrvantaAvatarModule::pick(const Promise& promise) {
       PHPickerConfigurationAssetRepresentationMode::current;
   auto newPicker = PHPickerViewController::initWithConfiguration(std::move(configuration));
 
-  std::weak_ptr<OrvantaAvatarModule> weak = weak_from_this();
+  std::weak_ptr<OrvantaAvatarModule> weak = weakFrom(this);
   auto delegate = std::make_shared<AvatarPickerDelegate>(
       [weak, id](const std::shared_ptr<NSItemProvider>& provider) {
         if (auto self = weak.lock()) self->handleSelection(provider, id);
@@ -140,7 +140,7 @@ void OrvantaAvatarModule::loadPickedItem(const std::shared_ptr<NSItemProvider>& 
   if (!provider->hasItemConformingToTypeIdentifier(image))
     return finishRequest(id, std::nullopt, true);
 
-  std::weak_ptr<OrvantaAvatarModule> weak = weak_from_this();
+  std::weak_ptr<OrvantaAvatarModule> weak = weakFrom(this);
   loading = provider->loadFileRepresentationForTypeIdentifier(
       image, [weak, queue = imageQueue, id](const std::shared_ptr<NSURL>& url,
                                             const std::optional<NSError>&) {
@@ -174,7 +174,7 @@ void OrvantaAvatarModule::presentCropScreen(const std::shared_ptr<UIImage>& imag
   const auto presenter = findPresenter();
   if (!presenter) return finishRequest(id, std::nullopt, true);
 
-  std::weak_ptr<OrvantaAvatarModule> weak = weak_from_this();
+  std::weak_ptr<OrvantaAvatarModule> weak = weakFrom(this);
   auto crop = std::make_shared<AvatarCropViewController>(
       image, [weak, id](AvatarCropViewController::Result result) {
         if (auto self = weak.lock()) self->handleCropResult(result, id);
@@ -201,13 +201,13 @@ void OrvantaAvatarModule::finishRequest(const NSUUID& id, std::optional<std::str
   std::lock_guard lock(lifetimeLock);
   if (destroyed) return;
   if (!pending || !(pending->id == id)) return;
-  const Promise promise = std::move(pending->promise);
+  Promise promise = std::move(pending->promise);
   pending.reset();
   // Finished by now, or ended with the request it belonged to: either way nothing to cancel.
   loading = nullptr;
-  if (failed) return rejectUnavailable(promise);
-  if (value) return promise.resolve(std::move(*value));
-  promise.resolve();
+  if (failed) return rejectUnavailable(std::move(promise));
+  if (value) return std::move(promise).resolve(std::move(*value));
+  std::move(promise).resolve();
 }
 
 void OrvantaAvatarModule::destroy() {
@@ -216,7 +216,8 @@ void OrvantaAvatarModule::destroy() {
     destroyed = true;
   }
   // Holds the module until the screens are down and the promise is settled.
-  DispatchQueue::main()->async([self = shared_from_this()] { self->tearDown(); });
+  DispatchQueue::main()->async([self = std::static_pointer_cast<OrvantaAvatarModule>(
+                                    shared_from_this())] { self->tearDown(); });
 }
 
 void OrvantaAvatarModule::tearDown() {
@@ -234,7 +235,7 @@ void OrvantaAvatarModule::tearDown() {
   picker = nullptr;
   if (cropController) cropController->dismissViewControllerAnimated(false, nullptr);
   cropController = nullptr;
-  if (promise) rejectUnavailable(*promise);
+  if (promise) rejectUnavailable(std::move(*promise));
 }
 
 }  // namespace orvanta

@@ -41,15 +41,13 @@ struct OrvantaAvatarModuleFields {
   bool destroyed = false;  // guarded by lifetimeLock
 };
 
-class OrvantaAvatarModule : private OrvantaAvatarModuleFields,
-                            public Module,
-                            public std::enable_shared_from_this<OrvantaAvatarModule> {
+class OrvantaAvatarModule : private OrvantaAvatarModuleFields, public Module {
  public:
   explicit OrvantaAvatarModule(std::weak_ptr<AppContext> appContext);
   ModuleDefinition definition() override;
 
   // The request's life, each on the main queue but destroy.
-  void pick(const Promise& promise);
+  void pick(Promise promise);
   std::shared_ptr<UIViewController> findPresenter() const;
   void handleSelection(const std::shared_ptr<NSItemProvider>& provider, const NSUUID& id);
   void loadPickedItem(const std::shared_ptr<NSItemProvider>& provider, const NSUUID& id);

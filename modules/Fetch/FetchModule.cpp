@@ -274,7 +274,9 @@ ModuleDefinition FetchModule::definition() {
   d.asyncFunction("cancel", [this](std::string requestId) {
      cancel(requestId);
    }).queue(cancelQueue_);
-  d.destroyHook([this] { stopping_ = true; });
+  d.destroyHook([weak = weakFrom(this)] {
+    if (auto self = weak.lock()) self->stopping_ = true;
+  });
   return d;
 }
 

@@ -38,10 +38,7 @@ class FetchModule : public Module {
   void begin(const std::optional<std::string>& requestId);
   void end();
 
-  std::shared_ptr<DispatchQueue> queue_ =
-      DispatchQueue::make("net.orvanta.fetch.request", DispatchQoS::userInitiated);
-  std::shared_ptr<DispatchQueue> cancelQueue_ =
-      DispatchQueue::make("net.orvanta.fetch.cancel", DispatchQoS::userInitiated);
+  // Read by the work on the queues below, which are declared after them so that they stop first.
   // Set by the destroy hook so a running transfer ends at once rather than at its timeout.
   std::atomic<bool> stopping_{false};
   // Set when the running request is cancelled; read by its progress callback.
@@ -49,6 +46,10 @@ class FetchModule : public Module {
   std::mutex cancelMutex_;  // guards currentRequest_ and cancelledEarly_
   std::optional<std::string> currentRequest_;
   std::deque<std::string> cancelledEarly_;
+  std::shared_ptr<DispatchQueue> queue_ =
+      DispatchQueue::make("net.orvanta.fetch.request", DispatchQoS::userInitiated);
+  std::shared_ptr<DispatchQueue> cancelQueue_ =
+      DispatchQueue::make("net.orvanta.fetch.cancel", DispatchQoS::userInitiated);
 };
 
 }  // namespace orvanta

@@ -1,12 +1,15 @@
 #pragma once
 // Converting script values to the parameter types a module function declares, and its result
 // back. A value that does not convert yields nullopt; the caller names the function and position.
+// The call's arguments are the bridge's own, so a secret argument is taken out of them rather
+// than copied.
 
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "ModuleBridge/SecretBytes.h"
 #include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
@@ -76,6 +79,39 @@ struct ScriptArgument<ScriptBytes> {
   }
 };
 
+// The same values as ScriptBytes, taken out of the arguments. An array of numbers is zeroed where
+// it stands once read, whether or not it converted.
+template <>
+struct ScriptArgument<SecretBytes> {
+  static constexpr const char* typeName = ScriptArgument<ScriptBytes>::typeName;
+  static std::optional<SecretBytes> convert(ScriptValue& v) {
+    if (v.is<ScriptBytes>()) return SecretBytes(std::move(v.as<ScriptBytes>()));
+    if (!v.is<ScriptArray>()) return std::nullopt;
+    auto& array = v.as<ScriptArray>();
+    ScriptBytes bytes;
+    bytes.reserve(array.size());  // once: a growing buffer would leave copies behind
+    bool fits = true;
+    for (auto& element : array) {
+      auto n = ScriptArgument<std::int64_t>::convert(element);
+      if (!n || *n < 0 || *n > 255) fits = false;
+      if (fits) bytes.push_back(static_cast<std::uint8_t>(*n));
+      element = ScriptValue(0.0);
+    }
+    SecretBytes secret(std::move(bytes));
+    if (!fits) return std::nullopt;
+    return secret;
+  }
+};
+
+template <>
+struct ScriptArgument<SecretString> {
+  static constexpr const char* typeName = ScriptArgument<std::string>::typeName;
+  static std::optional<SecretString> convert(ScriptValue& v) {
+    if (v.is<std::string>()) return SecretString(std::move(v.as<std::string>()));
+    return std::nullopt;
+  }
+};
+
 template <>
 struct ScriptArgument<ScriptArray> {
   static constexpr const char* typeName = "an array";
@@ -105,7 +141,7 @@ struct ScriptArgument<ScriptValue> {
 template <class T>
 struct ScriptArgument<std::optional<T>> {
   static constexpr const char* typeName = ScriptArgument<T>::typeName;
-  static std::optional<std::optional<T>> convert(const ScriptValue& v) {
+  static std::optional<std::optional<T>> convert(ScriptValue& v) {
     if (v.isNull()) return std::optional<T>();
     auto converted = ScriptArgument<T>::convert(v);
     if (!converted) return std::nullopt;
