@@ -50,9 +50,10 @@ fs::path pathOf(const Fixture& f) {
   return folder() / f.name;
 }
 
-// Photo-like content: smooth light over noise, so that the codecs do real work. The PNG gets
-// the smooth part alone, which keeps 40 megapixels under the loader's 16 MiB.
-void makeFixture(const Fixture& f, bool noise) {
+// Photo-like content: smooth light over grain of the given strength, so that the codecs do real
+// work; files come out about the size a camera's are. The PNG gets the smooth part alone, which
+// keeps 40 megapixels under the loader's 16 MiB.
+void makeFixture(const Fixture& f, double grainSigma) {
   if (fs::exists(pathOf(f))) return;
   VipsImage *xyz = nullptr, *smooth = nullptr, *image = nullptr;
   vips_xyz(&xyz, f.width, f.height, nullptr);
@@ -66,9 +67,9 @@ void makeFixture(const Fixture& f, bool noise) {
   VipsImage* two = nullptr;
   vips_bandjoin(planes, &two, 2, nullptr);
   joined = two;
-  if (noise) {
+  if (grainSigma > 0) {
     VipsImage *grain = nullptr, *sum = nullptr;
-    vips_gaussnoise(&grain, f.width, f.height, "sigma", 12.0, "mean", 0.0, nullptr);
+    vips_gaussnoise(&grain, f.width, f.height, "sigma", grainSigma, "mean", 0.0, nullptr);
     vips_add(joined, grain, &sum, nullptr);
     g_object_unref(grain);
     joined = sum;
@@ -94,9 +95,9 @@ void makeFixture(const Fixture& f, bool noise) {
 void makeFixtures() {
   static const bool made = [] {
     if (VIPS_INIT("avatar-bench") != 0) return false;
-    makeFixture(kJpeg, true);
-    makeFixture(kPng, false);
-    makeFixture(kHeic, true);
+    makeFixture(kJpeg, 12);
+    makeFixture(kPng, 0);
+    makeFixture(kHeic, 3);
     return true;
   }();
   (void)made;
