@@ -28,7 +28,6 @@ class SQLiteModule : public Module {
   void close(std::int64_t handle);
   void closeAll();
   SQLiteConnection& connection(std::int64_t handle) const;
-  sqlite3* database(std::int64_t handle) const;
 
   std::shared_ptr<DispatchQueue> queue_ =
       DispatchQueue::make("net.orvanta.sqlite", DispatchQoS::userInitiated);
