@@ -11,8 +11,10 @@ NS_REGISTER_CLASS(AppDelegate);
 
 bool AppDelegate::application(const std::shared_ptr<UIApplication>& application,
                               const std::optional<UIApplicationLaunchOptions>& launchOptions) {
+  const auto& launch = application->launchArguments();
   auto delegate = std::make_shared<HostDelegate>();
-  auto factory = std::make_shared<ScriptHostFactory>(delegate);
+  auto factory = std::make_shared<ScriptHostFactory>(
+      delegate, ScriptHostFactory::Settings{launch.bundle, launch.verbose});
   delegate->setDependencyProvider(std::make_shared<DependencyProvider>());
   setHostDelegate(delegate);
   setScriptHostFactory(factory);

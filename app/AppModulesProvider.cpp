@@ -1,6 +1,7 @@
 #include "app/AppModulesProvider.h"
 
 #include "OrvantaCrypto/OrvantaCryptoModule.h"
+#include "OrvantaFusionAuth/OrvantaFusionAuthModule.h"
 #include "modules/AesCrypto/AesCryptoModule.h"
 #include "modules/Asset/AssetModule.h"
 #include "modules/Constants/ConstantsModule.h"
@@ -44,6 +45,7 @@ std::vector<ModuleEntry> AppModulesProvider::moduleList() {
       {moduleClass<SMSModule>(), std::nullopt},
       {moduleClass<SQLiteModule>(), std::nullopt},
       {moduleClass<OrvantaCryptoModule>(), std::nullopt},
+      {moduleClass<OrvantaFusionAuthModule>(), std::nullopt},
   };
 }
 

@@ -1,5 +1,12 @@
+#include "Dispatch/Dispatch.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationMain.h"
+#include "simulator/SimulatedUser.h"
 
 int main(int argc, char** argv) {
+  // Queued before UIApplicationMain queues the launch, so the user is there when it runs. A bad
+  // command line never starts the run loop, and this never runs.
+  DispatchQueue::main()->async(
+      [] { orvanta::SimulatedUser::startForLaunch(UIApplication::sharedApplication()); });
   return UIApplicationMain(argc, argv, nullptr, "AppDelegate");
 }

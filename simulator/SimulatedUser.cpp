@@ -4,11 +4,9 @@
 #include <cstdio>
 
 #include "Dispatch/Dispatch.h"
-#include "Foundation/NSProcessInfo.h"
 #include "UIKit/UIActivityViewController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIDocumentPickerViewController.h"
-#include "UIKit/UILaunchArguments.h"
 
 namespace orvanta {
 
@@ -45,17 +43,9 @@ bool isOnScreen(const UIViewController& screen) {
 
 SimulatedUser::SimulatedUser(std::optional<Flow> flow) : flow_(std::move(flow)) {}
 
-void SimulatedUser::startForLaunch() {
+void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& application) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
-  const auto& arguments = NSProcessInfo::processInfo().arguments();
-  if (arguments.empty()) return;
-  UILaunchArguments launch;
-  try {
-    launch = UILaunchArguments::parse(arguments);
-  } catch (const UILaunchArguments::Error&) {
-    return;  // UIApplicationMain has reported it and does not run
-  }
-  auto application = UIApplication::sharedApplication();
+  const auto& launch = application->launchArguments();
   if (launch.screenshots) {
     // Views are not drawn yet, so there is nothing to capture; saying so beats an empty folder.
     std::fprintf(stderr, "Orvanta: --screenshots is not available in this build\n");

@@ -14,10 +14,9 @@
 // Without a flow, a document picker is cancelled and a share sheet dismissed, so no call waits
 // for ever.
 //
-// The user arrives with the device: linking this library puts its start on the main queue before
-// anything else, so UIApplicationMain's first turn reads --flow (a malformed flow ends the run
-// with status 2 and one line on standard error) and installs the user before the application
-// launches. A process that did not start through UIApplicationMain gets none.
+// The user arrives with the device: the app's entry queues startForLaunch before it runs
+// UIApplicationMain, so the first turn reads --flow (a malformed flow ends the run with status 2
+// and one line on standard error) and installs the user before the application launches.
 
 #include <cstddef>
 #include <memory>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "UIKit/UIApplication.h"
 #include "UIKit/UISystemScreenUser.h"
 #include "simulator/Flow.h"
 
@@ -35,9 +35,9 @@ class SimulatedUser : public UISystemScreenUser,
  public:
   explicit SimulatedUser(std::optional<Flow> flow);
 
-  // Reads the launch arguments that UIApplicationMain recorded, loads the flow and installs the
-  // user. Main thread, before the application launches.
-  static void startForLaunch();
+  // Reads the application's launch arguments, loads the flow and installs the user. Main thread,
+  // before the application launches.
+  static void startForLaunch(const std::shared_ptr<UIApplication>& application);
 
   void systemScreenWillAppear(const std::shared_ptr<UIViewController>& screen) override;
 

@@ -70,9 +70,12 @@ NS_REGISTER_CLASS(AppModulesProvider);
 class BenchAppDelegate : public BridgeAppDelegate {
  public:
   using BridgeAppDelegate::application;
-  bool application(const std::shared_ptr<UIApplication>&,
+  bool application(const std::shared_ptr<UIApplication>& application,
                    const std::optional<UIApplicationLaunchOptions>&) override {
-    factory_ = std::make_shared<ScriptHostFactory>(std::make_shared<BridgeFactoryDelegate>());
+    const auto& launch = application->launchArguments();
+    factory_ = std::make_shared<ScriptHostFactory>(
+        std::make_shared<BridgeFactoryDelegate>(),
+        ScriptHostFactory::Settings{launch.bundle, launch.verbose});
     window_ = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
     factory_->start("main", window_, std::nullopt);
     return true;

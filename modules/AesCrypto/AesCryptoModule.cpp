@@ -5,29 +5,24 @@
 #include <optional>
 
 #include "ModuleBridge/Exception.h"
-#include "modules/AesCrypto/AesGcm.h"
+#include "ModuleBridge/ModuleErrors.h"
+#include "modules/shared/AesGcm/AesGcm.h"
 
 namespace orvanta {
 
 namespace {
 
-class AesCryptoKeyGenerationException : public Exception {
- public:
-  std::string reason() const override { return "Could not generate a key"; }
-};
+enum class AesCryptoFailure { keyGeneration, encryption, decryption };
 
-class AesCryptoEncryptionException : public Exception {
- public:
-  std::string reason() const override { return "Encryption failed"; }
+// One decryption error for every message that does not verify, so a caller learns nothing about
+// why.
+constexpr ModuleErrorCase<AesCryptoFailure> kAesCryptoErrors[] = {
+    {AesCryptoFailure::keyGeneration, "KEY_GENERATION", "Could not generate a key"},
+    {AesCryptoFailure::encryption, "ENCRYPTION", "Encryption failed"},
+    {AesCryptoFailure::decryption, "DECRYPTION",
+     "Decryption failed: wrong key, or the message or its additional data was altered"},
 };
-
-// One error for every message that does not verify, so a caller learns nothing about why.
-class AesCryptoDecryptionException : public Exception {
- public:
-  std::string reason() const override {
-    return "Decryption failed: wrong key, or the message or its additional data was altered";
-  }
-};
+constexpr ModuleErrors aesCryptoError("ERR_AES_CRYPTO", kAesCryptoErrors);
 
 // Copies of the caller's key and plaintext are wiped once used.
 struct Wiped {
@@ -50,7 +45,7 @@ ModuleDefinition AesCryptoModule::definition() {
      try {
        return AesGcm::generateKey();
      } catch (AesGcm::AesGcmError) {
-       throw AesCryptoKeyGenerationException();
+       throw aesCryptoError(AesCryptoFailure::keyGeneration);
      }
    }).queue(queue_);
   d.asyncFunction("encrypt", [](ScriptBytes key, ScriptBytes plaintext,
@@ -60,7 +55,7 @@ ModuleDefinition AesCryptoModule::definition() {
      try {
        return AesGcm::seal(key, plaintext, additionalData.value_or(ScriptBytes{}));
      } catch (AesGcm::AesGcmError) {
-       throw AesCryptoEncryptionException();
+       throw aesCryptoError(AesCryptoFailure::encryption);
      }
    }).queue(queue_);
   d.asyncFunction("decrypt", [](ScriptBytes key, ScriptBytes sealed,
@@ -70,7 +65,7 @@ ModuleDefinition AesCryptoModule::definition() {
      try {
        return AesGcm::open(key, sealed, additionalData.value_or(ScriptBytes{}));
      } catch (AesGcm::AesGcmError) {
-       throw AesCryptoDecryptionException();
+       throw aesCryptoError(AesCryptoFailure::decryption);
      }
    }).queue(queue_);
   return d;

@@ -5,25 +5,21 @@
 #include "Foundation/FileConfinement.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSURL.h"
+#include "ModuleBridge/ModuleErrors.h"
 
 namespace orvanta {
 
 namespace {
 
-class AssetInvalidNameException : public Exception {
- public:
-  std::string reason() const override { return "An asset name must be a non-empty relative name"; }
-};
+enum class AssetFailure { invalidName, outsidePackage, notFound };
 
-class AssetOutsidePackageException : public Exception {
- public:
-  std::string reason() const override { return "The asset name leads outside the app package"; }
+constexpr ModuleErrorCase<AssetFailure> kAssetErrors[] = {
+    {AssetFailure::invalidName, "INVALID_NAME", "An asset name must be a non-empty relative name"},
+    {AssetFailure::outsidePackage, "OUTSIDE_PACKAGE",
+     "The asset name leads outside the app package"},
+    {AssetFailure::notFound, "NOT_FOUND", "No such asset in the app package"},
 };
-
-class AssetNotFoundException : public Exception {
- public:
-  std::string reason() const override { return "No such asset in the app package"; }
-};
+constexpr ModuleErrors assetError("ERR_ASSET", kAssetErrors);
 
 }  // namespace
 
@@ -35,10 +31,11 @@ ModuleDefinition AssetModule::definition() {
 }
 
 std::string AssetModule::resolve(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) throw AssetInvalidNameException();
+  if (name.empty() || name.find('\0') != std::string::npos)
+    throw assetError(AssetFailure::invalidName);
   // A name is relative to the package; an absolute one is a way out, even if it happens to
   // point back in.
-  if (name.front() == '/') throw AssetOutsidePackageException();
+  if (name.front() == '/') throw assetError(AssetFailure::outsidePackage);
   const std::string package = NSBundle::mainBundle()->bundlePath();
   const FileConfinement confinement({package});
   const auto resolved = confinement.resolve(confinement.root(0).string() + "/" + name);
@@ -46,17 +43,17 @@ std::string AssetModule::resolve(const std::string& name) {
     case FileConfinement::Status::inside:
       break;
     case FileConfinement::Status::outside:
-      throw AssetOutsidePackageException();
+      throw assetError(AssetFailure::outsidePackage);
     case FileConfinement::Status::invalid:
-      throw AssetInvalidNameException();
+      throw assetError(AssetFailure::invalidName);
     case FileConfinement::Status::failed:
-      throw AssetNotFoundException();
+      throw assetError(AssetFailure::notFound);
   }
   struct stat st {};
   if (!resolved.exists || ::stat(resolved.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw AssetNotFoundException();
+    throw assetError(AssetFailure::notFound);
   auto url = NSURL::fileURLWithPath(resolved.path.string());
-  if (!url) throw AssetNotFoundException();
+  if (!url) throw assetError(AssetFailure::notFound);
   return url->absoluteString();
 }
 

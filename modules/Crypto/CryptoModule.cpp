@@ -8,20 +8,19 @@
 
 #include "Foundation/NSUUID.h"
 #include "ModuleBridge/Exception.h"
+#include "ModuleBridge/ModuleErrors.h"
 
 namespace orvanta {
 
 namespace {
 
-class CryptoDigestException : public Exception {
- public:
-  std::string reason() const override { return "Could not compute the digest"; }
-};
+enum class CryptoFailure { digest, random };
 
-class CryptoRandomException : public Exception {
- public:
-  std::string reason() const override { return "Could not generate random bytes"; }
+constexpr ModuleErrorCase<CryptoFailure> kCryptoErrors[] = {
+    {CryptoFailure::digest, "DIGEST", "Could not compute the digest"},
+    {CryptoFailure::random, "RANDOM", "Could not generate random bytes"},
 };
+constexpr ModuleErrors cryptoError("ERR_CRYPTO", kCryptoErrors);
 
 // The names the script uses, as in the web's SubtleCrypto; nothing weaker than SHA-1.
 const EVP_MD* digestNamed(const std::string& name) {
@@ -47,7 +46,7 @@ ModuleDefinition CryptoModule::definition() {
      unsigned length = 0;
      if (EVP_Digest(data.data(), data.size(), out.data(), &length, md, nullptr) != 1 ||
          length != out.size())
-       throw CryptoDigestException();
+       throw cryptoError(CryptoFailure::digest);
      return out;
    }).queue(queue_);
   d.asyncFunction("randomBytes", [](std::int64_t count) {
@@ -55,7 +54,7 @@ ModuleDefinition CryptoModule::definition() {
        throw ArgumentException("Crypto.randomBytes: argument 1 must be from 0 to 1048576");
      ScriptBytes out(static_cast<std::size_t>(count));
      if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1)
-       throw CryptoRandomException();
+       throw cryptoError(CryptoFailure::random);
      return out;
    }).queue(queue_);
   d.asyncFunction("randomUUID", [] {

@@ -18,12 +18,38 @@
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUUID.h"
 #include "ModuleBridge/AppContext.h"
+#include "ModuleBridge/ModuleErrors.h"
 #include "UIKit/UIDocumentPickerViewController.h"
-#include "modules/DocumentPicker/DocumentPickerException.h"
 
 namespace orvanta {
 
 namespace {
+
+// Every failure of the module. The messages name no path: the picked file's place says something
+// about the person who picked it.
+enum class DocumentPickerFailure {
+  copy,
+  invalidName,
+  read,
+  notAFile,
+  inProgress,
+  noViewController,
+  notPresented
+};
+
+constexpr ModuleErrorCase<DocumentPickerFailure> kDocumentPickerErrors[] = {
+    {DocumentPickerFailure::copy, "COPY", "Cannot copy the picked file into the caches directory"},
+    {DocumentPickerFailure::invalidName, "INVALID_NAME",
+     "The picked file's name cannot be used for its copy"},
+    {DocumentPickerFailure::read, "READ", "Cannot read the picked file"},
+    {DocumentPickerFailure::notAFile, "NOT_A_FILE", "The picked item is not a file"},
+    {DocumentPickerFailure::inProgress, "IN_PROGRESS", "A document picker is already open"},
+    {DocumentPickerFailure::noViewController, "NO_VIEW_CONTROLLER",
+     "No view controller is on screen to present the picker from"},
+    {DocumentPickerFailure::notPresented, "NOT_PRESENTED",
+     "The document picker cannot be shown now"},
+};
+constexpr ModuleErrors documentPickerError("ERR_DOCUMENT_PICKER", kDocumentPickerErrors);
 
 namespace fs = std::filesystem;
 
@@ -96,7 +122,7 @@ bool isUsableName(const std::string& name) {
 }
 
 [[noreturn]] void failCopy() {
-  throw DocumentPickerException("COPY", "Cannot copy the picked file into the caches directory");
+  throw documentPickerError(DocumentPickerFailure::copy);
 }
 
 // Copies what `in` reads to `target`, which appears whole or not at all. Returns the bytes
@@ -110,16 +136,14 @@ std::int64_t copyContents(int in, const fs::path& target) {
 // Runs on the module's copy queue.
 ScriptDictionary copyIntoCaches(const std::string& sourcePath) {
   const std::string name = fs::path(sourcePath).filename().string();
-  if (!isUsableName(name))
-    throw DocumentPickerException("INVALID_NAME",
-                                  "The picked file's name cannot be used for its copy");
+  if (!isUsableName(name)) throw documentPickerError(DocumentPickerFailure::invalidName);
   // Only ever read: the person's own file stays as it was. O_NONBLOCK keeps a pipe from stalling
   // the queue; it is refused below.
   FileDescriptor in(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (in.get() < 0) throw DocumentPickerException("READ", "Cannot read the picked file");
+  if (in.get() < 0) throw documentPickerError(DocumentPickerFailure::read);
   struct stat st {};
   if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw DocumentPickerException("NOT_A_FILE", "The picked item is not a file");
+    throw documentPickerError(DocumentPickerFailure::notAFile);
 
   auto caches =
       NSFileManager::defaultManager().URLForDirectory(NSSearchPathDirectory::NSCachesDirectory);
@@ -139,8 +163,7 @@ ScriptDictionary copyIntoCaches(const std::string& sourcePath) {
         confinement.resolve((requestFolder / name).string(), FileConfinement::FinalLink::keep);
     if (target.status != FileConfinement::Status::inside || target.exists ||
         target.path.parent_path() != requestFolder)
-      throw DocumentPickerException("INVALID_NAME",
-                                    "The picked file's name cannot be used for its copy");
+      throw documentPickerError(DocumentPickerFailure::invalidName);
     const std::int64_t size = copyContents(in.get(), target.path);
     auto uri = NSURL::fileURLWithPath(target.path.string());
     if (!uri) failCopy();
@@ -174,16 +197,14 @@ struct DocumentPickerModule::State {
     if (urls.empty()) return request.promise.resolve(canceled());
     const auto& url = urls.front();
     if (!url || !url->isFileURL())
-      return request.promise.reject(
-          DocumentPickerException("NOT_A_FILE", "The picked item is not a file"));
+      return request.promise.reject(documentPickerError(DocumentPickerFailure::notAFile));
     queue->async([promise = request.promise, source = url->path()] {
       try {
         promise.resolve(copyIntoCaches(source));
       } catch (const Exception& e) {
         promise.reject(e);
       } catch (...) {
-        promise.reject(DocumentPickerException(
-            "COPY", "Cannot copy the picked file into the caches directory"));
+        promise.reject(documentPickerError(DocumentPickerFailure::copy));
       }
     });
   }
@@ -247,13 +268,10 @@ ModuleDefinition DocumentPickerModule::definition() {
 void DocumentPickerModule::getDocument(const std::optional<ScriptValue>& types,
                                        const Promise& promise) {
   auto contentTypes = contentTypesFrom(types);
-  if (state_->active)
-    throw DocumentPickerException("IN_PROGRESS", "A document picker is already open");
+  if (state_->active) throw documentPickerError(DocumentPickerFailure::inProgress);
   auto context = appContext();
   auto presenter = context ? context->utilities().currentViewController() : nullptr;
-  if (!presenter)
-    throw DocumentPickerException("NO_VIEW_CONTROLLER",
-                                  "No view controller is on screen to present the picker from");
+  if (!presenter) throw documentPickerError(DocumentPickerFailure::noViewController);
 
   auto picker = UIDocumentPickerViewController::initForOpeningContentTypes(std::move(contentTypes));
   NSUUID id;
@@ -264,7 +282,7 @@ void DocumentPickerModule::getDocument(const std::optional<ScriptValue>& types,
   // UIKit refuses quietly, for instance while another screen is still coming up.
   if (!picker->presentingViewController()) {
     state_->active.reset();
-    throw DocumentPickerException("NOT_PRESENTED", "The document picker cannot be shown now");
+    throw documentPickerError(DocumentPickerFailure::notPresented);
   }
 }
 

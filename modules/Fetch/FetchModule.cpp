@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ModuleBridge/Exception.h"
+#include "ModuleBridge/ModuleErrors.h"
 
 namespace orvanta {
 
@@ -25,49 +26,24 @@ enum class FetchError {
 
 // Every failure of a request. The message names what failed, never the URL or a header: either
 // may carry a credential.
-class FetchException : public Exception {
- public:
-  FetchException(FetchError error, CURLcode curlCode) : error_(error), curlCode_(curlCode) {}
-  std::string code() const override {
-    switch (error_) {
-      case FetchError::unsupportedProtocol:
-        return "ERR_FETCH_UNSUPPORTED_PROTOCOL";
-      case FetchError::tooManyRedirects:
-        return "ERR_FETCH_TOO_MANY_REDIRECTS";
-      case FetchError::timedOut:
-        return "ERR_FETCH_TIMEOUT";
-      case FetchError::bodyTooLarge:
-        return "ERR_FETCH_BODY_TOO_LARGE";
-      case FetchError::cancelled:
-        return "ERR_FETCH_CANCELLED";
-      case FetchError::network:
-        return "ERR_FETCH_NETWORK";
-    }
-    return "ERR_FETCH";
-  }
-  std::string reason() const override {
-    switch (error_) {
-      case FetchError::unsupportedProtocol:
-        return "A redirect led to a URL that is not http or https";
-      case FetchError::tooManyRedirects:
-        return "The request was redirected more than 5 times";
-      case FetchError::timedOut:
-        return "The request took longer than 30 seconds";
-      case FetchError::bodyTooLarge:
-        return "The response body is larger than 16 MiB";
-      case FetchError::cancelled:
-        return "The request was cancelled";
-      case FetchError::network:
-        // libcurl's text for a code is fixed and names nothing of the request.
-        return std::string("The request failed: ") + curl_easy_strerror(curlCode_);
-    }
-    return "The request failed";
-  }
-
- private:
-  FetchError error_;
-  CURLcode curlCode_;
+constexpr ModuleErrorCase<FetchError> kFetchErrors[] = {
+    {FetchError::unsupportedProtocol, "UNSUPPORTED_PROTOCOL",
+     "A redirect led to a URL that is not http or https"},
+    {FetchError::tooManyRedirects, "TOO_MANY_REDIRECTS",
+     "The request was redirected more than 5 times"},
+    {FetchError::timedOut, "TIMEOUT", "The request took longer than 30 seconds"},
+    {FetchError::bodyTooLarge, "BODY_TOO_LARGE", "The response body is larger than 16 MiB"},
+    {FetchError::cancelled, "CANCELLED", "The request was cancelled"},
+    {FetchError::network, "NETWORK", "The request failed"},
 };
+constexpr ModuleErrors fetchError("ERR_FETCH", kFetchErrors);
+
+ModuleError fetchFailure(FetchError error, CURLcode curlCode) {
+  // libcurl's text for a code is fixed and names nothing of the request.
+  if (error == FetchError::network)
+    return fetchError(error, std::string("The request failed: ") + curl_easy_strerror(curlCode));
+  return fetchError(error);
+}
 
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
@@ -104,27 +80,71 @@ Url parseUrl(const std::string& text) {
   return url;
 }
 
+bool isForbiddenMethod(std::string method) {
+  method = lowerCase(std::move(method));
+  return method == "connect" || method == "trace" || method == "track";
+}
+
 void requireMethod(const std::string& method, bool hasBody) {
   if (!isToken(method))
     throw ArgumentException("Fetch.request: argument 2 must be an HTTP method name");
   // As in the web's fetch: these would turn the connection into something other than a request.
-  const std::string upper = [&] {
-    std::string u = method;
-    std::transform(u.begin(), u.end(), u.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return u;
-  }();
-  if (upper == "CONNECT" || upper == "TRACE" || upper == "TRACK")
+  if (isForbiddenMethod(method))
     throw ArgumentException("Fetch.request: argument 2 must not be CONNECT, TRACE or TRACK");
   if (hasBody && (method == "GET" || method == "HEAD"))
     throw ArgumentException("Fetch.request: a GET or HEAD request takes no body");
+}
+
+// The request headers a browser's fetch keeps for itself: they frame the message, name the peer,
+// or speak for the user agent. A wrong Content-Length alone leaves the request hanging.
+bool isForbiddenHeader(const std::string& name, const std::string& value) {
+  static const char* const kForbidden[] = {"accept-charset",
+                                           "accept-encoding",
+                                           "access-control-request-headers",
+                                           "access-control-request-method",
+                                           "connection",
+                                           "content-length",
+                                           "cookie",
+                                           "cookie2",
+                                           "date",
+                                           "dnt",
+                                           "expect",
+                                           "host",
+                                           "keep-alive",
+                                           "origin",
+                                           "referer",
+                                           "set-cookie",
+                                           "te",
+                                           "trailer",
+                                           "transfer-encoding",
+                                           "upgrade",
+                                           "via"};
+  const std::string lower = lowerCase(name);
+  if (std::any_of(std::begin(kForbidden), std::end(kForbidden),
+                  [&](const char* forbidden) { return lower == forbidden; }))
+    return true;
+  if (lower.starts_with("proxy-") || lower.starts_with("sec-")) return true;
+  // These smuggle in a method the request itself may not use.
+  if (lower == "x-http-method" || lower == "x-http-method-override" ||
+      lower == "x-method-override") {
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      std::size_t end = value.find(',', start);
+      if (end == std::string::npos) end = value.size();
+      std::string method = value.substr(start, end - start);
+      method.erase(0, method.find_first_not_of(" \t"));
+      method.erase(method.find_last_not_of(" \t") + 1);
+      if (isForbiddenMethod(method)) return true;
+      start = end + 1;
+    }
+  }
+  return false;
 }
 
 // Each header as libcurl takes it; names must be tokens and values free of line breaks, so no
 // header can smuggle in another.
 HeaderList headerList(const ScriptDictionary& headers) {
   HeaderList list(nullptr, &curl_slist_free_all);
-  bool hasExpect = false;
   for (const auto& [name, value] : headers) {
     if (!isToken(name))
       throw ArgumentException("Fetch.request: argument 3 has a header name that is not a token");
@@ -133,7 +153,10 @@ HeaderList headerList(const ScriptDictionary& headers) {
     const auto& text = value.as<std::string>();
     if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
       throw ArgumentException("Fetch.request: argument 3 has a header value with a line break");
-    hasExpect = hasExpect || lowerCase(name) == "expect";
+    if (isForbiddenHeader(name, text))
+      throw ArgumentException(
+          "Fetch.request: argument 3 sets a header that only the shell may set (framing, host, "
+          "cookies, origin, proxy or Sec- headers)");
     // "Name;" is libcurl's way to send a header with an empty value; "Name:" would remove it.
     const std::string line = text.empty() ? name + ";" : name + ": " + text;
     curl_slist* next = curl_slist_append(list.get(), line.c_str());
@@ -142,12 +165,10 @@ HeaderList headerList(const ScriptDictionary& headers) {
     list.reset(next);
   }
   // libcurl would otherwise wait for a 100 Continue before sending a large body.
-  if (!hasExpect) {
-    curl_slist* next = curl_slist_append(list.get(), "Expect:");
-    if (!next) throw std::bad_alloc();
-    list.release();
-    list.reset(next);
-  }
+  curl_slist* next = curl_slist_append(list.get(), "Expect:");
+  if (!next) throw std::bad_alloc();
+  list.release();
+  list.reset(next);
   return list;
 }
 
@@ -195,11 +216,16 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(context)->stopping->load() ? 1 : 0;
 }
 
-FetchError errorFor(CURLcode code, const Transfer& transfer) {
+FetchError errorFor(CURL* h, CURLcode code, const Transfer& transfer) {
   if (transfer.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) return FetchError::bodyTooLarge;
   switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return FetchError::unsupportedProtocol;
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+      // The URL asked for was http or https, so this is a redirect elsewhere, unless the reply
+      // was no HTTP at all (no status line), which libcurl reports the same way.
+      long status = 0;
+      curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+      return status >= 300 && status < 400 ? FetchError::unsupportedProtocol : FetchError::network;
+    }
     case CURLE_TOO_MANY_REDIRECTS:
       return FetchError::tooManyRedirects;
     case CURLE_OPERATION_TIMEDOUT:
@@ -241,7 +267,7 @@ ScriptDictionary FetchModule::request(const std::string& urlText, const std::str
   HeaderList list = headerList(headers);
 
   Easy easy(curl_easy_init(), &curl_easy_cleanup);
-  if (!easy) throw FetchException(FetchError::network, CURLE_OUT_OF_MEMORY);
+  if (!easy) throw fetchFailure(FetchError::network, CURLE_OUT_OF_MEMORY);
   CURL* h = easy.get();
   Transfer transfer;
   transfer.stopping = &stopping_;
@@ -281,9 +307,12 @@ ScriptDictionary FetchModule::request(const std::string& urlText, const std::str
   }
 
   const CURLcode result = curl_easy_perform(h);
-  if (result != CURLE_OK) throw FetchException(errorFor(result, transfer), result);
+  if (result != CURLE_OK) throw fetchFailure(errorFor(h, result, transfer), result);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  // An informational status is never a final answer.
+  if (status < 200 || status > 599)
+    throw fetchFailure(FetchError::network, CURLE_WEIRD_SERVER_REPLY);
   return ScriptDictionary{{"status", static_cast<std::int64_t>(status)},
                           {"headers", std::move(transfer.headers)},
                           {"body", std::move(transfer.body)}};

@@ -4,7 +4,7 @@
 // "getDirectories" reports. Every path is confined there; see FileSystemCore.
 
 #include "ModuleBridge/Module.h"
-#include "modules/FileSystem/FileSystemCore.h"
+#include "modules/shared/FileSystemCore/FileSystemCore.h"
 
 namespace orvanta {
 

@@ -3,7 +3,7 @@
 // named by file:// URIs ("file:///<container>/Documents/notes.txt") instead of plain paths.
 
 #include "ModuleBridge/Module.h"
-#include "modules/FileSystem/FileSystemCore.h"
+#include "modules/shared/FileSystemCore/FileSystemCore.h"
 
 namespace orvanta {
 

@@ -8,21 +8,20 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSURL.h"
 #include "ModuleBridge/Exception.h"
-#include "modules/FontLoader/FontRegistry.h"
+#include "ModuleBridge/ModuleErrors.h"
+#include "modules/shared/FontRegistry/FontRegistry.h"
 
 namespace orvanta {
 
 namespace {
 
-class FontLoaderNotFoundException : public Exception {
- public:
-  std::string reason() const override { return "Font file not found"; }
-};
+enum class FontLoaderFailure { notFound, invalidFont };
 
-class FontLoaderInvalidFontException : public Exception {
- public:
-  std::string reason() const override { return "The file is not a font"; }
+constexpr ModuleErrorCase<FontLoaderFailure> kFontLoaderErrors[] = {
+    {FontLoaderFailure::notFound, "NOT_FOUND", "Font file not found"},
+    {FontLoaderFailure::invalidFont, "INVALID_FONT", "The file is not a font"},
 };
+constexpr ModuleErrors fontLoaderError("ERR_FONT_LOADER", kFontLoaderErrors);
 
 constexpr std::size_t kMaxFamilyLength = 256;
 
@@ -51,14 +50,14 @@ std::filesystem::path fontPath(const std::string& uri) {
     case FileConfinement::Status::inside:
       return resolution.path;
     case FileConfinement::Status::failed:
-      throw FontLoaderNotFoundException();
+      throw fontLoaderError(FontLoaderFailure::notFound);
     case FileConfinement::Status::outside:
     case FileConfinement::Status::invalid:
       throw ArgumentException(
           "FontLoader.loadFont: argument 2 must name a file inside the app package or its data "
           "container");
   }
-  throw FontLoaderNotFoundException();
+  throw fontLoaderError(FontLoaderFailure::notFound);
 }
 
 }  // namespace
@@ -74,9 +73,9 @@ ModuleDefinition FontLoaderModule::definition() {
      } catch (FontFileError error) {
        switch (error) {
          case FontFileError::notFound:
-           throw FontLoaderNotFoundException();
+           throw fontLoaderError(FontLoaderFailure::notFound);
          case FontFileError::notAFont:
-           throw FontLoaderInvalidFontException();
+           throw fontLoaderError(FontLoaderFailure::invalidFont);
        }
      }
      FontRegistry::shared().registerFamily(family, path.string());

@@ -1,6 +1,6 @@
 #include "modules/FontUtils/FontUtilsModule.h"
 
-#include "modules/FontLoader/FontRegistry.h"
+#include "modules/shared/FontRegistry/FontRegistry.h"
 
 namespace orvanta {
 

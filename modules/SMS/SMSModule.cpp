@@ -2,16 +2,18 @@
 
 #include <optional>
 
-#include "ModuleBridge/Exception.h"
+#include "ModuleBridge/ModuleErrors.h"
 
 namespace orvanta {
 
 namespace {
 
-class SMSUnavailableException : public Exception {
- public:
-  std::string reason() const override { return "Text messaging is not available on this device"; }
+enum class SMSFailure { unavailable };
+
+constexpr ModuleErrorCase<SMSFailure> kSMSErrors[] = {
+    {SMSFailure::unavailable, "UNAVAILABLE", "Text messaging is not available on this device"},
 };
+constexpr ModuleErrors smsError("ERR_SMS", kSMSErrors);
 
 }  // namespace
 
@@ -20,9 +22,10 @@ ModuleDefinition SMSModule::definition() {
   d.scriptName("SMS");
   d.asyncFunction("isAvailable", [] { return false; });
   // The arguments are still checked, so a script's mistake shows the same here as on a phone.
-  d.asyncFunction(
-      "send", [](ScriptArray /*addresses*/, std::string /*message*/,
-                 std::optional<ScriptDictionary> /*options*/) { throw SMSUnavailableException(); });
+  d.asyncFunction("send", [](ScriptArray /*addresses*/, std::string /*message*/,
+                             std::optional<ScriptDictionary> /*options*/) {
+    throw smsError(SMSFailure::unavailable);
+  });
   return d;
 }
 

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "modules/SQLite/SQLiteException.h"
+#include "ScriptInterface/ScriptValue.h"
+#include "modules/SQLite/SQLiteErrors.h"
 
 namespace orvanta {
 
@@ -13,7 +14,7 @@ SQLiteConnection::SQLiteConnection(const std::string& folder, const std::string&
   if (sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                       nullptr) != SQLITE_OK) {
-    SQLiteException error(db_ ? sqlite3_errmsg(db_) : "Cannot open the database");
+    auto error = sqliteFailure(db_ ? sqlite3_errmsg(db_) : "Cannot open the database");
     sqlite3_close_v2(db_);
     throw error;
   }
@@ -23,6 +24,8 @@ SQLiteConnection::SQLiteConnection(const std::string& folder, const std::string&
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  // No text or blob the script could not be handed back.
+  sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxScriptValueBytes));
   sqlite3_set_authorizer(db_, &SQLiteConnection::authorize, this);
 }
 

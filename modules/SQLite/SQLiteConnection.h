@@ -13,7 +13,7 @@ namespace orvanta {
 
 class SQLiteConnection {
  public:
-  // Opens (creating) `name` in `folder`, an absolute path; throws SQLiteException.
+  // Opens (creating) `name` in `folder`, an absolute path; throws the module error.
   SQLiteConnection(const std::string& folder, const std::string& name);
   ~SQLiteConnection();
   SQLiteConnection(const SQLiteConnection&) = delete;

@@ -8,7 +8,7 @@
 
 #include "Foundation/NSFileManager.h"
 #include "modules/SQLite/SQLiteConnection.h"
-#include "modules/SQLite/SQLiteException.h"
+#include "modules/SQLite/SQLiteErrors.h"
 #include "modules/SQLite/SQLiteStatement.h"
 
 namespace orvanta {
@@ -82,12 +82,12 @@ ModuleDefinition SQLiteModule::definition() {
 }
 
 std::int64_t SQLiteModule::open(const std::string& name) {
-  if (!SQLiteConnection::isValidName(name)) throw SQLiteException("Invalid database name");
+  if (!SQLiteConnection::isValidName(name)) throw sqliteFailure("Invalid database name");
   const auto folder =
       std::filesystem::path(NSFileManager::defaultManager().containerPath()) / "SQLite";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) throw SQLiteException("Cannot create the database folder");
+  if (ec) throw sqliteFailure("Cannot create the database folder");
   auto connection = std::make_unique<SQLiteConnection>(folder.lexically_normal().string(), name);
   const auto handle = nextHandle_++;
   databases_.emplace(handle, std::move(connection));
@@ -96,7 +96,7 @@ std::int64_t SQLiteModule::open(const std::string& name) {
 
 SQLiteConnection& SQLiteModule::connection(std::int64_t handle) const {
   auto it = databases_.find(handle);
-  if (it == databases_.end()) throw SQLiteException("Unknown database handle");
+  if (it == databases_.end()) throw sqliteFailure("Unknown database handle");
   return *it->second;
 }
 
@@ -122,20 +122,20 @@ ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
   // Checked whole before anything runs, so a malformed entry changes nothing.
   for (const auto& entry : statements) {
     if (!entry.is<ScriptDictionary>())
-      throw SQLiteException("Each statement must be {sql, params}");
+      throw sqliteFailure("Each statement must be {sql, params}");
     const auto& dict = entry.as<ScriptDictionary>();
     auto sql = dict.find("sql");
     auto params = dict.find("params");
     if (sql == dict.end() || !sql->second.is<std::string>() ||
         (params != dict.end() && !params->second.isNull() && !params->second.is<ScriptArray>()))
-      throw SQLiteException("Each statement must be {sql, params}");
+      throw sqliteFailure("Each statement must be {sql, params}");
     // The list is one transaction; a statement of its own would commit or drop part of it.
     if (isTransactionControl(sql->second.as<std::string>()))
-      throw SQLiteException(
+      throw sqliteFailure(
           "A transaction list cannot hold BEGIN, COMMIT, END, ROLLBACK, "
           "SAVEPOINT or RELEASE");
   }
-  if (!sqlite3_get_autocommit(db)) throw SQLiteException("A transaction is already open");
+  if (!sqlite3_get_autocommit(db)) throw sqliteFailure("A transaction is already open");
   SQLiteStatementCache& kept = connection.statements();
   SQLiteStatement(db, kept.get(db, "BEGIN IMMEDIATE"), {}).run();
   std::int64_t changes = 0;

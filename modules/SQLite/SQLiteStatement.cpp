@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "modules/SQLite/SQLiteException.h"
+#include "modules/SQLite/SQLiteErrors.h"
 
 namespace orvanta {
 
@@ -12,7 +12,7 @@ SQLiteStatement::SQLiteStatement(sqlite3* db, sqlite3_stmt* statement, const Scr
   const int expected = sqlite3_bind_parameter_count(statement_);
   if (expected != static_cast<int>(params.size())) {
     sqlite3_clear_bindings(statement_);
-    throw SQLiteException("The statement takes " + std::to_string(expected) +
+    throw sqliteFailure("The statement takes " + std::to_string(expected) +
                           " parameters but got " + std::to_string(params.size()));
   }
   try {
@@ -51,17 +51,17 @@ void SQLiteStatement::bind(int index, const ScriptValue& value) {
              ? sqlite3_bind_zeroblob(statement_, index, 0)
              : sqlite3_bind_blob64(statement_, index, bytes->data(), bytes->size(), SQLITE_STATIC);
   } else {
-    throw SQLiteException("Parameter " + std::to_string(index) +
+    throw sqliteFailure("Parameter " + std::to_string(index) +
                           " must be null, a boolean, a number, a string or a byte array");
   }
-  if (rc != SQLITE_OK) throw SQLiteException(db_);
+  if (rc != SQLITE_OK) throw sqliteFailure(db_);
 }
 
 bool SQLiteStatement::step() {
   const int rc = sqlite3_step(statement_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw SQLiteException(db_);
+  throw sqliteFailure(db_);
 }
 
 void SQLiteStatement::run() {

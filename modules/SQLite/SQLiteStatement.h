@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "ScriptHost/ScriptValue.h"
+#include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
 
 class SQLiteStatement {
  public:
   // `params` must outlive this use: text and blobs are bound in place, not copied. Throws
-  // SQLiteException when they do not fit the statement.
+  // the module error when they do not fit the statement.
   SQLiteStatement(sqlite3* db, sqlite3_stmt* statement, const ScriptArray& params);
   ~SQLiteStatement();
   SQLiteStatement(const SQLiteStatement&) = delete;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <utility>
 
-#include "modules/SQLite/SQLiteException.h"
+#include "modules/SQLite/SQLiteErrors.h"
 
 namespace orvanta {
 
@@ -20,11 +20,11 @@ sqlite3_stmt* prepareSingleStatement(sqlite3* db, const std::string& sql, unsign
   const char* tail = nullptr;
   if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size() + 1), flags, &statement,
                          &tail) != SQLITE_OK)
-    throw SQLiteException(db);
-  if (!statement) throw SQLiteException("The SQL holds no statement");
+    throw sqliteFailure(db);
+  if (!statement) throw sqliteFailure("The SQL holds no statement");
   if (tail && !onlySpace(tail)) {
     sqlite3_finalize(statement);
-    throw SQLiteException("The SQL holds more than one statement");
+    throw sqliteFailure("The SQL holds more than one statement");
   }
   return statement;
 }

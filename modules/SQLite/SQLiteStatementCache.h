@@ -22,7 +22,7 @@ class SQLiteStatementCache {
   SQLiteStatementCache& operator=(const SQLiteStatementCache&) = delete;
 
   // The statement for exactly one statement of SQL, reset and with no values bound; owned by the
-  // cache. Throws SQLiteException when the SQL does not prepare or holds more or less than one.
+  // cache. Throws the module error when the SQL does not prepare or holds more or less than one.
   sqlite3_stmt* get(sqlite3* db, const std::string& sql);
   void clear();
 
@@ -40,7 +40,7 @@ class SQLiteStatementCache {
   sqlite3_stmt* uncached_ = nullptr;  // the last statement too long to keep
 };
 
-// Prepares exactly one statement; throws SQLiteException otherwise.
+// Prepares exactly one statement; throws the module error otherwise.
 sqlite3_stmt* prepareSingleStatement(sqlite3* db, const std::string& sql, unsigned flags);
 
 }  // namespace orvanta

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,50 +16,34 @@
 #include "Foundation/NSDataBase64.h"
 #include "Foundation/NSFileManager.h"
 #include "ModuleBridge/Exception.h"
-#include "modules/AesCrypto/AesGcm.h"
+#include "ModuleBridge/ModuleErrors.h"
+#include "modules/shared/AesGcm/AesGcm.h"
 
 namespace orvanta {
 
 namespace {
 
-enum class SecureStoreError { keyFileUnsafe, storageFailed, storeDamaged, valueUnreadable };
-
-class SecureStoreException : public Exception {
- public:
-  explicit SecureStoreException(SecureStoreError error) : error_(error) {}
-  std::string code() const override {
-    switch (error_) {
-      case SecureStoreError::keyFileUnsafe:
-        return "ERR_SECURE_STORE_KEY_FILE";
-      case SecureStoreError::storageFailed:
-        return "ERR_SECURE_STORE_STORAGE";
-      case SecureStoreError::storeDamaged:
-        return "ERR_SECURE_STORE_DAMAGED";
-      case SecureStoreError::valueUnreadable:
-        return "ERR_SECURE_STORE_UNREADABLE";
-    }
-    return "ERR_SECURE_STORE";
-  }
-  std::string reason() const override {
-    switch (error_) {
-      case SecureStoreError::keyFileUnsafe:
-        return "The store's key file is not a private file of this user";
-      case SecureStoreError::storageFailed:
-        return "Could not read or write the store";
-      case SecureStoreError::storeDamaged:
-        return "The store file is damaged";
-      case SecureStoreError::valueUnreadable:
-        return "The stored value could not be decrypted";
-    }
-    return "The store failed";
-  }
-
- private:
-  SecureStoreError error_;
+enum class SecureStoreError {
+  keyFileUnsafe,
+  storageFailed,
+  storeDamaged,
+  valueUnreadable,
+  notPrivate
 };
 
+constexpr ModuleErrorCase<SecureStoreError> kSecureStoreErrors[] = {
+    {SecureStoreError::keyFileUnsafe, "KEY_FILE",
+     "The store's key file is not a private file of this user"},
+    {SecureStoreError::storageFailed, "STORAGE", "Could not read or write the store"},
+    {SecureStoreError::storeDamaged, "DAMAGED", "The store file is damaged"},
+    {SecureStoreError::valueUnreadable, "UNREADABLE", "The stored value could not be decrypted"},
+    {SecureStoreError::notPrivate, "NOT_PRIVATE",
+     "The store's folder or items file is open to other users"},
+};
+constexpr ModuleErrors secureStoreError("ERR_SECURE_STORE", kSecureStoreErrors);
+
 [[noreturn]] void fail(SecureStoreError error) {
-  throw SecureStoreException(error);
+  throw secureStoreError(error);
 }
 
 constexpr const char* kItemsFile = "items.json";
@@ -119,12 +104,15 @@ std::filesystem::path storeFolder() {
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
     fail(SecureStoreError::storageFailed);
+  // Whoever may write the folder may swap the files in it.
+  if ((info.st_mode & 022) != 0) fail(SecureStoreError::notPrivate);
   return folder;
 }
 
 // The existing key, checked before a byte of it is used.
 std::optional<StoreKey> readKey(const std::filesystem::path& path) {
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  // O_NONBLOCK: a pipe put in the key's place must not hold the call; it is refused below.
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     // ELOOP: the key is a symbolic link.
@@ -160,11 +148,38 @@ StoreKey loadOrCreateKey(const std::filesystem::path& folder) {
   return fresh;
 }
 
-using Items = std::map<std::string, std::string>;  // item key -> Base64 of the sealed value
+// The item's name as the items file holds it: a keyed hash, so the file tells one who reads it
+// without the key nothing of what is kept.
+std::string storedName(const StoreKey& key, const std::string& item) {
+  // The names get a key of their own, derived from the store's, which stays a cipher key only.
+  static constexpr char kPurpose[] = "net.orvanta.securestore.item-names.v2";
+  StoreKey nameKey{AesGcm::Bytes(EVP_MAX_MD_SIZE)};
+  unsigned length = 0;
+  if (!HMAC(EVP_sha256(), key.bytes.data(), static_cast<int>(key.bytes.size()),
+            reinterpret_cast<const unsigned char*>(kPurpose), sizeof kPurpose - 1,
+            nameKey.bytes.data(), &length))
+    fail(SecureStoreError::storageFailed);
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  if (!HMAC(EVP_sha256(), nameKey.bytes.data(), static_cast<int>(length),
+            reinterpret_cast<const unsigned char*>(item.data()), item.size(), mac, &length))
+    fail(SecureStoreError::storageFailed);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name;
+  for (unsigned i = 0; i < length; ++i) {
+    name += kHex[mac[i] >> 4];
+    name += kHex[mac[i] & 15];
+  }
+  return name;
+}
 
-Items readItems(const std::filesystem::path& folder) {
+using Items = std::map<std::string, std::string>;  // stored name -> Base64 of the sealed value
+
+// The items, keyed by stored name. A store written before names were hashed (version 1) keeps
+// them in the clear; with the key at hand they are hashed as they are read, and the next write
+// leaves the file in the current form. Without the key, such names stay as they are.
+Items readItems(const std::filesystem::path& folder, const StoreKey* key) {
   const auto path = folder / kItemsFile;
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) {
     if (errno == ENOENT) return {};
     fail(SecureStoreError::storageFailed);
@@ -173,25 +188,26 @@ Items readItems(const std::filesystem::path& folder) {
   if (::fstat(file.fd, &info) != 0) fail(SecureStoreError::storageFailed);
   if (!S_ISREG(info.st_mode) || info.st_size > kMaxItemsFileBytes)
     fail(SecureStoreError::storeDamaged);
+  if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) fail(SecureStoreError::notPrivate);
   std::string text(static_cast<std::size_t>(info.st_size), '\0');
   if (!readAll(file.fd, reinterpret_cast<std::uint8_t*>(text.data()), text.size()))
     fail(SecureStoreError::storageFailed);
 
   const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object() || json.value("version", 0) != 1 || !json.contains("items") ||
-      !json["items"].is_object())
+  const int version = json.is_object() ? json.value("version", 0) : 0;
+  if ((version != 1 && version != 2) || !json.contains("items") || !json["items"].is_object())
     fail(SecureStoreError::storeDamaged);
   Items items;
-  for (const auto& [key, value] : json["items"].items()) {
+  for (const auto& [name, value] : json["items"].items()) {
     if (!value.is_string()) fail(SecureStoreError::storeDamaged);
-    items.emplace(key, value.get<std::string>());
+    items.emplace(version == 1 && key ? storedName(*key, name) : name, value.get<std::string>());
   }
   return items;
 }
 
 void writeItems(const std::filesystem::path& folder, const Items& items) {
-  nlohmann::json json = {{"version", 1}, {"items", nlohmann::json::object()}};
-  for (const auto& [key, sealed] : items) json["items"][key] = sealed;
+  nlohmann::json json = {{"version", 2}, {"items", nlohmann::json::object()}};
+  for (const auto& [name, sealed] : items) json["items"][name] = sealed;
   if (writeFileAtomically(folder / kItemsFile, json.dump())) fail(SecureStoreError::storageFailed);
 }
 
@@ -219,7 +235,7 @@ void SecureStoreModule::setItem(const std::string& key, std::string value) {
 
   const auto folder = storeFolder();
   const StoreKey storeKey = loadOrCreateKey(folder);
-  Items items = readItems(folder);
+  Items items = readItems(folder, &storeKey);
   AesGcm::Bytes sealed;
   try {
     sealed = AesGcm::seal(storeKey.bytes,
@@ -228,19 +244,23 @@ void SecureStoreModule::setItem(const std::string& key, std::string value) {
   } catch (AesGcm::AesGcmError) {
     fail(SecureStoreError::storageFailed);
   }
-  items.insert_or_assign(key, NSDataBase64EncodedString(sealed));
+  items.insert_or_assign(storedName(storeKey, key), NSDataBase64EncodedString(sealed));
   writeItems(folder, items);
 }
 
 std::optional<std::string> SecureStoreModule::getItem(const std::string& key) {
   requireKey(key, "getItem");
   const auto folder = storeFolder();
-  const Items items = readItems(folder);
-  const auto it = items.find(key);
-  if (it == items.end()) return std::nullopt;
-  // Reading never makes a key: without the one the value was sealed under it is lost anyway.
+  // Reading never makes a key: without the one the values were sealed under they are lost
+  // anyway, and no name can be found.
   const auto storeKey = readKey(folder / kKeyFile);
-  if (!storeKey) fail(SecureStoreError::valueUnreadable);
+  const Items items = readItems(folder, storeKey ? &*storeKey : nullptr);
+  if (!storeKey) {
+    if (items.empty()) return std::nullopt;
+    fail(SecureStoreError::valueUnreadable);
+  }
+  const auto it = items.find(storedName(*storeKey, key));
+  if (it == items.end()) return std::nullopt;
   const auto sealed = NSDataFromBase64EncodedString(it->second);
   if (!sealed) fail(SecureStoreError::storeDamaged);
   StoreKey plaintext;  // wiped like a key, since it is the secret
@@ -256,8 +276,13 @@ std::optional<std::string> SecureStoreModule::getItem(const std::string& key) {
 void SecureStoreModule::deleteItem(const std::string& key) {
   requireKey(key, "deleteItem");
   const auto folder = storeFolder();
-  Items items = readItems(folder);
-  if (items.erase(key) == 0) return;
+  const auto storeKey = readKey(folder / kKeyFile);
+  Items items = readItems(folder, storeKey ? &*storeKey : nullptr);
+  if (!storeKey) {
+    if (items.empty()) return;
+    fail(SecureStoreError::valueUnreadable);
+  }
+  if (items.erase(storedName(*storeKey, key)) == 0) return;
   writeItems(folder, items);
 }
 

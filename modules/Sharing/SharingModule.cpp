@@ -11,23 +11,39 @@
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUUID.h"
 #include "ModuleBridge/AppContext.h"
+#include "ModuleBridge/ModuleErrors.h"
 #include "UIKit/UIActivityViewController.h"
 
 namespace orvanta {
 
 namespace {
 
-// Every failure of the module, "ERR_SHARING_<what failed>". The messages never repeat the URI.
-class SharingException : public Exception {
- public:
-  SharingException(std::string what, std::string reason)
-      : code_("ERR_SHARING_" + std::move(what)), reason_(std::move(reason)) {}
-  std::string code() const override { return code_; }
-  std::string reason() const override { return reason_; }
-
- private:
-  std::string code_, reason_;
+// Every failure of the module. The messages never repeat the URI.
+enum class SharingFailure {
+  invalidUri,
+  io,
+  outsideSandbox,
+  notFound,
+  notAFile,
+  noViewController,
+  notPresented,
+  inProgress
 };
+
+constexpr ModuleErrorCase<SharingFailure> kSharingErrors[] = {
+    {SharingFailure::invalidUri, "INVALID_URI",
+     "The URI must be a file:// URL of one of the app's files"},
+    {SharingFailure::io, "IO", "The app's directories are unavailable"},
+    {SharingFailure::outsideSandbox, "OUTSIDE_SANDBOX",
+     "Only files inside the app's documents or caches directory can be shared"},
+    {SharingFailure::notFound, "NOT_FOUND", "No such file"},
+    {SharingFailure::notAFile, "NOT_A_FILE", "Only files can be shared"},
+    {SharingFailure::noViewController, "NO_VIEW_CONTROLLER",
+     "No view controller is on screen to present the share sheet from"},
+    {SharingFailure::notPresented, "NOT_PRESENTED", "The share sheet cannot be shown now"},
+    {SharingFailure::inProgress, "IN_PROGRESS", "A share sheet is already open"},
+};
+constexpr ModuleErrors sharingError("ERR_SHARING", kSharingErrors);
 
 // Throws ArgumentException for anything but the known keys with string values.
 void checkOptions(const std::optional<ScriptDictionary>& options) {
@@ -46,35 +62,30 @@ std::filesystem::path confinedFile(const std::string& uri) {
   auto url = NSURL::URLWithString(uri);
   if (!url || !url->isFileURL() || (!url->host().empty() && url->host() != "localhost") ||
       url->user() || url->password() || url->path().empty() || url->path().front() != '/')
-    throw SharingException("INVALID_URI",
-                           "The URI must be a file:// URL of one of the app's files");
+    throw sharingError(SharingFailure::invalidUri);
 
   auto& manager = NSFileManager::defaultManager();
   auto documents = manager.URLForDirectory(NSSearchPathDirectory::NSDocumentDirectory);
   auto caches = manager.URLForDirectory(NSSearchPathDirectory::NSCachesDirectory);
-  if (!documents || !caches) throw SharingException("IO", "The app's directories are unavailable");
+  if (!documents || !caches) throw sharingError(SharingFailure::io);
   const FileConfinement confinement({documents->path(), caches->path()});
-  if (!confinement.rootsExist())
-    throw SharingException("IO", "The app's directories are unavailable");
+  if (!confinement.rootsExist()) throw sharingError(SharingFailure::io);
 
   const auto resolution = confinement.resolve(url->path());
   switch (resolution.status) {
     case FileConfinement::Status::inside:
       break;
     case FileConfinement::Status::outside:
-      throw SharingException("OUTSIDE_SANDBOX",
-                             "Only files inside the app's documents or caches directory can be "
-                             "shared");
+      throw sharingError(SharingFailure::outsideSandbox);
     case FileConfinement::Status::invalid:
-      throw SharingException("INVALID_URI",
-                             "The URI must be a file:// URL of one of the app's files");
+      throw sharingError(SharingFailure::invalidUri);
     case FileConfinement::Status::failed:
-      throw SharingException("IO", "Cannot reach the file");
+      throw sharingError(SharingFailure::io, "Cannot reach the file");
   }
-  if (!resolution.exists) throw SharingException("NOT_FOUND", "No such file");
+  if (!resolution.exists) throw sharingError(SharingFailure::notFound);
   struct stat st {};
   if (::stat(resolution.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw SharingException("NOT_A_FILE", "Only files can be shared");
+    throw sharingError(SharingFailure::notAFile);
   return resolution.path;
 }
 
@@ -101,11 +112,9 @@ struct SharingModule::State : std::enable_shared_from_this<State> {
   void presentSheet(const std::shared_ptr<AppContext>& context, const std::filesystem::path& file,
                     const Promise& promise) {
     auto presenter = context ? context->utilities().currentViewController() : nullptr;
-    if (!presenter)
-      throw SharingException("NO_VIEW_CONTROLLER",
-                             "No view controller is on screen to present the share sheet from");
+    if (!presenter) throw sharingError(SharingFailure::noViewController);
     auto url = NSURL::fileURLWithPath(file.string());
-    if (!url) throw SharingException("INVALID_URI", "The file cannot be shared");
+    if (!url) throw sharingError(SharingFailure::invalidUri, "The file cannot be shared");
     auto sheet = UIActivityViewController::initWithActivityItems({url});
     NSUUID id;
     sheet->setCompletionWithItemsHandler(
@@ -117,7 +126,7 @@ struct SharingModule::State : std::enable_shared_from_this<State> {
     // UIKit refuses quietly, for instance while another screen is still coming up.
     if (!sheet->presentingViewController()) {
       active.reset();
-      throw SharingException("NOT_PRESENTED", "The share sheet cannot be shown now");
+      throw sharingError(SharingFailure::notPresented);
     }
   }
 
@@ -158,8 +167,7 @@ ModuleDefinition SharingModule::definition() {
                                   Promise promise) {
      checkOptions(options);
      auto file = confinedFile(uri);
-     if (state_->open.exchange(true))
-       throw SharingException("IN_PROGRESS", "A share sheet is already open");
+     if (state_->open.exchange(true)) throw sharingError(SharingFailure::inProgress);
      DispatchQueue::main()->async([weak = std::weak_ptr<State>(state_),
                                    context = std::weak_ptr(appContext()), file = std::move(file),
                                    promise] {

@@ -30,9 +30,11 @@ std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label, DispatchQo
 }
 
 const std::shared_ptr<DispatchQueue>& DispatchQueue::main() {
-  static const std::shared_ptr<DispatchQueue> queue(
+  // Never destroyed: threads that outlive main() (an SDK's, a module queue's) may still post to
+  // it while the process exits.
+  static const auto* queue = new std::shared_ptr<DispatchQueue>(
       new DispatchQueue("com.apple.main-thread", DispatchQoS::userInteractive, true));
-  return queue;
+  return *queue;
 }
 
 DispatchQueue::DispatchQueue(std::string label, DispatchQoS qos, bool isMain)

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Foundation/NSProcessInfo.h"
-
 NSFileManager& NSFileManager::defaultManager() {
   static NSFileManager manager;
   return manager;
@@ -13,9 +11,7 @@ NSFileManager& NSFileManager::defaultManager() {
 std::string NSFileManager::containerPath() {
   std::lock_guard lock(mutex_);
   if (!container_.empty()) return container_;
-  if (auto dir = NSProcessInfo::processInfo().valueOfOption("--data-dir")) {
-    container_ = *dir;
-  } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
     container_ = std::string(xdg) + "/Orvanta";
   } else if (const char* home = std::getenv("HOME"); home && *home) {
     container_ = std::string(home) + "/.local/share/Orvanta";

@@ -16,7 +16,7 @@ enum class NSSearchPathDirectory {
 class NSFileManager {
  public:
   static NSFileManager& defaultManager();
-  // The container: the launch's --data-dir, else $XDG_DATA_HOME/Orvanta, else
+  // The container: the one set (the launch's --data-dir), else $XDG_DATA_HOME/Orvanta, else
   // ~/.local/share/Orvanta. Chosen once, on first use.
   std::string containerPath();
   void setContainerPath(std::string path);

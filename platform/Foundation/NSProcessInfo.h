@@ -1,7 +1,7 @@
 #pragma once
-// The process's launch arguments, recorded once by the application's entry.
+// The process's launch arguments, recorded once by the application's entry. Nothing reads options
+// from them again: UIApplicationMain parses them once and hands each layer its settings.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,9 +10,6 @@ class NSProcessInfo {
   static NSProcessInfo& processInfo();
   void setArguments(std::vector<std::string> arguments);
   const std::vector<std::string>& arguments() const { return arguments_; }
-  // The value after "--name" (or in "--name=value"); absent when the option is not given.
-  std::optional<std::string> valueOfOption(const std::string& name) const;
-  bool hasFlag(const std::string& name) const;
 
  private:
   std::vector<std::string> arguments_;

@@ -23,13 +23,19 @@ std::shared_ptr<NSURL> NSURL::URLWithString(const std::string& text) {
   }
   auto url = std::make_shared<NSURL>();
   url->text_ = text;
-  url->scheme_ = orEmpty(g_uri_get_scheme(uri));
+  // GLib lower-cases the scheme; the platform keeps it as written, and callers that compare it
+  // case-sensitively rely on that.
+  url->scheme_ = text.substr(0, text.find(':'));
   url->host_ = orEmpty(g_uri_get_host(uri));
   url->path_ = orEmpty(g_uri_get_path(uri));
   if (const char* user = g_uri_get_user(uri)) url->user_ = user;
   if (const char* password = g_uri_get_password(uri)) url->password_ = password;
   g_uri_unref(uri);
   return url;
+}
+
+bool NSURL::isFileURL() const {
+  return g_ascii_strcasecmp(scheme_.c_str(), "file") == 0;
 }
 
 std::shared_ptr<NSURL> NSURL::fileURLWithPath(const std::string& path) {

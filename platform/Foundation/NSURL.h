@@ -15,13 +15,15 @@ class NSURL : public NSObject {
   static std::shared_ptr<NSURL> fileURLWithPath(const std::string& path);
 
   const std::string& absoluteString() const { return text_; }
+  // As written in the text: "HTTPS" stays upper case.
   const std::string& scheme() const { return scheme_; }
   const std::string& host() const { return host_; }
   const std::optional<std::string>& user() const { return user_; }
   const std::optional<std::string>& password() const { return password_; }
   // Percent-decoded path.
   const std::string& path() const { return path_; }
-  bool isFileURL() const { return scheme_ == "file"; }
+  // The scheme compared without regard to case, as the platform does.
+  bool isFileURL() const;
 
  private:
   std::string text_, scheme_, host_, path_;

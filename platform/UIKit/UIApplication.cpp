@@ -50,6 +50,11 @@ std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
   return scenes_.empty() ? nullptr : scenes_.front()->keyWindow();
 }
 
+const UILaunchArguments& UIApplication::launchArguments() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return launchArguments_;
+}
+
 bool UIApplication::idleTimerDisabled() const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   return idleTimerDisabled_;

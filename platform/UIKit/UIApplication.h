@@ -14,6 +14,7 @@
 #include "Foundation/NSUserActivity.h"
 #include "UIKit/UIApplicationDelegate.h"
 #include "UIKit/UIApplicationOpenURLOptionsKey.h"
+#include "UIKit/UILaunchArguments.h"
 #include "UIKit/UIResponder.h"
 
 class UIWindow;
@@ -33,6 +34,10 @@ class UIApplication : public UIResponder {
   const std::vector<std::shared_ptr<UIWindowScene>>& connectedScenes() const;
   // The key window of the application's scene, or null.
   std::shared_ptr<UIWindow> keyWindow() const;
+
+  // The command line as UIApplicationMain read it, once, for the layers above: empty for an
+  // application that UIApplicationMain did not make.
+  const UILaunchArguments& launchArguments() const;
 
   bool idleTimerDisabled() const;
   void setIdleTimerDisabled(bool disabled);
@@ -69,6 +74,7 @@ class UIApplication : public UIResponder {
 
   std::shared_ptr<UIApplicationDelegate> delegate_;
   std::vector<std::shared_ptr<UIWindowScene>> scenes_;
+  UILaunchArguments launchArguments_;
   bool idleTimerDisabled_ = false;
   std::vector<std::function<void()>> willTerminateObservers_;
   std::atomic<bool> terminationRequested_{false};  // the one field touched off the main thread

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/NSFileManager.h"
 #include "Foundation/NSProcessInfo.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UILaunchArguments.h"
@@ -61,6 +62,7 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
     fail(error.what());
     return 2;
   }
+  if (launch.dataDir) NSFileManager::defaultManager().setContainerPath(*launch.dataDir);
   if (launch.screen) {
     const auto& screen = UIScreen::mainScreen();
     auto profile = screen->profile();
@@ -73,6 +75,7 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
   if (!application) return 2;
   auto delegate = makeDelegate(delegateClassName);
   if (!delegate) return 2;
+  application->launchArguments_ = launch;
   application->setDelegate(std::move(delegate));
   UIApplication::setSharedApplication(application);
   const std::weak_ptr<UIApplication> weak = application;

@@ -1,6 +1,15 @@
 #include "UIKit/UIScreen.h"
 
+#include <atomic>
+
 #include "Dispatch/Dispatch.h"
+
+namespace {
+
+// Mirrors the main screen's scale for readers on other threads.
+std::atomic<CGFloat> mainScale{UIScreen::defaultProfile.scale};
+
+}  // namespace
 
 const std::shared_ptr<UIScreen>& UIScreen::mainScreen() {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
@@ -26,4 +35,9 @@ const UIScreen::Profile& UIScreen::profile() const {
 void UIScreen::setProfile(const Profile& profile) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   profile_ = profile;
+  if (this == mainScreen().get()) mainScale.store(profile.scale);
+}
+
+CGFloat UIScreen::mainScreenScaleOnAnyThread() {
+  return mainScale.load();
 }

@@ -22,6 +22,8 @@ class UIScreen {
   // The whole screen in points, with its origin at (0, 0).
   CGRect bounds() const;
   CGFloat scale() const;
+  // The main screen's scale from any thread, for image renderers, which run anywhere.
+  static CGFloat mainScreenScaleOnAnyThread();
   const Profile& profile() const;
   // Windows keep their frames; what is created afterwards sees the new profile.
   void setProfile(const Profile& profile);

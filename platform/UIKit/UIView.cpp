@@ -1,15 +1,21 @@
 #include "UIKit/UIView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "Dispatch/Dispatch.h"
+#include "UIKit/CALayer.h"
+#include "UIKit/UIColor.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
 
-UIView::UIView(CGRect frame) : frame_(CGRectIsNull(frame) ? CGRectZero : CGRectStandardize(frame)) {
+UIView::UIView(CGRect frame) : layer_(std::make_shared<CALayer>()) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  const CGRect f = CGRectIsNull(frame) ? CGRectZero : CGRectStandardize(frame);
+  center_ = {CGRectGetMidX(f), CGRectGetMidY(f)};
+  boundsSize_ = f.size;
 }
 
 std::shared_ptr<UIView> UIView::initWithFrame(CGRect frame) {
@@ -19,21 +25,37 @@ std::shared_ptr<UIView> UIView::initWithFrame(CGRect frame) {
 
 CGRect UIView::frame() const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
-  return frame_;
+  const CGRect local = CGRectMake(-boundsSize_.width / 2, -boundsSize_.height / 2,
+                                  boundsSize_.width, boundsSize_.height);
+  const CGRect box = CGAffineTransformIsIdentity(transform_)
+                         ? local
+                         : CGRectApplyAffineTransform(local, transform_);
+  return CGRectOffset(box, center_.x, center_.y);
 }
 
 void UIView::setFrame(CGRect frame) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   if (CGRectIsNull(frame)) return;
   frame = CGRectStandardize(frame);
-  const bool resized = frame.size != frame_.size;
-  frame_ = frame;
+  CGSize size = frame.size;
+  // Under a scaling transform the bounds take the size that scales to the frame; other
+  // transforms keep the bounds and only move the view, as the frame is then ill-defined.
+  if (!CGAffineTransformIsIdentity(transform_)) {
+    if (transform_.b == 0 && transform_.c == 0) {
+      size = {size.width / std::abs(transform_.a), size.height / std::abs(transform_.d)};
+    } else {
+      size = boundsSize_;
+    }
+  }
+  const bool resized = size != boundsSize_;
+  center_ = {CGRectGetMidX(frame), CGRectGetMidY(frame)};
+  boundsSize_ = size;
   if (resized) setNeedsLayout();
 }
 
 CGRect UIView::bounds() const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
-  return {boundsOrigin_, frame_.size};
+  return {boundsOrigin_, boundsSize_};
 }
 
 void UIView::setBounds(CGRect bounds) {
@@ -41,21 +63,93 @@ void UIView::setBounds(CGRect bounds) {
   if (CGRectIsNull(bounds)) return;
   bounds = CGRectStandardize(bounds);
   boundsOrigin_ = bounds.origin;
-  if (bounds.size == frame_.size) return;
-  const CGPoint middle = center();
-  frame_ = CGRectMake(middle.x - bounds.size.width / 2, middle.y - bounds.size.height / 2,
-                      bounds.size.width, bounds.size.height);
+  if (bounds.size == boundsSize_) return;
+  boundsSize_ = bounds.size;
   setNeedsLayout();
 }
 
 CGPoint UIView::center() const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
-  return {CGRectGetMidX(frame_), CGRectGetMidY(frame_)};
+  return center_;
 }
 
 void UIView::setCenter(CGPoint center) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
-  frame_.origin = {center.x - frame_.size.width / 2, center.y - frame_.size.height / 2};
+  center_ = center;
+}
+
+CGAffineTransform UIView::transform() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return transform_;
+}
+
+void UIView::setTransform(CGAffineTransform transform) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  const CGFloat det = transform.a * transform.d - transform.b * transform.c;
+  if (!std::isfinite(det) || det == 0 || !std::isfinite(transform.tx) ||
+      !std::isfinite(transform.ty))
+    return;
+  transform_ = transform;
+}
+
+CGPoint UIView::pointToSuperview(CGPoint p) const {
+  const CGPoint local{p.x - boundsOrigin_.x - boundsSize_.width / 2,
+                      p.y - boundsOrigin_.y - boundsSize_.height / 2};
+  const CGPoint moved = CGPointApplyAffineTransform(local, transform_);
+  return {moved.x + center_.x, moved.y + center_.y};
+}
+
+CGPoint UIView::pointFromSuperview(CGPoint p) const {
+  const CGPoint local = CGPointApplyAffineTransform({p.x - center_.x, p.y - center_.y},
+                                                    CGAffineTransformInvert(transform_));
+  return {local.x + boundsOrigin_.x + boundsSize_.width / 2,
+          local.y + boundsOrigin_.y + boundsSize_.height / 2};
+}
+
+CGPoint UIView::pointToScreen(CGPoint p) const {
+  p = pointToSuperview(p);
+  for (auto v = superview_.lock(); v; v = v->superview_.lock()) p = v->pointToSuperview(p);
+  return p;
+}
+
+CGPoint UIView::pointFromScreen(CGPoint p) const {
+  std::vector<const UIView*> chain{this};
+  for (auto v = superview_.lock(); v; v = v->superview_.lock()) chain.push_back(v.get());
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->pointFromSuperview(p);
+  return p;
+}
+
+CGPoint UIView::convertPoint(CGPoint point, const std::shared_ptr<UIView>& toView) const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  const CGPoint onScreen = pointToScreen(point);
+  if (toView) return toView->pointFromScreen(onScreen);
+  // The window's coordinates: those of the root of this view's tree.
+  const UIView* root = this;
+  for (auto v = superview_.lock(); v; v = v->superview_.lock()) root = v.get();
+  return root->pointFromScreen(onScreen);
+}
+
+CGRect UIView::convertRect(CGRect rect, const std::shared_ptr<UIView>& toView) const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (CGRectIsNull(rect)) return CGRectNull;
+  const CGRect r = CGRectStandardize(rect);
+  const CGPoint corners[4] = {r.origin,
+                              {CGRectGetMaxX(r), r.origin.y},
+                              {r.origin.x, CGRectGetMaxY(r)},
+                              {CGRectGetMaxX(r), CGRectGetMaxY(r)}};
+  CGFloat minX = 0, minY = 0, maxX = 0, maxY = 0;
+  for (int i = 0; i < 4; ++i) {
+    const CGPoint p = convertPoint(corners[i], toView);
+    if (i == 0) {
+      minX = maxX = p.x;
+      minY = maxY = p.y;
+    }
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  return CGRectMake(minX, minY, maxX - minX, maxY - minY);
 }
 
 std::shared_ptr<UIView> UIView::superview() const {
@@ -138,17 +232,106 @@ void UIView::setHidden(bool hidden) {
   hidden_ = hidden;
 }
 
+std::shared_ptr<UIColor> UIView::backgroundColor() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return backgroundColor_;
+}
+
+void UIView::setBackgroundColor(std::shared_ptr<UIColor> color) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  backgroundColor_ = std::move(color);
+}
+
+CGFloat UIView::alpha() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return alpha_;
+}
+
+void UIView::setAlpha(CGFloat alpha) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (std::isnan(alpha)) return;
+  alpha_ = std::clamp<CGFloat>(alpha, 0, 1);
+}
+
+bool UIView::clipsToBounds() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return layer_->masksToBounds();
+}
+
+void UIView::setClipsToBounds(bool clips) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  layer_->setMasksToBounds(clips);
+}
+
+const std::shared_ptr<CALayer>& UIView::layer() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return layer_;
+}
+
+std::shared_ptr<UIColor> UIView::tintColor() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (tintColor_) return tintColor_;
+  for (auto v = superview_.lock(); v; v = v->superview_.lock())
+    if (v->tintColor_) return v->tintColor_;
+  return UIColor::systemBlueColor();
+}
+
+void UIView::setTintColor(std::shared_ptr<UIColor> color) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  tintColor_ = std::move(color);
+}
+
+UIViewContentMode UIView::contentMode() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return contentMode_;
+}
+
+void UIView::setContentMode(UIViewContentMode mode) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  contentMode_ = mode;
+}
+
+const std::string& UIView::accessibilityLabel() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return accessibilityLabel_;
+}
+
+void UIView::setAccessibilityLabel(std::string label) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  accessibilityLabel_ = std::move(label);
+}
+
+bool UIView::isUserInteractionEnabled() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return userInteractionEnabled_;
+}
+
+void UIView::setUserInteractionEnabled(bool enabled) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  userInteractionEnabled_ = enabled;
+}
+
+CGSize UIView::sizeThatFits(CGSize) const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return boundsSize_;
+}
+
+void UIView::sizeToFit() {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  const CGRect f = frame();
+  const CGSize fitted = sizeThatFits(f.size);
+  setFrame(CGRectMake(f.origin.x, f.origin.y, fitted.width, fitted.height));
+}
+
+void UIView::drawRect(CGRect) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+}
+
 CGRect UIView::rectOnScreen() const {
-  // Each step maps a point of a view into its superview: subtract the bounds origin, add the
-  // frame origin. The window's frame is already in screen coordinates.
-  CGPoint point = boundsOrigin_;
-  auto step = [&point](const UIView& v) {
-    point = {point.x - v.boundsOrigin_.x + v.frame_.origin.x,
-             point.y - v.boundsOrigin_.y + v.frame_.origin.y};
-  };
-  step(*this);
-  for (auto v = superview_.lock(); v; v = v->superview_.lock()) step(*v);
-  return {point, frame_.size};
+  const CGPoint a = pointToScreen(boundsOrigin_);
+  const CGPoint b =
+      pointToScreen({boundsOrigin_.x + boundsSize_.width, boundsOrigin_.y + boundsSize_.height});
+  return CGRectStandardize(CGRectMake(a.x, a.y, b.x - a.x, b.y - a.y));
 }
 
 UIEdgeInsets UIView::safeAreaInsets() const {

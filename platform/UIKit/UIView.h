@@ -1,15 +1,26 @@
 #pragma once
 // A rectangle of the screen in a tree of views. Geometry follows the platform: frame in the
 // superview's coordinates, bounds in the view's own (a bounds origin shifts the content, as a
-// scroll view does), center the frame's middle. Transforms are not modelled.
+// scroll view does), center the frame's middle. A transform applies about the center; the frame
+// is then the box around the transformed bounds.
+//
+// A view is drawn only when a screenshot or an image renderer asks (see UIScreenshot.h): its
+// layer's background with its corner radius, then drawRect, then its subviews back to front, the
+// whole at its alpha, cut to its bounds (and corners) when it clips. Hidden views and views with
+// alpha 0 draw nothing.
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "CoreGraphics/CGAffineTransform.h"
 #include "CoreGraphics/CGGeometry.h"
 #include "UIKit/UIEdgeInsets.h"
 #include "UIKit/UIResponder.h"
+#include "UIKit/UIViewContentMode.h"
 
+class CALayer;
+class UIColor;
 class UIViewController;
 class UIWindow;
 
@@ -26,6 +37,15 @@ class UIView : public UIResponder {
   void setBounds(CGRect bounds);
   CGPoint center() const;
   void setCenter(CGPoint center);
+  CGAffineTransform transform() const;
+  // A transform that cannot be inverted or is not finite is ignored.
+  void setTransform(CGAffineTransform transform);
+
+  // A point or rectangle in this view's coordinates in those of another view of the same
+  // window; a null view means the window's. Views of different windows are converted through
+  // the screen.
+  CGPoint convertPoint(CGPoint point, const std::shared_ptr<UIView>& toView) const;
+  CGRect convertRect(CGRect rect, const std::shared_ptr<UIView>& toView) const;
 
   std::shared_ptr<UIView> superview() const;
   // Back to front.
@@ -45,6 +65,38 @@ class UIView : public UIResponder {
 
   bool isHidden() const;
   void setHidden(bool hidden);
+  // Null is clear.
+  std::shared_ptr<UIColor> backgroundColor() const;
+  void setBackgroundColor(std::shared_ptr<UIColor> color);
+  // Limited to 0...1; a value that is not a number is ignored.
+  CGFloat alpha() const;
+  void setAlpha(CGFloat alpha);
+  // The layer's masksToBounds.
+  bool clipsToBounds() const;
+  void setClipsToBounds(bool clips);
+  const std::shared_ptr<CALayer>& layer() const;
+  // The colour of tinted content (a system button's title): this view's own, else the nearest
+  // ancestor's, else the system blue.
+  std::shared_ptr<UIColor> tintColor() const;
+  void setTintColor(std::shared_ptr<UIColor> color);
+  UIViewContentMode contentMode() const;
+  void setContentMode(UIViewContentMode mode);
+
+  // What assistive technology, and the simulated user, call the view. Empty means none.
+  const std::string& accessibilityLabel() const;
+  void setAccessibilityLabel(std::string label);
+  // A view that does not take touches passes none to its subviews either.
+  bool isUserInteractionEnabled() const;
+  void setUserInteractionEnabled(bool enabled);
+
+  // The size the view would like within the given one. The base keeps its current size.
+  virtual CGSize sizeThatFits(CGSize size) const;
+  // Resizes the view to sizeThatFits its current size, keeping its origin.
+  void sizeToFit();
+
+  // Draws the view's own content in its bounds coordinates into the current context; called
+  // only while a screenshot or image renderer draws the view. The base draws nothing.
+  virtual void drawRect(CGRect rect);
 
   // The parts of the view that the screen's bars and corners cover, from the device profile and
   // where the view lies on the screen. Zero for a view that is in no window.
@@ -74,9 +126,23 @@ class UIView : public UIResponder {
   // Where the view's bounds lie on the screen; only meaningful in a window.
   CGRect rectOnScreen() const;
   void attach(std::shared_ptr<UIView> view, size_t index);
+  // Between this view's bounds coordinates and its superview's (the screen's, for a root).
+  CGPoint pointToSuperview(CGPoint point) const;
+  CGPoint pointFromSuperview(CGPoint point) const;
+  CGPoint pointToScreen(CGPoint point) const;
+  CGPoint pointFromScreen(CGPoint point) const;
 
-  CGRect frame_;
+  CGPoint center_;
+  CGSize boundsSize_;
   CGPoint boundsOrigin_;
+  CGAffineTransform transform_ = CGAffineTransformIdentity;
+  std::shared_ptr<UIColor> backgroundColor_;
+  CGFloat alpha_ = 1;
+  std::shared_ptr<CALayer> layer_;
+  std::shared_ptr<UIColor> tintColor_;
+  UIViewContentMode contentMode_ = UIViewContentMode::scaleToFill;
+  std::string accessibilityLabel_;
+  bool userInteractionEnabled_ = true;
   std::weak_ptr<UIView> superview_;
   std::vector<std::shared_ptr<UIView>> subviews_;
   std::weak_ptr<UIViewController> viewDelegate_;  // the controller whose view this is

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
-#include "Foundation/NSProcessInfo.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UIPresentationController.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UITabBarController.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
 
@@ -16,7 +19,8 @@ namespace {
 // The platform logs refused transitions as warnings; here they are diagnostics, shown only when
 // asked for.
 void warn(const char* what) {
-  if (NSProcessInfo::processInfo().hasFlag("--verbose")) std::fprintf(stderr, "UIKit: %s\n", what);
+  if (UIApplication::sharedApplication()->launchArguments().verbose)
+    std::fprintf(stderr, "UIKit: %s\n", what);
 }
 
 // A sheet on a phone leaves this much of the window showing below the top safe-area edge.
@@ -80,6 +84,85 @@ void UIViewController::setModalPresentationStyle(UIModalPresentationStyle style)
   modalPresentationStyle_ = style;
 }
 
+const std::string& UIViewController::title() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return title_;
+}
+
+void UIViewController::setTitle(std::string title) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  title_ = std::move(title);
+}
+
+std::shared_ptr<UINavigationItem> UIViewController::navigationItem() {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (!navigationItem_) navigationItem_ = std::make_shared<UINavigationItem>();
+  return navigationItem_;
+}
+
+std::shared_ptr<UIViewController> UIViewController::parentViewController() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return parent_.lock();
+}
+
+const std::vector<std::shared_ptr<UIViewController>>& UIViewController::childViewControllers()
+    const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return children_;
+}
+
+std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  for (auto p = parent_.lock(); p; p = p->parent_.lock())
+    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(p)) return nav;
+  return nullptr;
+}
+
+std::shared_ptr<UITabBarController> UIViewController::tabBarController() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  for (auto p = parent_.lock(); p; p = p->parent_.lock())
+    if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(p)) return tabs;
+  return nullptr;
+}
+
+void UIViewController::addChildViewController(const std::shared_ptr<UIViewController>& child) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (!child || child.get() == this) return;
+  for (auto p = parent_.lock(); p; p = p->parent_.lock())
+    if (p == child) return;  // an ancestor cannot become a child
+  if (child->parent_.lock().get() == this) return;
+  child->removeFromParentViewController();
+  children_.push_back(child);
+  child->parent_ = sharedAs<UIViewController>();
+}
+
+void UIViewController::removeFromParentViewController() {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  auto parent = parent_.lock();
+  if (!parent) return;
+  auto self = sharedAs<UIViewController>();
+  std::erase(parent->children_, self);
+  parent_.reset();
+}
+
+std::shared_ptr<UIPresentationController> UIViewController::presentationController() {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (!presentationController_)
+    presentationController_ =
+        std::make_shared<UIPresentationController>(sharedAs<UIViewController>());
+  return presentationController_;
+}
+
+bool UIViewController::isModalInPresentation() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return modalInPresentation_;
+}
+
+void UIViewController::setModalInPresentation(bool modal) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  modalInPresentation_ = modal;
+}
+
 std::shared_ptr<UIViewController> UIViewController::presentedViewController() const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   return presented_;
@@ -120,6 +203,12 @@ CGRect UIViewController::frameForPresentation(const UIWindow& window) const {
 void UIViewController::presentViewController(std::shared_ptr<UIViewController> controller,
                                              bool animated, std::function<void()> completion) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  // A child of a container presents through the outermost container, as the platform does,
+  // so that the presentation stack starts at the window's root.
+  if (auto parent = parent_.lock()) {
+    while (auto up = parent->parent_.lock()) parent = up;
+    return parent->presentViewController(std::move(controller), animated, std::move(completion));
+  }
   if (!controller) return warn("Refused to present: no view controller given");
   if (controller.get() == this || controller->presenting_.lock() || controller->presented_)
     return warn("Refused to present a view controller that already takes part in a presentation");

@@ -10,11 +10,17 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CoreGraphics/CGGeometry.h"
 #include "UIKit/UIModalPresentationStyle.h"
 #include "UIKit/UIResponder.h"
 
+class UINavigationController;
+class UINavigationItem;
+class UIPresentationController;
+class UITabBarController;
 class UIView;
 class UIWindow;
 
@@ -39,12 +45,35 @@ class UIViewController : public UIResponder {
   UIModalPresentationStyle modalPresentationStyle() const;
   void setModalPresentationStyle(UIModalPresentationStyle style);
 
+  // The screen's title, shown by a navigation bar when its item has none.
+  const std::string& title() const;
+  void setTitle(std::string title);
+  // Made on first use; what a navigation bar shows while this screen is on top.
+  std::shared_ptr<UINavigationItem> navigationItem();
+
+  // The container (navigation or tab bar controller) this screen is a child of, or null.
+  std::shared_ptr<UIViewController> parentViewController() const;
+  const std::vector<std::shared_ptr<UIViewController>>& childViewControllers() const;
+  // The nearest navigation or tab bar controller above this screen.
+  std::shared_ptr<UINavigationController> navigationController() const;
+  std::shared_ptr<UITabBarController> tabBarController() const;
+  // Containers adopt and release their children with these.
+  void addChildViewController(const std::shared_ptr<UIViewController>& child);
+  void removeFromParentViewController();
+
+  // Made on first use, for the style the screen has then.
+  std::shared_ptr<UIPresentationController> presentationController();
+  // A screen modal in presentation cannot be swiped away.
+  bool isModalInPresentation() const;
+  void setModalInPresentation(bool modal);
+
   std::shared_ptr<UIViewController> presentedViewController() const;
   std::shared_ptr<UIViewController> presentingViewController() const;
   bool isBeingPresented() const;
   bool isBeingDismissed() const;
 
-  // Shows the controller over this one, its view in this one's window. Refused when the
+  // Shows the controller over this one, its view in this one's window; a child of a container
+  // presents from its outermost container. Refused when the
   // controller is null, is this one or already takes part in a presentation; when this one
   // already presents one, is itself being presented or dismissed, or its view is in no window.
   void presentViewController(std::shared_ptr<UIViewController> controller, bool animated,
@@ -62,6 +91,12 @@ class UIViewController : public UIResponder {
 
   std::shared_ptr<UIView> view_;
   bool loadingView_ = false;
+  std::string title_;
+  std::shared_ptr<UINavigationItem> navigationItem_;
+  std::weak_ptr<UIViewController> parent_;
+  std::vector<std::shared_ptr<UIViewController>> children_;
+  std::shared_ptr<UIPresentationController> presentationController_;
+  bool modalInPresentation_ = false;
   UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationStyle::automatic;
   std::shared_ptr<UIViewController> presented_;
   std::weak_ptr<UIViewController> presenting_;

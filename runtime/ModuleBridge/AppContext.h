@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptHost/NativeModuleHost.h"
+#include "ScriptInterface/NativeModuleHost.h"
 
 class UIViewController;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "ScriptHost/ScriptValue.h"
+#include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
 

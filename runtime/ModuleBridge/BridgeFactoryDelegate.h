@@ -2,7 +2,7 @@
 // The factory-delegate base: the script host's default factory delegate, with the module bridge
 // as the host's native modules.
 
-#include "ScriptHost/ScriptHostFactoryDelegate.h"
+#include "ScriptInterface/ScriptHostFactoryDelegate.h"
 
 namespace orvanta {
 

@@ -17,10 +17,11 @@ class Exception {
   virtual std::string code() const;
 };
 
-// An exception with a code and a message chosen where it is raised.
-class GenericException : public Exception {
+// An exception with a code and a message chosen where it is raised; modules make theirs from a
+// table of cases (ModuleErrors.h).
+class ModuleError : public Exception {
  public:
-  GenericException(std::string code, std::string reason)
+  ModuleError(std::string code, std::string reason)
       : code_(std::move(code)), reason_(std::move(reason)) {}
   std::string reason() const override { return reason_; }
   std::string code() const override { return code_; }

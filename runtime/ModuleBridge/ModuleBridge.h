@@ -8,7 +8,7 @@
 #include "ModuleBridge/AppContext.h"
 #include "ModuleBridge/Module.h"
 #include "ModuleBridge/ModulesProvider.h"
-#include "ScriptHost/NativeModuleHost.h"
+#include "ScriptInterface/NativeModuleHost.h"
 
 namespace orvanta {
 

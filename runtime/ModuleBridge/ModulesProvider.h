@@ -11,7 +11,7 @@
 #include "Foundation/NSObject.h"
 #include "ModuleBridge/AppDelegateSubscriber.h"
 #include "ModuleBridge/RuntimeName.h"
-#include "ScriptHost/ScriptValue.h"
+#include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
 

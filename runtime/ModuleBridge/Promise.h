@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "ModuleBridge/Exception.h"
-#include "ScriptHost/NativeModuleHost.h"
+#include "ScriptInterface/NativeModuleHost.h"
 
 namespace orvanta {
 

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "Foundation/NSProcessInfo.h"
-
 namespace orvanta {
 
 namespace {
@@ -23,8 +21,8 @@ ObserverRegistry& registry() {
   return instance;
 }
 
-void diagnose(const std::string& line) {
-  if (!NSProcessInfo::processInfo().hasFlag("--verbose")) return;
+void diagnose(const std::shared_ptr<UIApplication>& application, const std::string& line) {
+  if (!application || !application->launchArguments().verbose) return;
   std::fprintf(stderr, "Orvanta: %s\n", line.c_str());
 }
 
@@ -33,7 +31,8 @@ std::string describe(const NSURL& url) {
   return "a URL with scheme \"" + url.scheme() + "\"";
 }
 
-bool deliver(const std::shared_ptr<NSURL>& url, const char* source) {
+bool deliver(const std::shared_ptr<UIApplication>& application, const std::shared_ptr<NSURL>& url,
+             const char* source) {
   std::vector<LinkingHandler::Observer> observers;
   {
     auto& r = registry();
@@ -43,34 +42,35 @@ bool deliver(const std::shared_ptr<NSURL>& url, const char* source) {
   // Called outside the lock, so an observer may add or remove observers.
   bool taken = false;
   for (const auto& observer : observers) taken = observer(url) || taken;
-  diagnose(std::string(source) + ": " + describe(*url) +
-           (taken ? " was passed to the script" : " was not taken: no script host is running"));
+  diagnose(application,
+           std::string(source) + ": " + describe(*url) +
+               (taken ? " was passed to the script" : " was not taken: no script host is running"));
   return taken;
 }
 
 }  // namespace
 
-bool LinkingHandler::application(const std::shared_ptr<UIApplication>&,
+bool LinkingHandler::application(const std::shared_ptr<UIApplication>& application,
                                  const std::shared_ptr<NSURL>& url,
                                  const UIApplicationOpenURLOptions&) {
   if (!url) return false;
-  return deliver(url, "URL open");
+  return deliver(application, url, "URL open");
 }
 
-bool LinkingHandler::application(const std::shared_ptr<UIApplication>&,
+bool LinkingHandler::application(const std::shared_ptr<UIApplication>& application,
                                  const std::shared_ptr<NSUserActivity>& activity,
                                  const UIUserActivityRestorationHandler&) {
   if (!activity) return false;
   if (activity->activityType() != NSUserActivityTypeBrowsingWeb) {
-    diagnose("user activity of type \"" + activity->activityType() +
-             "\" ignored: not web browsing");
+    diagnose(application, "user activity of type \"" + activity->activityType() +
+                              "\" ignored: not web browsing");
     return false;
   }
   if (!activity->webpageURL()) {
-    diagnose("web-browsing user activity ignored: it has no web page URL");
+    diagnose(application, "web-browsing user activity ignored: it has no web page URL");
     return false;
   }
-  return deliver(activity->webpageURL(), "user activity");
+  return deliver(application, activity->webpageURL(), "user activity");
 }
 
 int LinkingHandler::addObserver(Observer observer) {

@@ -317,6 +317,11 @@ void ScriptEngine::drainInbox() {
 
 void ScriptEngine::handle(EventMessage& message) {
   if (exited_) return;
+  if (!fitsTheScript(message.body)) {
+    writeLine(stderr, "Orvanta: dropped a " + message.module + " \"" + message.event +
+                          "\" event too large to hand to the script");
+    return;
+  }
   JSValueRef exception = nullptr;
   JSValueRef body = toJSValue(ctx_, message.body, conversion_, &exception);
   if (!body) return;
@@ -371,6 +376,13 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   if (exited_) return;
 
   JSValueRef exception = nullptr;
+  if (settlement.fulfilled && !fitsTheScript(settlement.value)) {
+    settlement = {false,
+                  {},
+                  {"ERR_VALUE_TOO_LARGE", "The result holds a string or byte array larger than " +
+                                              std::to_string(kMaxScriptValueBytes >> 20) +
+                                              " MiB, more than the script can be handed"}};
+  }
   if (settlement.fulfilled) {
     JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
     if (value) {

@@ -17,11 +17,11 @@
 
 #include "Dispatch/Dispatch.h"
 #include "ScriptHost/JSHandles.h"
-#include "ScriptHost/NativeModuleHost.h"
 #include "ScriptHost/ScriptInbox.h"
 #include "ScriptHost/ScriptRuntime.h"
-#include "ScriptHost/ScriptValue.h"
 #include "ScriptHost/ScriptValueConversion.h"
+#include "ScriptInterface/NativeModuleHost.h"
+#include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "Dispatch/Dispatch.h"
-#include "Foundation/NSProcessInfo.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSUserActivity.h"
 #include "ScriptHost/ScriptRootViewController.h"
@@ -101,8 +100,9 @@ ScriptValue launchOptionsValue(const std::optional<ScriptLaunchOptions>& options
 
 }  // namespace
 
-ScriptHostFactory::ScriptHostFactory(std::shared_ptr<ScriptHostFactoryDelegate> delegate)
-    : delegate_(std::move(delegate)) {}
+ScriptHostFactory::ScriptHostFactory(std::shared_ptr<ScriptHostFactoryDelegate> delegate,
+                                     Settings settings)
+    : delegate_(std::move(delegate)), settings_(std::move(settings)) {}
 
 ScriptHostFactory::~ScriptHostFactory() {
   if (runtime_) runtime_->stop();
@@ -116,12 +116,9 @@ void ScriptHostFactory::start(const std::string& moduleName,
     std::fprintf(stderr, "Orvanta: the script host has already been started\n");
     return;
   }
-  const auto& process = NSProcessInfo::processInfo();
-  const bool verbose = process.hasFlag("--verbose");
-
   ScriptHostBridge bridge;
-  if (auto path = process.valueOfOption("--bundle"); path && !path->empty())
-    bridge.setBundleURL(NSURL::fileURLWithPath(*path));
+  if (settings_.bundlePath && !settings_.bundlePath->empty())
+    bridge.setBundleURL(NSURL::fileURLWithPath(*settings_.bundlePath));
   auto url = delegate_ ? delegate_->sourceURLForBridge(bridge) : nullptr;
   if (!url) return failStart("Orvanta: no script bundle found");
   if (!url->isFileURL()) {
@@ -143,7 +140,7 @@ void ScriptHostFactory::start(const std::string& moduleName,
   ScriptRuntime::Options options;
   options.modules = modules;
   options.initialURL = initialURLFrom(launchOptions);
-  options.verbose = verbose;
+  options.verbose = settings_.verbose;
   runtime_ = std::make_shared<ScriptRuntime>(std::move(options));
 
   // The script goes first: its last callbacks may still call modules, which must still exist.

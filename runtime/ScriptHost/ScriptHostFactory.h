@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Foundation/NSObject.h"
-#include "ScriptHost/ScriptHostFactoryDelegate.h"
+#include "ScriptInterface/ScriptHostFactoryDelegate.h"
 
 class UIWindow;
 
@@ -18,7 +18,13 @@ using ScriptLaunchOptions = std::map<std::string, std::shared_ptr<NSObject>>;
 
 class ScriptHostFactory {
  public:
-  explicit ScriptHostFactory(std::shared_ptr<ScriptHostFactoryDelegate> delegate);
+  // What the launch decided for the host; the application passes it down from its command line.
+  struct Settings {
+    std::optional<std::string> bundlePath;  // the bridge object's bundle location
+    bool verbose = false;                   // the host's diagnostics on standard error
+  };
+
+  ScriptHostFactory(std::shared_ptr<ScriptHostFactoryDelegate> delegate, Settings settings);
   ~ScriptHostFactory();
 
   const std::shared_ptr<ScriptHostFactoryDelegate>& delegate() const { return delegate_; }
@@ -34,6 +40,7 @@ class ScriptHostFactory {
 
  private:
   std::shared_ptr<ScriptHostFactoryDelegate> delegate_;
+  const Settings settings_;
   std::shared_ptr<ScriptRuntime> runtime_;
 };
 

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "ScriptHost/NativeModuleHost.h"
-#include "ScriptHost/ScriptValue.h"
+#include "ScriptInterface/NativeModuleHost.h"
+#include "ScriptInterface/ScriptValue.h"
 
 class DispatchQueue;
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "ScriptHost/NativeModuleHost.h"
-#include "ScriptHost/ScriptValue.h"
+#include "ScriptInterface/NativeModuleHost.h"
+#include "ScriptInterface/ScriptValue.h"
 
 class DispatchQueue;
 

@@ -161,6 +161,20 @@ bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& 
   return convert(ctx, value, conversion, 0, out, failure);
 }
 
+bool fitsTheScript(const ScriptValue& value, std::size_t limit) {
+  const auto& storage = value.storage();
+  if (const auto* s = std::get_if<std::string>(&storage)) return s->size() <= limit;
+  if (const auto* bytes = std::get_if<ScriptBytes>(&storage)) return bytes->size() <= limit;
+  if (const auto* elements = std::get_if<ScriptArray>(&storage)) {
+    for (const auto& element : *elements)
+      if (!fitsTheScript(element, limit)) return false;
+  } else if (const auto* dictionary = std::get_if<ScriptDictionary>(&storage)) {
+    for (const auto& [key, entry] : *dictionary)
+      if (key.size() > limit || !fitsTheScript(entry, limit)) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // The names of the keys met so far in one conversion: rows of a result repeat the same few keys,

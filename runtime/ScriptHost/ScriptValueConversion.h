@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ScriptHost/ScriptValue.h"
+#include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
 
@@ -29,6 +29,10 @@ inline constexpr int kMaxScriptValueDepth = 64;
 // secret.
 bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
                    ScriptValue& out, std::string& failure);
+
+// Whether every string and byte array in `value` is at most `limit` bytes long, so the engine can
+// be asked to hold it.
+bool fitsTheScript(const ScriptValue& value, std::size_t limit = kMaxScriptValueBytes);
 
 // Makes the script's view of a native value. Returns null with *exception set when
 // JavaScriptCore refused (out of memory).

@@ -26,7 +26,7 @@ TEST(AppModulesProvider, ListsTheModulesInOrderWithoutNames) {
       {"KeepAwakeModule", true},     {"SecureStoreModule", true},
       {"SharingModule", true},       {"SMSModule", true},
       {"SQLiteModule", true},        {"OrvantaAvatarModule", false},
-      {"OrvantaCryptoModule", true}, {"OrvantaFusionAuthModule", false},
+      {"OrvantaCryptoModule", true}, {"OrvantaFusionAuthModule", true},
   };
   std::vector<std::string> expected;
   for (const auto& slot : registry)

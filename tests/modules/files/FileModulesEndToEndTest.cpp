@@ -199,8 +199,7 @@ TEST_F(FileModulesEndToEndTest, FoldersSwappedForLinksDuringCallsLeadNowhere) {
   std::atomic<bool> done{false};
   std::thread swapper([&] {
     while (!done)
-      ::renameat2(AT_FDCWD, (docs / "d").c_str(), AT_FDCWD, (docs / "dl").c_str(),
-                  RENAME_EXCHANGE);
+      ::renameat2(AT_FDCWD, (docs / "d").c_str(), AT_FDCWD, (docs / "dl").c_str(), RENAME_EXCHANGE);
   });
   const auto app = run(R"JS(
 run(async () => {
@@ -224,6 +223,25 @@ run(async () => {
   swapper.join();
   EXPECT_EQ(app.status, 0) << app.err;
   expectNothingEscaped();
+}
+
+// A file larger than the script can hold is refused before a byte of it is read (the file is
+// sparse, so it costs the test no disk).
+TEST_F(FileModulesEndToEndTest, FilesTooLargeForTheScriptAreRefusedUnread) {
+  fs::resize_file(
+      (std::ofstream(container_ / "Documents/huge.txt"), container_ / "Documents/huge.txt"),
+      std::uintmax_t{2} << 30);
+  const auto app = run(R"JS(
+run(async () => {
+  const { documentsDirectory: docs } = await host.modules.FileSystem.getDirectories();
+  const code = "ERR_FILE_SYSTEM_TOO_LARGE";
+  await rejects("as string", host.modules.FileSystem.readAsString(docs + "/huge.txt"), code);
+  await rejects("as bytes", host.modules.FileSystem.readAsBytes(docs + "/huge.txt"), code);
+  await rejects("legacy", host.modules.FileSystemLegacy.readAsString("file://" + docs + "/huge.txt"),
+                "ERR_FILE_SYSTEM_LEGACY_TOO_LARGE");
+});
+)JS");
+  EXPECT_EQ(app.status, 0) << app.err;
 }
 
 TEST_F(FileModulesEndToEndTest, AssetResolvesInsideThePackageOnly) {

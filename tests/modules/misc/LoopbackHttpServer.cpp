@@ -153,6 +153,10 @@ void LoopbackHttpServer::answer(int connection) {
       if (!sendAll(connection,
                    std::string_view(chunk).substr(0, std::min(chunk.size(), kBigBodyBytes - sent))))
         return;
+  } else if (path == "/no-status") {
+    sendAll(connection, "hello, with no status line\r\n");
+  } else if (path == "/informational-only") {
+    sendAll(connection, "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n");
   } else {
     sendAll(connection, response(404, "Not Found", "", "no such page"));
   }

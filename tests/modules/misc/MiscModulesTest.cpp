@@ -334,17 +334,56 @@ TEST(MiscModules, SecureStoreKeepsOnlySealedValuesUnderAPrivateKey) {
   ASSERT_EQ(::lstat(store.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0077, 0u);
 
-  // A sealed value copied under another key must not open there.
-  auto json = nlohmann::json::parse(items);
-  json["items"]["moved"] = json["items"]["kept"];
-  std::ofstream(store / "items.json") << json.dump();
-  const auto second = runChecks(R"JS(
+  // Names are kept as keyed hashes only.
+  for (const char* name : {"\"kept\"", "\"empty\"", "\"token\""})
+    EXPECT_EQ(items.find(name), std::string::npos) << items;
+  const auto kept = runChecks(R"JS(
     check("kept across launches", (await m.SecureStore.getItem("kept")) === "kept-secret-VALUE-\u00fc");
-    await rejects("value moved to another key", m.SecureStore.getItem("moved"),
+  )JS",
+                              data);
+  EXPECT_CHECKS_PASS(kept);
+
+  // A sealed value moved to another item's place must not open there.
+  auto json = nlohmann::json::parse(items);
+  ASSERT_EQ(json["items"].size(), 2u);
+  auto one = json["items"].begin();
+  auto other = std::next(one);
+  std::swap(one.value(), other.value());
+  std::ofstream(store / "items.json") << json.dump();
+  const auto swapped = runChecks(R"JS(
+    await rejects("value moved to another item", m.SecureStore.getItem("kept"),
                   "ERR_SECURE_STORE_UNREADABLE");
   )JS",
-                                data);
-  EXPECT_CHECKS_PASS(second);
+                                 data);
+  EXPECT_CHECKS_PASS(swapped);
+
+  // A folder others may write, an items file others may read, and pipes in place of the files
+  // (which would block a plain open for ever) are all refused.
+  const std::string notPrivate = R"JS(
+    await rejects("getItem", m.SecureStore.getItem("kept"), "ERR_SECURE_STORE_NOT_PRIVATE");
+  )JS";
+  fs::permissions(store, fs::perms::group_write, fs::perm_options::add);
+  EXPECT_CHECKS_PASS(runChecks(notPrivate, data));
+  fs::permissions(store, fs::perms::group_write, fs::perm_options::remove);
+  fs::permissions(store / "items.json", fs::perms::others_read, fs::perm_options::add);
+  EXPECT_CHECKS_PASS(runChecks(notPrivate, data));
+  fs::permissions(store / "items.json", fs::perms::others_read, fs::perm_options::remove);
+  fs::rename(store / "items.json", store / "real-items.json");
+  ASSERT_EQ(::mkfifo((store / "items.json").c_str(), 0600), 0);
+  EXPECT_CHECKS_PASS(runChecks(R"JS(
+    await rejects("items pipe", m.SecureStore.getItem("kept"), "ERR_SECURE_STORE_DAMAGED");
+  )JS",
+                               data));
+  fs::remove(store / "items.json");
+  fs::rename(store / "real-items.json", store / "items.json");
+  fs::rename(store / "key", store / "real-key");
+  ASSERT_EQ(::mkfifo((store / "key").c_str(), 0600), 0);
+  EXPECT_CHECKS_PASS(runChecks(R"JS(
+    await rejects("key pipe", m.SecureStore.getItem("kept"), "ERR_SECURE_STORE_KEY_FILE");
+  )JS",
+                               data));
+  fs::remove(store / "key");
+  fs::rename(store / "real-key", store / "key");
 
   // A key file others can read is refused, and so is one that is a link.
   fs::permissions(store / "key", fs::perms::group_read | fs::perms::others_read,
@@ -362,6 +401,25 @@ TEST(MiscModules, SecureStoreKeepsOnlySealedValuesUnderAPrivateKey) {
   const auto fourth = runChecks(refuse, data);
   EXPECT_CHECKS_PASS(fourth);
   EXPECT_EQ(json.dump(), readFile(store / "items.json")) << "a refused call wrote the store";
+
+  // A store from before names were hashed is read as it is and rewritten in the new form.
+  fs::remove(store / "key");
+  fs::rename(store / "real-key", store / "key");
+  std::string sealedKept;
+  const auto original = nlohmann::json::parse(items);
+  for (const auto& [name, sealed] : original["items"].items())
+    if (sealed.get<std::string>().size() > sealedKept.size()) sealedKept = sealed;
+  std::ofstream(store / "items.json")
+      << nlohmann::json({{"version", 1}, {"items", {{"kept", sealedKept}}}}).dump();
+  EXPECT_CHECKS_PASS(runChecks(R"JS(
+    check("old store read", (await m.SecureStore.getItem("kept")) === "kept-secret-VALUE-\u00fc");
+    await m.SecureStore.setItem("new", "v");
+    check("old item kept", (await m.SecureStore.getItem("kept")) === "kept-secret-VALUE-\u00fc");
+  )JS",
+                               data));
+  const auto upgraded = nlohmann::json::parse(readFile(store / "items.json"));
+  EXPECT_EQ(upgraded["version"], 2);
+  EXPECT_FALSE(upgraded["items"].contains("kept"));
   fs::remove_all(data);
 }
 
@@ -391,6 +449,8 @@ TEST(MiscModules, FetchTalksHttpWithinItsLimits) {
       ["a redirect to ftp", [base + "/to-ftp", "GET"], "ERR_FETCH_UNSUPPORTED_PROTOCOL"],
       ["a body over 16 MiB", [base + "/big", "GET"], "ERR_FETCH_BODY_TOO_LARGE"],
       ["nobody listening", ["http://127.0.0.1:" + closed + "/", "GET"], "ERR_FETCH_NETWORK"],
+      ["a reply with no status line", [base + "/no-status", "GET"], "ERR_FETCH_NETWORK"],
+      ["only an informational reply", [base + "/informational-only", "GET"], "ERR_FETCH_NETWORK"],
       ["a file URL", ["file:///etc/passwd", "GET"], "ERR_INVALID_ARGUMENT"],
       ["an ftp URL", ["ftp://127.0.0.1/file", "GET"], "ERR_INVALID_ARGUMENT"],
       ["not a URL", ["127.0.0.1/hello", "GET"], "ERR_INVALID_ARGUMENT"],
@@ -405,6 +465,16 @@ TEST(MiscModules, FetchTalksHttpWithinItsLimits) {
        "ERR_INVALID_ARGUMENT"],
     ];
     for (const [name, args, code] of refused) await rejects(name, F.request(...args), code);
+    // Headers that frame the message or speak for the shell are the shell's to set.
+    const forbidden = [{ "Content-Length": "1" }, { "transfer-encoding": "chunked" },
+                       { Host: "elsewhere" }, { Connection: "keep-alive" }, { TE: "trailers" },
+                       { "Proxy-Authorization": "x" }, { "Sec-Fetch-Mode": "cors" },
+                       { "X-HTTP-Method-Override": "trace" }];
+    for (const headers of forbidden)
+      await rejects("header " + Object.keys(headers)[0],
+                    F.request(base + "/echo", "POST", headers, utf8("p")), "ERR_INVALID_ARGUMENT");
+    const allowed = await F.request(base + "/echo", "POST", { "X-Echo": "ok", Accept: "*/*" }, utf8("p"));
+    check("other headers still go", text(allowed.body) === "POST:ok:p");
   )JS");
   EXPECT_CHECKS_PASS(run);
 }

@@ -5,7 +5,7 @@
 
 #include "RunApp.h"
 #include "modules/SQLite/SQLiteConnection.h"
-#include "modules/SQLite/SQLiteException.h"
+#include "modules/SQLite/SQLiteErrors.h"
 #include "modules/SQLite/SQLiteStatement.h"
 
 namespace orvanta {
@@ -58,7 +58,7 @@ TEST_F(SQLiteStatementCacheTest, AKeptStatementFollowsTheSchema) {
   EXPECT_EQ(connection_->statements().get(db(), select), kept);
 
   execute("DROP TABLE t");
-  EXPECT_THROW(query(select), SQLiteException);
+  EXPECT_THROW(query(select), ModuleError);
   execute("CREATE TABLE t (c)");
   execute("INSERT INTO t VALUES (1)");
   EXPECT_EQ(keysOf(query(select).at(0)), (std::vector<std::string>{"c"}));
@@ -72,9 +72,9 @@ TEST_F(SQLiteStatementCacheTest, AFailedUseLeavesTheStatementReusableAndUnlocked
   const std::string insert = "INSERT INTO t (x) VALUES (?)";
   execute("CREATE TABLE t (x UNIQUE)");
   execute(insert, {"one"});
-  EXPECT_THROW(execute(insert, {"one"}), SQLiteException);
-  EXPECT_THROW(execute(insert, {}), SQLiteException);
-  EXPECT_THROW(execute(insert, {ScriptDictionary{}}), SQLiteException);
+  EXPECT_THROW(execute(insert, {"one"}), ModuleError);
+  EXPECT_THROW(execute(insert, {}), ModuleError);
+  EXPECT_THROW(execute(insert, {ScriptDictionary{}}), ModuleError);
   execute(insert, {"two"});
   EXPECT_EQ(query("SELECT x FROM t ORDER BY x").size(), 2u);
 

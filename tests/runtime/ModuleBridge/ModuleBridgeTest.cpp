@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "ModuleBridge/ModuleBridge.h"
@@ -10,13 +11,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What the module saw, kept by the module and shared with the test, which may outlive it.
 struct Record {
   std::atomic<bool> ranOnQueue{false};
   std::atomic<bool> ranOnMain{false};
   std::atomic<bool> hookOffMain{false};
   std::atomic<bool> hookWorkRan{false};
 };
-Record* record = nullptr;
 
 class EchoModule : public Module {
  public:
@@ -25,11 +26,11 @@ class EchoModule : public Module {
     ModuleDefinition d;
     d.scriptName("Echo");
     d.events({"onPing"});
-    d.asyncFunction("onQueue", [this](std::int64_t n) {
-       record->ranOnQueue = queue_->isCurrent();
+    d.asyncFunction("onQueue", [record = record_, queue = queue_](std::int64_t n) {
+       record->ranOnQueue = queue->isCurrent();
        return n + 1;
      }).queue(queue_);
-    d.asyncFunction("onMain", [] { record->ranOnMain = RunLoop::isMainThread(); });
+    d.asyncFunction("onMain", [record = record_] { record->ranOnMain = RunLoop::isMainThread(); });
     d.asyncFunction("ping", [this](std::string text) {
       // From another thread, as SDKs report.
       std::thread([this, text] {
@@ -37,19 +38,25 @@ class EchoModule : public Module {
         sendEvent("undeclared", {});
       }).join();
     });
-    d.destroyHook([] {
+    d.destroyHook([record = record_] {
       record->hookOffMain = !RunLoop::isMainThread();
-      std::atomic<bool> done{false};
-      DispatchQueue::main()->async([&] {
+      // Waits as a hook that needs the main queue would, but not for ever: a bridge that stops
+      // the main queue during the hooks fails the test instead of hanging it.
+      auto ran = std::make_shared<std::promise<void>>();
+      auto done = ran->get_future();
+      DispatchQueue::main()->async([record, ran] {
         record->hookWorkRan = true;
-        done = true;
+        ran->set_value();
       });
-      while (!done) std::this_thread::yield();
+      done.wait_for(5s);
     });
     return d;
   }
 
+  const std::shared_ptr<Record>& record() const { return record_; }
+
  private:
+  std::shared_ptr<Record> record_ = std::make_shared<Record>();
   std::shared_ptr<DispatchQueue> queue_ = DispatchQueue::make("net.orvanta.test.echo");
 };
 
@@ -74,10 +81,9 @@ class ModuleBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RunLoop::adoptCurrentThreadAsMain();
-    record = &record_;
     bridge_ = ModuleBridge::create(std::make_shared<TestProvider>());
+    record_ = std::dynamic_pointer_cast<EchoModule>(bridge_->appContext()->modules()[0])->record();
   }
-  void TearDown() override { record = nullptr; }
 
   ScriptSettlement call(std::size_t module, std::size_t function, ScriptArray arguments) {
     std::atomic<bool> done{false};
@@ -90,8 +96,8 @@ class ModuleBridgeTest : public ::testing::Test {
     return result;
   }
 
-  Record record_;
   std::shared_ptr<ModuleBridge> bridge_;
+  std::shared_ptr<Record> record_;
 };
 
 TEST_F(ModuleBridgeTest, DescribesModulesInRegistryOrderUnderTheirNames) {
@@ -107,16 +113,16 @@ TEST_F(ModuleBridgeTest, RunsEachFunctionOnItsDeclaredQueue) {
   auto result = call(0, 0, {41.0});
   EXPECT_TRUE(result.fulfilled);
   EXPECT_EQ(result.value, ScriptValue(std::int64_t{42}));
-  EXPECT_TRUE(record_.ranOnQueue);
+  EXPECT_TRUE(record_->ranOnQueue);
   EXPECT_TRUE(call(0, 1, {}).fulfilled);
-  EXPECT_TRUE(record_.ranOnMain);
+  EXPECT_TRUE(record_->ranOnMain);
 }
 
 TEST_F(ModuleBridgeTest, ArgumentErrorsAndUnknownFunctionsReject) {
   auto bad = call(0, 0, {"41"});
   EXPECT_EQ(bad.error.code, "ERR_INVALID_ARGUMENT");
   EXPECT_EQ(bad.error.message, "Echo.onQueue: argument 1 must be an integer");
-  EXPECT_FALSE(record_.ranOnQueue);
+  EXPECT_FALSE(record_->ranOnQueue);
   EXPECT_EQ(call(0, 9, {}).error.code, "ERR_UNKNOWN_FUNCTION");
 }
 
@@ -134,8 +140,8 @@ TEST_F(ModuleBridgeTest, ShutdownRunsHooksOffMainAndDrainsWhatTheyPosted) {
   auto context = std::weak_ptr<AppContext>(bridge_->appContext());
   std::weak_ptr<Module> module = bridge_->appContext()->modules()[0];
   bridge_->shutdown();
-  EXPECT_TRUE(record_.hookOffMain);
-  EXPECT_TRUE(record_.hookWorkRan);
+  EXPECT_TRUE(record_->hookOffMain);
+  EXPECT_TRUE(record_->hookWorkRan);
   EXPECT_TRUE(module.expired());
 }
 

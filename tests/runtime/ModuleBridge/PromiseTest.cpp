@@ -41,7 +41,7 @@ TEST(Exception, CodeDerivesFromTheClassName) {
   EXPECT_EQ(DiskFullException().code(), "ERR_DISK_FULL");
   EXPECT_EQ(DiskFullException().reason(), "The disk is full");
   EXPECT_EQ(HTTPErrorException().code(), "ERR_HTTP_ERROR");
-  EXPECT_EQ(GenericException("ERR_MINE", "m").code(), "ERR_MINE");
+  EXPECT_EQ(ModuleError("ERR_MINE", "m").code(), "ERR_MINE");
 }
 
 TEST(Exception, ThrownErrorsBecomeRejections) {

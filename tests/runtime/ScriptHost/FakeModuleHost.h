@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
-#include "ScriptHost/NativeModuleHost.h"
+#include "ScriptInterface/NativeModuleHost.h"
 
 namespace orvanta::testing {
 
@@ -22,6 +22,7 @@ class FakeModuleHost : public NativeModuleHost {
   // Probe.fail()        rejects with ERR_FAKE, on another thread
   // Probe.constant()    settles with kConstant, on another thread
   // Probe.hold()        keeps the settle callback for takeHeld()
+  // Probe.oversized()   settles with a string one byte longer than the script may be handed
   static inline const ScriptValue kConstant = ScriptDictionary{
       {"count", std::int64_t{42}},
       {"ratio", 0.25},
@@ -32,7 +33,9 @@ class FakeModuleHost : public NativeModuleHost {
   };
 
   FakeModuleHost()
-      : modules_{{"Probe", {"record", "echo", "fail", "constant", "hold"}, {"onEvent", "onOther"}},
+      : modules_{{"Probe",
+                  {"record", "echo", "fail", "constant", "hold", "oversized"},
+                  {"onEvent", "onOther"}},
                  {"Second", {"noop"}, {}},
                  {"Third", {}, {}}} {}
 
@@ -58,6 +61,10 @@ class FakeModuleHost : public NativeModuleHost {
       worker_->async([settle] { settle(ScriptSettlement{false, {}, {"ERR_FAKE", "it failed"}}); });
     } else if (name == "Probe.constant") {
       worker_->async([settle] { settle(ScriptSettlement{true, kConstant, {}}); });
+    } else if (name == "Probe.oversized") {
+      worker_->async([settle] {
+        settle(ScriptSettlement{true, ScriptArray{std::string(kMaxScriptValueBytes + 1, 'x')}, {}});
+      });
     } else if (name == "Probe.hold") {
       std::lock_guard lock(mutex_);
       held_.push_back(std::move(settle));

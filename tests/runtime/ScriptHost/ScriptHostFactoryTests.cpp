@@ -38,9 +38,11 @@ class TestFactoryDelegate : public ScriptHostFactoryDelegate {
 class ScriptHostTestsAppDelegate : public UIResponder, public UIApplicationDelegate {
  public:
   using UIApplicationDelegate::application;
-  bool application(const std::shared_ptr<UIApplication>&,
+  bool application(const std::shared_ptr<UIApplication>& application,
                    const std::optional<UIApplicationLaunchOptions>& options) override {
-    launch.factory = std::make_unique<ScriptHostFactory>(std::make_shared<TestFactoryDelegate>());
+    launch.factory = std::make_unique<ScriptHostFactory>(
+        std::make_shared<TestFactoryDelegate>(),
+        ScriptHostFactory::Settings{application->launchArguments().bundle, false});
     launch.window = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
     std::optional<ScriptLaunchOptions> scriptOptions;
     if (options) {

@@ -155,6 +155,16 @@ TEST_F(ScriptRuntimeTest, ModuleErrorIsAnErrorWithCodeAndMessage) {
   EXPECT_EQ(modules->records()[0], (ScriptArray{"rejected", true, "ERR_FAKE", "it failed"}));
 }
 
+// The engine would end the process on a string this long; the call fails instead.
+TEST_F(ScriptRuntimeTest, ResultsTooLargeForTheEngineReject) {
+  ASSERT_EQ(run("P.oversized().then(() => P.record('resolved'),\n"
+                "  (e) => P.record('rejected', e.code));")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  EXPECT_EQ(modules->records()[0], (ScriptArray{"rejected", "ERR_VALUE_TOO_LARGE"}));
+}
+
 TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionNotValue) {
   // Each is passed as the second argument; none may reach the module.
   const std::vector<std::string> values = {

@@ -1,0 +1,51 @@
+#pragma once
+// What the script host needs of native modules: their names in order, a way to call one of their
+// functions, and a way to receive their events. The module bridge provides it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScriptInterface/ScriptValue.h"
+
+namespace orvanta {
+
+struct NativeModuleDescription {
+  std::string name;
+  std::vector<std::string> functions;
+  std::vector<std::string> events;
+};
+
+struct ScriptError {
+  std::string code;
+  std::string message;
+};
+
+// The outcome of one call: a value, or an error.
+struct ScriptSettlement {
+  bool fulfilled = true;
+  ScriptValue value;
+  ScriptError error;
+};
+
+class NativeModuleHost {
+ public:
+  using SettleCallback = std::function<void(ScriptSettlement)>;
+  using EventSink =
+      std::function<void(const std::string& module, const std::string& event, ScriptValue body)>;
+
+  virtual ~NativeModuleHost() = default;
+  // In registry order. Stable for the host's life.
+  virtual const std::vector<NativeModuleDescription>& modules() const = 0;
+  // Starts a call of modules()[module].functions[function]. settle is called exactly once, on
+  // any thread, possibly before call returns.
+  virtual void call(std::size_t module, std::size_t function, ScriptArray arguments,
+                    SettleCallback settle) = 0;
+  // Where events that modules send go; called on any thread. Set once, before the first call.
+  virtual void setEventSink(EventSink sink) = 0;
+  // Runs the modules' destroy hooks and releases them. Called once on the main thread at exit.
+  virtual void shutdown() = 0;
+};
+
+}  // namespace orvanta
