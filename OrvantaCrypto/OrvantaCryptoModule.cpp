@@ -23,10 +23,10 @@ OrvantaCryptoModule::OrvantaCryptoModule(std::weak_ptr<AppContext> appContext)
 ModuleDefinition OrvantaCryptoModule::definition() {
   ModuleDefinition d;
   d.scriptName("OrvantaCrypto");
-  d.asyncFunction("pbkdf2Sha256", [](ScriptBytes password, ScriptBytes salt,
+  d.asyncFunction("pbkdf2Sha256", [](SecretBytes password, SecretBytes salt,
                                      std::int64_t iterations) {
      try {
-       return derive(password, salt, iterations);
+       return derive(password.span(), salt.span(), iterations);
      } catch (...) {
        // Whatever failed, the script learns only that the derivation did.
        throw Pbkdf2Exception();
@@ -35,7 +35,8 @@ ModuleDefinition OrvantaCryptoModule::definition() {
   return d;
 }
 
-ScriptBytes OrvantaCryptoModule::derive(const ScriptBytes& password, const ScriptBytes& salt,
+ScriptBytes OrvantaCryptoModule::derive(std::span<const std::uint8_t> password,
+                                        std::span<const std::uint8_t> salt,
                                         std::int64_t iterations) {
   if (static_cast<std::uint64_t>(iterations) - 1 > 2147483646ull)
     throw Pbkdf2Error::invalidIterations;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 
 #include "Dispatch/Dispatch.h"
 #include "ModuleBridge/Module.h"
+#include "ModuleBridge/SecretBytes.h"
 
 namespace orvanta {
 
@@ -23,8 +26,8 @@ class OrvantaCryptoModule : private CryptoQueueOwner, public Module {
 
   // The derivation itself: 32 bytes, or a Pbkdf2Error thrown. Iterations outside 1 to
   // 2147483647 are refused before anything is copied.
-  static ScriptBytes derive(const ScriptBytes& password, const ScriptBytes& salt,
-                            std::int64_t iterations);
+  static ScriptBytes derive(std::span<const std::uint8_t> password,
+                            std::span<const std::uint8_t> salt, std::int64_t iterations);
 };
 
 }  // namespace orvanta

@@ -12,7 +12,7 @@ OrvantaFusionAuthModule::OrvantaFusionAuthModule(std::weak_ptr<AppContext> appCo
 
 ModuleDefinition OrvantaFusionAuthModule::definition() {
   // The closures hold the module weakly: the bridge keeps the definition as long as the module.
-  std::weak_ptr<OrvantaFusionAuthModule> weak = weak_from_this();
+  std::weak_ptr<OrvantaFusionAuthModule> weak = weakFrom(this);
   ModuleDefinition d;
   d.scriptName("OrvantaFusionAuth");
   d.events({"onEvent"});
@@ -80,7 +80,7 @@ void OrvantaFusionAuthModule::initialize(const std::string& schemeCode,
   if (bridge_) bridge_->destroy();
   bridge_.reset();
   currentTemplateId_.clear();
-  std::weak_ptr<OrvantaFusionAuthModule> weak = weak_from_this();
+  std::weak_ptr<OrvantaFusionAuthModule> weak = weakFrom(this);
   auto eventBlock = [weak](const std::string& type, const std::optional<std::string>& token,
                            const std::optional<std::string>& nodeName,
                            const std::optional<OrvantaFusionAuthCodes>& codes) {

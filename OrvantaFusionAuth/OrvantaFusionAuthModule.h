@@ -14,8 +14,7 @@ class UIViewController;
 
 namespace orvanta {
 
-class OrvantaFusionAuthModule : public Module,
-                                public std::enable_shared_from_this<OrvantaFusionAuthModule> {
+class OrvantaFusionAuthModule : public Module {
  public:
   explicit OrvantaFusionAuthModule(std::weak_ptr<AppContext> appContext);
   ModuleDefinition definition() override;

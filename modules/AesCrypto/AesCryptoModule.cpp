@@ -1,11 +1,10 @@
 #include "modules/AesCrypto/AesCryptoModule.h"
 
-#include <openssl/crypto.h>
-
 #include <optional>
 
 #include "ModuleBridge/Exception.h"
 #include "ModuleBridge/ModuleErrors.h"
+#include "ModuleBridge/SecretBytes.h"
 #include "modules/shared/AesGcm/AesGcm.h"
 
 namespace orvanta {
@@ -24,13 +23,7 @@ constexpr ModuleErrorCase<AesCryptoFailure> kAesCryptoErrors[] = {
 };
 constexpr ModuleErrors aesCryptoError("ERR_AES_CRYPTO", kAesCryptoErrors);
 
-// Copies of the caller's key and plaintext are wiped once used.
-struct Wiped {
-  ScriptBytes& bytes;
-  ~Wiped() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
-};
-
-void requireKey(const ScriptBytes& key, const char* function) {
+void requireKey(const SecretBytes& key, const char* function) {
   if (key.size() != AesGcm::kKeySize)
     throw ArgumentException(std::string("AesCrypto.") + function +
                             ": argument 1 must be a 32-byte key");
@@ -48,22 +41,20 @@ ModuleDefinition AesCryptoModule::definition() {
        throw aesCryptoError(AesCryptoFailure::keyGeneration);
      }
    }).queue(queue_);
-  d.asyncFunction("encrypt", [](ScriptBytes key, ScriptBytes plaintext,
+  d.asyncFunction("encrypt", [](SecretBytes key, SecretBytes plaintext,
                                 std::optional<ScriptBytes> additionalData) {
-     Wiped wipeKey{key}, wipePlaintext{plaintext};
      requireKey(key, "encrypt");
      try {
-       return AesGcm::seal(key, plaintext, additionalData.value_or(ScriptBytes{}));
+       return AesGcm::seal(key.span(), plaintext.span(), additionalData.value_or(ScriptBytes{}));
      } catch (AesGcm::AesGcmError) {
        throw aesCryptoError(AesCryptoFailure::encryption);
      }
    }).queue(queue_);
-  d.asyncFunction("decrypt", [](ScriptBytes key, ScriptBytes sealed,
+  d.asyncFunction("decrypt", [](SecretBytes key, ScriptBytes sealed,
                                 std::optional<ScriptBytes> additionalData) {
-     Wiped wipeKey{key};
      requireKey(key, "decrypt");
      try {
-       return AesGcm::open(key, sealed, additionalData.value_or(ScriptBytes{}));
+       return AesGcm::open(key.span(), sealed, additionalData.value_or(ScriptBytes{}));
      } catch (AesGcm::AesGcmError) {
        throw aesCryptoError(AesCryptoFailure::decryption);
      }

@@ -192,19 +192,20 @@ struct DocumentPickerModule::State {
   // The picker's answer. Only the request that is still the open one is answered.
   void finish(const NSUUID& id, const std::vector<std::shared_ptr<NSURL>>& urls) {
     if (!active || !(active->id == id)) return;
-    const Request request = std::move(*active);
+    Request request = std::move(*active);
     active.reset();
-    if (urls.empty()) return request.promise.resolve(canceled());
+    if (urls.empty()) return std::move(request.promise).resolve(canceled());
     const auto& url = urls.front();
     if (!url || !url->isFileURL())
-      return request.promise.reject(documentPickerError(DocumentPickerFailure::notAFile));
-    queue->async([promise = request.promise, source = url->path()] {
+      return std::move(request.promise)
+          .reject(documentPickerError(DocumentPickerFailure::notAFile));
+    queue->async([promise = std::move(request.promise), source = url->path()]() mutable {
       try {
-        promise.resolve(copyIntoCaches(source));
+        std::move(promise).resolve(copyIntoCaches(source));
       } catch (const Exception& e) {
-        promise.reject(e);
+        std::move(promise).reject(e);
       } catch (...) {
-        promise.reject(documentPickerError(DocumentPickerFailure::copy));
+        std::move(promise).reject(documentPickerError(DocumentPickerFailure::copy));
       }
     });
   }
@@ -212,11 +213,11 @@ struct DocumentPickerModule::State {
   // The module is going: the open picker closes as if cancelled.
   void cancelForTeardown() {
     if (!active) return;
-    const Request request = std::move(*active);
+    Request request = std::move(*active);
     active.reset();
     if (request.picker->presentingViewController() && !request.picker->isBeingDismissed())
       request.picker->dismissViewControllerAnimated(false);
-    request.promise.resolve(canceled());
+    std::move(request.promise).resolve(canceled());
   }
 
   std::optional<Request> active;  // main thread only
@@ -253,7 +254,7 @@ ModuleDefinition DocumentPickerModule::definition() {
   ModuleDefinition d;
   d.scriptName("DocumentPicker");
   d.asyncFunction("getDocument", [this](std::optional<ScriptValue> types, Promise promise) {
-    getDocument(types, promise);
+    getDocument(types, std::move(promise));
   });
   d.destroyHook([weak = std::weak_ptr<State>(state_), queue = state_->queue] {
     DispatchQueue::main()->async([weak] {
@@ -265,8 +266,7 @@ ModuleDefinition DocumentPickerModule::definition() {
   return d;
 }
 
-void DocumentPickerModule::getDocument(const std::optional<ScriptValue>& types,
-                                       const Promise& promise) {
+void DocumentPickerModule::getDocument(const std::optional<ScriptValue>& types, Promise promise) {
   auto contentTypes = contentTypesFrom(types);
   if (state_->active) throw documentPickerError(DocumentPickerFailure::inProgress);
   auto context = appContext();
@@ -277,7 +277,7 @@ void DocumentPickerModule::getDocument(const std::optional<ScriptValue>& types,
   NSUUID id;
   auto delegate = std::make_shared<PickerDelegate>(state_, id);
   picker->setDelegate(delegate);
-  state_->active.emplace(State::Request{id, promise, picker, delegate});
+  state_->active.emplace(State::Request{id, std::move(promise), picker, delegate});
   presenter->presentViewController(picker, true);
   // UIKit refuses quietly, for instance while another screen is still coming up.
   if (!picker->presentingViewController()) {

@@ -25,7 +25,8 @@ class DocumentPickerModule : public Module {
   struct State;
 
  private:
-  void getDocument(const std::optional<ScriptValue>& types, const Promise& promise);
+  // Keeps the promise until the picker answers; what it throws rejects the call.
+  void getDocument(const std::optional<ScriptValue>& types, Promise promise);
 
   std::shared_ptr<State> state_;
 };

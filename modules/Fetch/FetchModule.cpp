@@ -254,7 +254,9 @@ ModuleDefinition FetchModule::definition() {
      return request(url, method, headers.value_or(ScriptDictionary{}),
                     body.value_or(ScriptBytes{}));
    }).queue(queue_);
-  d.destroyHook([this] { stopping_ = true; });
+  d.destroyHook([weak = weakFrom(this)] {
+    if (auto self = weak.lock()) self->stopping_ = true;
+  });
   return d;
 }
 

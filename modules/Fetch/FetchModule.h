@@ -25,10 +25,11 @@ class FetchModule : public Module {
   ScriptDictionary request(const std::string& url, const std::string& method,
                            const ScriptDictionary& headers, const ScriptBytes& body);
 
+  // Set by the destroy hook so a running transfer ends at once rather than at its timeout. Read
+  // by the transfer on queue_, which is declared after it so that it stops first.
+  std::atomic<bool> stopping_{false};
   std::shared_ptr<DispatchQueue> queue_ =
       DispatchQueue::make("net.orvanta.fetch.request", DispatchQoS::userInitiated);
-  // Set by the destroy hook so a running transfer ends at once rather than at its timeout.
-  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace orvanta

@@ -38,10 +38,11 @@ ModuleDefinition KeepAwakeModule::definition() {
                   [] { return UIApplication::sharedApplication()->idleTimerDisabled(); });
   // The screen may sleep again once the script is gone. The bridge keeps the main queue running
   // until what the hook posts has run, and releases the module only after that.
-  d.destroyHook([this] {
-    DispatchQueue::main()->async([this] {
-      if (activeTags_.empty()) return;
-      activeTags_.clear();
+  d.destroyHook([weak = weakFrom(this)] {
+    DispatchQueue::main()->async([weak] {
+      auto self = weak.lock();
+      if (!self || self->activeTags_.empty()) return;
+      self->activeTags_.clear();
       UIApplication::sharedApplication()->setIdleTimerDisabled(false);
     });
   });

@@ -77,7 +77,11 @@ ModuleDefinition SQLiteModule::definition() {
      return executeTransaction(handle, statements);
    }).queue(queue_);
   d.asyncFunction("close", [this](std::int64_t handle) { close(handle); }).queue(queue_);
-  d.destroyHook([this] { queue_->sync([this] { closeAll(); }); });
+  d.destroyHook([weak = weakFrom(this), queue = queue_] {
+    queue->sync([weak] {
+      if (auto self = weak.lock()) self->closeAll();
+    });
+  });
   return d;
 }
 

@@ -29,11 +29,11 @@ class SQLiteModule : public Module {
   void closeAll();
   SQLiteConnection& connection(std::int64_t handle) const;
 
-  std::shared_ptr<DispatchQueue> queue_ =
-      DispatchQueue::make("net.orvanta.sqlite", DispatchQoS::userInitiated);
-  // Touched only on queue_.
+  // Touched only on queue_, which is declared after them so that it stops first.
   std::map<std::int64_t, std::unique_ptr<SQLiteConnection>> databases_;
   std::int64_t nextHandle_ = 1;
+  std::shared_ptr<DispatchQueue> queue_ =
+      DispatchQueue::make("net.orvanta.sqlite", DispatchQoS::userInitiated);
 };
 
 }  // namespace orvanta

@@ -216,19 +216,15 @@ void writeItems(const std::filesystem::path& folder, const Items& items) {
 ModuleDefinition SecureStoreModule::definition() {
   ModuleDefinition d;
   d.scriptName("SecureStore");
-  d.asyncFunction("setItem", [this](std::string key, std::string value) {
-     setItem(key, std::move(value));
+  d.asyncFunction("setItem", [this](std::string key, SecretString value) {
+     setItem(key, value);
    }).queue(queue_);
   d.asyncFunction("getItem", [this](std::string key) { return getItem(key); }).queue(queue_);
   d.asyncFunction("deleteItem", [this](std::string key) { deleteItem(key); }).queue(queue_);
   return d;
 }
 
-void SecureStoreModule::setItem(const std::string& key, std::string value) {
-  struct WipeValue {
-    std::string& text;
-    ~WipeValue() { OPENSSL_cleanse(text.data(), text.size()); }
-  } wipeValue{value};
+void SecureStoreModule::setItem(const std::string& key, const SecretString& value) {
   requireKey(key, "setItem");
   if (value.size() > kMaxValueBytes)
     throw ArgumentException("SecureStore.setItem: argument 2 must be at most 65536 bytes");
@@ -238,9 +234,7 @@ void SecureStoreModule::setItem(const std::string& key, std::string value) {
   Items items = readItems(folder, &storeKey);
   AesGcm::Bytes sealed;
   try {
-    sealed = AesGcm::seal(storeKey.bytes,
-                          {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()},
-                          additionalDataFor(key));
+    sealed = AesGcm::seal(storeKey.bytes, value.bytes(), additionalDataFor(key));
   } catch (AesGcm::AesGcmError) {
     fail(SecureStoreError::storageFailed);
   }

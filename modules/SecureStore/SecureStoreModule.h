@@ -17,6 +17,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "ModuleBridge/Module.h"
+#include "ModuleBridge/SecretBytes.h"
 
 namespace orvanta {
 
@@ -30,7 +31,7 @@ class SecureStoreModule : public Module {
 
  private:
   std::optional<std::string> getItem(const std::string& key);
-  void setItem(const std::string& key, std::string value);
+  void setItem(const std::string& key, const SecretString& value);
   void deleteItem(const std::string& key);
 
   std::shared_ptr<DispatchQueue> queue_ =

@@ -100,9 +100,9 @@ struct SharingModule::State : std::enable_shared_from_this<State> {
 
   // Main thread, for a call that holds `open`, which it gives back when the sheet cannot be shown.
   void present(const std::shared_ptr<AppContext>& context, const std::filesystem::path& file,
-               const Promise& promise) {
+               Promise promise) {
     try {
-      presentSheet(context, file, promise);
+      presentSheet(context, file, std::move(promise));
     } catch (...) {
       open = false;
       throw;
@@ -110,7 +110,7 @@ struct SharingModule::State : std::enable_shared_from_this<State> {
   }
 
   void presentSheet(const std::shared_ptr<AppContext>& context, const std::filesystem::path& file,
-                    const Promise& promise) {
+                    Promise promise) {
     auto presenter = context ? context->utilities().currentViewController() : nullptr;
     if (!presenter) throw sharingError(SharingFailure::noViewController);
     auto url = NSURL::fileURLWithPath(file.string());
@@ -121,7 +121,7 @@ struct SharingModule::State : std::enable_shared_from_this<State> {
         [weak = weak_from_this(), id](const auto&, bool, const auto&, const auto&) {
           if (auto state = weak.lock()) state->finish(id);
         });
-    active.emplace(Request{id, promise, sheet});
+    active.emplace(Request{id, std::move(promise), sheet});
     presenter->presentViewController(sheet, true);
     // UIKit refuses quietly, for instance while another screen is still coming up.
     if (!sheet->presentingViewController()) {
@@ -132,22 +132,22 @@ struct SharingModule::State : std::enable_shared_from_this<State> {
 
   void finish(const NSUUID& id) {
     if (!active || !(active->id == id)) return;
-    const Request request = std::move(*active);
+    Request request = std::move(*active);
     active.reset();
     // Before the script hears of it, so that a share it starts in answer is not refused.
     open = false;
-    request.promise.resolve();
+    std::move(request.promise).resolve();
   }
 
   // The module is going: the open sheet closes as if dismissed.
   void dismissForTeardown() {
     if (!active) return;
-    const Request request = std::move(*active);
+    Request request = std::move(*active);
     active.reset();
     open = false;
     if (request.sheet->presentingViewController() && !request.sheet->isBeingDismissed())
       request.sheet->dismissViewControllerAnimated(false);
-    request.promise.resolve();
+    std::move(request.promise).resolve();
   }
 
   // Taken when a share is accepted (on the module's queue, so in the order of the calls) and
@@ -170,13 +170,15 @@ ModuleDefinition SharingModule::definition() {
      if (state_->open.exchange(true)) throw sharingError(SharingFailure::inProgress);
      DispatchQueue::main()->async([weak = std::weak_ptr<State>(state_),
                                    context = std::weak_ptr(appContext()), file = std::move(file),
-                                   promise] {
+                                   promise = std::move(promise)]() mutable {
        auto state = weak.lock();
        if (!state) return;  // the promise, dropped, rejects
+       // The sheet keeps the promise; this handle turns a refusal into the rejection.
+       Promise refused = promise.share();
        try {
-         state->present(context.lock(), file, promise);
+         state->present(context.lock(), file, std::move(promise));
        } catch (const Exception& e) {
-         promise.reject(e);
+         std::move(refused).reject(e);
        }
      });
    }).queue(queue_);

@@ -5,9 +5,37 @@
 #include <cstdio>
 #include <cstdlib>
 
+struct DispatchQueue::Core {
+  explicit Core(bool isMain) : isMain(isMain) {}
+
+  // Called with mutex held. Delayed work that has fallen due joins the ready work in due order.
+  bool popDue(Work& out, Clock::time_point& nextDue);
+  // Spins briefly before a thread blocks: a reply that arrives within microseconds (a module
+  // answering the script) then costs no sleep and wake-up.
+  void spinForWork(Clock::time_point until) const;
+  Clock::time_point drainDue();
+  void waitForWork(Clock::time_point until);
+  void workerLoop();
+
+  struct Delayed {
+    Clock::time_point due;
+    unsigned long long order;
+    Work work;
+  };
+
+  const bool isMain;
+  mutable std::mutex mutex;  // guards everything below
+  std::condition_variable cv;
+  std::deque<Work> ready;
+  std::atomic<bool> hasReady{false};  // mirrors !ready.empty(), read without the lock
+  std::vector<Delayed> delayed;       // a heap by (due, order)
+  unsigned long long nextOrder = 0;
+  bool stopping = false;
+};
+
 namespace {
 
-thread_local const DispatchQueue* currentQueue = nullptr;
+thread_local const void* currentCore = nullptr;  // the core whose work the thread runs
 std::atomic<std::thread::id> mainThreadId{std::this_thread::get_id()};
 std::atomic<bool> mainStopRequested{false};
 
@@ -16,16 +44,16 @@ bool laterThan(const auto& a, const auto& b) {
 }
 
 struct CurrentQueueScope {
-  const DispatchQueue* saved;
-  explicit CurrentQueueScope(const DispatchQueue* q) : saved(currentQueue) { currentQueue = q; }
-  ~CurrentQueueScope() { currentQueue = saved; }
+  const void* saved;
+  explicit CurrentQueueScope(const void* core) : saved(currentCore) { currentCore = core; }
+  ~CurrentQueueScope() { currentCore = saved; }
 };
 
 }  // namespace
 
 std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label, DispatchQoS qos) {
   std::shared_ptr<DispatchQueue> queue(new DispatchQueue(std::move(label), qos, false));
-  queue->worker_ = std::thread([raw = queue.get()] { raw->workerLoop(); });
+  queue->worker_ = std::thread([core = queue->core_] { core->workerLoop(); });
   return queue;
 }
 
@@ -38,18 +66,17 @@ const std::shared_ptr<DispatchQueue>& DispatchQueue::main() {
 }
 
 DispatchQueue::DispatchQueue(std::string label, DispatchQoS qos, bool isMain)
-    : label_(std::move(label)), qos_(qos), isMain_(isMain) {}
+    : label_(std::move(label)), qos_(qos), isMain_(isMain), core_(std::make_shared<Core>(isMain)) {}
 
 DispatchQueue::~DispatchQueue() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(core_->mutex);
+    core_->stopping = true;
   }
-  cv_.notify_all();
+  core_->cv.notify_all();
   if (!worker_.joinable()) return;
-  // The last reference may be dropped by work running on the queue itself.
   if (worker_.get_id() == std::this_thread::get_id()) {
-    worker_.detach();
+    worker_.detach();  // the worker owns the core and ends once the queued work has run
   } else {
     worker_.join();
   }
@@ -57,29 +84,29 @@ DispatchQueue::~DispatchQueue() {
 
 bool DispatchQueue::isCurrent() const {
   if (isMain_) return RunLoop::isMainThread();
-  return currentQueue == this;
+  return currentCore == core_.get();
 }
 
 void DispatchQueue::async(Work work) {
   {
-    std::lock_guard lock(mutex_);
-    ready_.push_back(std::move(work));
-    hasReady_.store(true, std::memory_order_release);
+    std::lock_guard lock(core_->mutex);
+    core_->ready.push_back(std::move(work));
+    core_->hasReady.store(true, std::memory_order_release);
   }
-  cv_.notify_one();
+  core_->cv.notify_one();
 }
 
 void DispatchQueue::asyncAfter(Clock::duration delay, Work work) {
   {
-    std::lock_guard lock(mutex_);
-    delayed_.push_back({Clock::now() + delay, nextOrder_++, std::move(work)});
-    std::push_heap(delayed_.begin(), delayed_.end(),
-                   [](const Delayed& a, const Delayed& b) { return laterThan(a, b); });
+    std::lock_guard lock(core_->mutex);
+    core_->delayed.push_back({Clock::now() + delay, core_->nextOrder++, std::move(work)});
+    std::push_heap(core_->delayed.begin(), core_->delayed.end(),
+                   [](const Core::Delayed& a, const Core::Delayed& b) { return laterThan(a, b); });
   }
-  cv_.notify_one();
+  core_->cv.notify_one();
 }
 
-void DispatchQueue::sync(const Work& work) {
+void DispatchQueue::sync(Work work) {
   if (isCurrent()) {
     work();
     return;
@@ -103,40 +130,43 @@ void DispatchQueue::sync(const Work& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
-bool DispatchQueue::popDue(Work& out, Clock::time_point& nextDue) {
-  // Called with mutex_ held. Delayed work that has fallen due joins the ready work in due order.
+bool DispatchQueue::Core::popDue(Work& out, Clock::time_point& nextDue) {
   const auto now = Clock::now();
   auto cmp = [](const Delayed& a, const Delayed& b) { return laterThan(a, b); };
-  while (!delayed_.empty() && delayed_.front().due <= now) {
-    std::pop_heap(delayed_.begin(), delayed_.end(), cmp);
-    ready_.push_back(std::move(delayed_.back().work));
-    delayed_.pop_back();
+  while (!delayed.empty() && delayed.front().due <= now) {
+    std::pop_heap(delayed.begin(), delayed.end(), cmp);
+    ready.push_back(std::move(delayed.back().work));
+    delayed.pop_back();
   }
-  nextDue = delayed_.empty() ? Clock::time_point::max() : delayed_.front().due;
-  if (ready_.empty()) return false;
-  out = std::move(ready_.front());
-  ready_.pop_front();
-  hasReady_.store(!ready_.empty(), std::memory_order_relaxed);
+  nextDue = delayed.empty() ? Clock::time_point::max() : delayed.front().due;
+  if (ready.empty()) return false;
+  out = std::move(ready.front());
+  ready.pop_front();
+  hasReady.store(!ready.empty(), std::memory_order_relaxed);
   return true;
 }
 
 DispatchQueue::Clock::time_point DispatchQueue::drainDue() {
+  return core_->drainDue();
+}
+
+DispatchQueue::Clock::time_point DispatchQueue::Core::drainDue() {
   CurrentQueueScope scope(this);
   Clock::time_point nextDue;
   for (;;) {
     Work work;
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(mutex);
       if (!popDue(work, nextDue)) return nextDue;
     }
     work();
   }
 }
 
-void DispatchQueue::spinForWork(Clock::time_point until) const {
+void DispatchQueue::Core::spinForWork(Clock::time_point until) const {
   constexpr auto spin = std::chrono::microseconds(50);
   const auto end = std::min(until, Clock::now() + spin);
-  while (!hasReady_.load(std::memory_order_acquire) && Clock::now() < end) {
+  while (!hasReady.load(std::memory_order_acquire) && Clock::now() < end) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
@@ -144,43 +174,46 @@ void DispatchQueue::spinForWork(Clock::time_point until) const {
 }
 
 void DispatchQueue::waitForWork(Clock::time_point until) {
+  core_->waitForWork(until);
+}
+
+void DispatchQueue::Core::waitForWork(Clock::time_point until) {
   spinForWork(until);
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(mutex);
   auto hasWork = [&] {
-    return stopping_ || !ready_.empty() ||
-           (!delayed_.empty() && delayed_.front().due <= Clock::now());
+    return stopping || !ready.empty() || (!delayed.empty() && delayed.front().due <= Clock::now());
   };
   if (until == Clock::time_point::max()) {
-    cv_.wait(lock, [&] { return hasWork() || (isMain_ && mainStopRequested.load()); });
+    cv.wait(lock, [&] { return hasWork() || (isMain && mainStopRequested.load()); });
   } else {
-    cv_.wait_until(lock, until, [&] { return hasWork() || (isMain_ && mainStopRequested.load()); });
+    cv.wait_until(lock, until, [&] { return hasWork() || (isMain && mainStopRequested.load()); });
   }
 }
 
 void DispatchQueue::wake() {
-  { std::lock_guard lock(mutex_); }
-  cv_.notify_all();
+  { std::lock_guard lock(core_->mutex); }
+  core_->cv.notify_all();
 }
 
-void DispatchQueue::workerLoop() {
+void DispatchQueue::Core::workerLoop() {
   CurrentQueueScope scope(this);
   for (;;) {
     Work work;
     Clock::time_point nextDue;
     {
-      std::unique_lock lock(mutex_);
+      std::unique_lock lock(mutex);
       for (;;) {
         if (popDue(work, nextDue)) break;
-        if (stopping_) return;
+        if (stopping) return;
         lock.unlock();
         spinForWork(nextDue);
         lock.lock();
         if (popDue(work, nextDue)) break;
-        if (stopping_) return;
+        if (stopping) return;
         if (nextDue == Clock::time_point::max()) {
-          cv_.wait(lock);
+          cv.wait(lock);
         } else {
-          cv_.wait_until(lock, nextDue);
+          cv.wait_until(lock, nextDue);
         }
       }
     }

@@ -11,13 +11,42 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 enum class DispatchQoS { background, utility, defaultQoS, userInitiated, userInteractive };
 
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
  public:
-  using Work = std::function<void()>;
+  // Work for a queue: any callable, copyable or not, so that work may own what only it should
+  // hold (a call's promise). Called once.
+  class Work {
+   public:
+    Work() = default;
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Work> &&
+                                                std::is_invocable_v<std::decay_t<F>&>>>
+    Work(F&& f) : callable_(std::make_unique<Callable<std::decay_t<F>>>(std::forward<F>(f))) {}
+    Work(Work&&) noexcept = default;
+    Work& operator=(Work&&) noexcept = default;
+
+    explicit operator bool() const { return callable_ != nullptr; }
+    void operator()() { callable_->call(); }
+
+   private:
+    struct Base {
+      virtual ~Base() = default;
+      virtual void call() = 0;
+    };
+    template <class F>
+    struct Callable final : Base {
+      template <class G>
+      explicit Callable(G&& g) : f(std::forward<G>(g)) {}
+      void call() override { f(); }
+      F f;
+    };
+    std::unique_ptr<Base> callable_;
+  };
   using Clock = std::chrono::steady_clock;
 
   // A serial queue. Attributes other than serial are not offered: nothing here needs concurrency.
@@ -25,6 +54,9 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
                                              DispatchQoS qos = DispatchQoS::defaultQoS);
   static const std::shared_ptr<DispatchQueue>& main();
 
+  // Stops the queue: work already queued still runs, delayed work that is not due is dropped.
+  // Waits for the worker, unless called from the worker itself (work that let go of the last
+  // reference), which then finishes the queued work and ends on its own.
   ~DispatchQueue();
   DispatchQueue(const DispatchQueue&) = delete;
   DispatchQueue& operator=(const DispatchQueue&) = delete;
@@ -39,7 +71,7 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   void asyncAfter(Clock::duration delay, Work work);
   // Runs the work on the queue and waits for it. Called from the queue itself it runs inline,
   // where the platform would deadlock; a stand-in that hangs helps no one.
-  void sync(const Work& work);
+  void sync(Work work);
 
   // The main run loop's side: runs due work, returns when there is none left that is due.
   // Returns the time the next delayed work falls due, or Clock::time_point::max().
@@ -49,29 +81,16 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   void wake();
 
  private:
-  DispatchQueue(std::string label, DispatchQoS qos, bool isMain);
-  void workerLoop();
-  bool popDue(Work& out, Clock::time_point& nextDue);
-  // Spins briefly before a thread blocks: a reply that arrives within microseconds (a module
-  // answering the script) then costs no sleep and wake-up.
-  void spinForWork(Clock::time_point until) const;
+  // Everything the worker touches. The worker holds it until it has left its loop, so the queue
+  // object may go at any time, even from work running on the queue.
+  struct Core;
 
-  struct Delayed {
-    Clock::time_point due;
-    unsigned long long order;
-    Work work;
-  };
+  DispatchQueue(std::string label, DispatchQoS qos, bool isMain);
 
   const std::string label_;
   const DispatchQoS qos_;
   const bool isMain_;
-  mutable std::mutex mutex_;  // guards everything below
-  std::condition_variable cv_;
-  std::deque<Work> ready_;
-  std::atomic<bool> hasReady_{false};  // mirrors !ready_.empty(), read without the lock
-  std::vector<Delayed> delayed_;       // a heap by (due, order)
-  unsigned long long nextOrder_ = 0;
-  bool stopping_ = false;
+  const std::shared_ptr<Core> core_;
   std::thread worker_;
 };
 

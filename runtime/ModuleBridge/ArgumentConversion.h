@@ -1,8 +1,9 @@
 #pragma once
 // Converting script values to the parameter types a module function declares, and its result
 // back. A value that does not convert yields nullopt; the caller names the function and position.
-// Conversions take the argument's value over where they can, so a large array or text is moved
-// to the module, not copied; the argument is left unspecified.
+// The call's arguments are the bridge's own, so conversions take a value out of them where they
+// can: a secret argument is not copied, nor is a large array or text; the argument is left
+// unspecified.
 
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "ModuleBridge/SecretBytes.h"
 #include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
@@ -76,6 +78,39 @@ struct ScriptArgument<ScriptBytes> {
       bytes.push_back(static_cast<std::uint8_t>(*n));
     }
     return bytes;
+  }
+};
+
+// The same values as ScriptBytes, taken out of the arguments. An array of numbers is zeroed where
+// it stands once read, whether or not it converted.
+template <>
+struct ScriptArgument<SecretBytes> {
+  static constexpr const char* typeName = ScriptArgument<ScriptBytes>::typeName;
+  static std::optional<SecretBytes> convert(ScriptValue& v) {
+    if (v.is<ScriptBytes>()) return SecretBytes(std::move(v.as<ScriptBytes>()));
+    if (!v.is<ScriptArray>()) return std::nullopt;
+    auto& array = v.as<ScriptArray>();
+    ScriptBytes bytes;
+    bytes.reserve(array.size());  // once: a growing buffer would leave copies behind
+    bool fits = true;
+    for (auto& element : array) {
+      auto n = ScriptArgument<std::int64_t>::convert(element);
+      if (!n || *n < 0 || *n > 255) fits = false;
+      if (fits) bytes.push_back(static_cast<std::uint8_t>(*n));
+      element = ScriptValue(0.0);
+    }
+    SecretBytes secret(std::move(bytes));
+    if (!fits) return std::nullopt;
+    return secret;
+  }
+};
+
+template <>
+struct ScriptArgument<SecretString> {
+  static constexpr const char* typeName = ScriptArgument<std::string>::typeName;
+  static std::optional<SecretString> convert(ScriptValue& v) {
+    if (v.is<std::string>()) return SecretString(std::move(v.as<std::string>()));
+    return std::nullopt;
   }
 };
 

@@ -37,19 +37,22 @@ void ModuleBridge::call(std::size_t module, std::size_t function, ScriptArray ar
                         SettleCallback settle) {
   Promise promise(std::move(settle));
   if (module >= entries_.size() || function >= entries_[module].definition.functions().size()) {
-    promise.reject("ERR_UNKNOWN_FUNCTION", "No such native function");
+    std::move(promise).reject("ERR_UNKNOWN_FUNCTION", "No such native function");
     return;
   }
-  const auto& definition = entries_[module].definition.functions()[function];
-  AsyncFunctionDefinition::Prepared prepared;
+  const auto& entry = entries_[module];
+  const auto& definition = entry.definition.functions()[function];
+  DispatchQueue::Work work;
   try {
-    prepared = definition.prepare(std::move(arguments), qualifiedNames_[module][function]);
+    // The work holds the module weakly: a call still queued when the bridge releases the modules
+    // rejects instead of running on a module that is gone.
+    work = definition.prepare(std::move(arguments), qualifiedNames_[module][function], entry.module,
+                              promise);
   } catch (const Exception& e) {
-    promise.reject(e);
+    std::move(promise).reject(e);
     return;
   }
-  definition.queue()->async(
-      [prepared = std::move(prepared), promise = std::move(promise)] { prepared(promise); });
+  definition.queue()->async(std::move(work));
 }
 
 void ModuleBridge::setEventSink(EventSink sink) {

@@ -18,13 +18,17 @@
 
 namespace orvanta {
 
+class Module;
+
 class AsyncFunctionDefinition {
  public:
-  // Work with its arguments converted, ready to run on the function's queue.
-  using Prepared = std::function<void(const Promise&)>;
-  // Converts the call's arguments; throws ArgumentException when they do not fit.
+  // Converts the call's arguments and returns the work that runs the function with them and
+  // settles the promise, which it takes over. Throws ArgumentException when the arguments do not
+  // fit, and then leaves the promise alone. The work runs the function only while the module is
+  // still there, and holds it for the call's length; once the module is gone it rejects.
   using Preparer =
-      std::function<Prepared(ScriptArray&& arguments, const std::string& qualifiedName)>;
+      std::function<DispatchQueue::Work(ScriptArray&& arguments, const std::string& qualifiedName,
+                                        std::weak_ptr<Module> module, Promise& promise)>;
 
   AsyncFunctionDefinition(std::string name, Preparer preparer)
       : name_(std::move(name)), preparer_(std::move(preparer)) {}
@@ -37,8 +41,9 @@ class AsyncFunctionDefinition {
 
   const std::string& name() const { return name_; }
   const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
-  Prepared prepare(ScriptArray&& arguments, const std::string& qualifiedName) const {
-    return preparer_(std::move(arguments), qualifiedName);
+  DispatchQueue::Work prepare(ScriptArray&& arguments, const std::string& qualifiedName,
+                              std::weak_ptr<Module> module, Promise& promise) const {
+    return preparer_(std::move(arguments), qualifiedName, std::move(module), promise);
   }
 
  private:
@@ -87,36 +92,51 @@ Tuple convertArguments(ScriptArray& arguments, const std::string& qualifiedName,
 }
 
 // Rejects the promise with the exception being handled. Call only from a catch block.
-inline void rejectWithCurrentException(const Promise& promise, const std::string& qualifiedName) {
+inline void rejectWithCurrentException(Promise&& promise, const std::string& qualifiedName) {
   try {
     throw;
   } catch (const Exception& e) {
-    promise.reject(e);
+    std::move(promise).reject(e);
   } catch (const NSError& e) {
-    promise.reject(e);
+    std::move(promise).reject(e);
   } catch (...) {
     // The failure's own text may hold what the caller passed in; it stays native.
-    promise.reject("ERR_UNEXPECTED", qualifiedName + " failed unexpectedly");
+    std::move(promise).reject("ERR_UNEXPECTED", qualifiedName + " failed unexpectedly");
   }
 }
 
 // Runs the closure and settles the promise with its result or its error. A closure that takes
 // the promise settles it itself.
 template <bool TakesPromise, class Result, class F, class Tuple>
-void invokeAndSettle(F& closure, Tuple& arguments, const Promise& promise,
+void invokeAndSettle(F& closure, Tuple& arguments, Promise&& promise,
                      const std::string& qualifiedName) {
-  try {
-    if constexpr (TakesPromise) {
-      std::apply(closure, std::tuple_cat(std::move(arguments), std::tuple<Promise>(promise)));
-    } else if constexpr (std::is_void_v<Result>) {
-      std::apply(closure, std::move(arguments));
-      promise.resolve();
-    } else {
-      promise.resolve(toScriptValue(std::apply(closure, std::move(arguments))));
+  if constexpr (TakesPromise) {
+    // A handle kept here, so that what the closure throws still becomes the rejection.
+    Promise thrown = promise.share();
+    try {
+      std::apply(closure,
+                 std::tuple_cat(std::move(arguments), std::tuple<Promise>(std::move(promise))));
+    } catch (...) {
+      rejectWithCurrentException(std::move(thrown), qualifiedName);
     }
-  } catch (...) {
-    rejectWithCurrentException(promise, qualifiedName);
+  } else {
+    try {
+      if constexpr (std::is_void_v<Result>) {
+        std::apply(closure, std::move(arguments));
+        std::move(promise).resolve();
+      } else {
+        std::move(promise).resolve(toScriptValue(std::apply(closure, std::move(arguments))));
+      }
+    } catch (...) {
+      rejectWithCurrentException(std::move(promise), qualifiedName);
+    }
   }
+}
+
+// The module is gone (the bridge has shut down) before the call could run.
+inline void rejectReleased(Promise&& promise, const std::string& qualifiedName) {
+  std::move(promise).reject("ERR_MODULE_RELEASED",
+                            qualifiedName + " was called after its module was released");
 }
 
 }  // namespace detail
@@ -144,17 +164,19 @@ class ModuleDefinition {
     constexpr std::size_t declared = takesPromise ? total - 1 : total;
 
     auto preparer = [closure = std::move(closure)](
-                        ScriptArray&& arguments,
-                        const std::string& qualifiedName) -> AsyncFunctionDefinition::Prepared {
+                        ScriptArray&& arguments, const std::string& qualifiedName,
+                        std::weak_ptr<Module> module, Promise& promise) -> DispatchQueue::Work {
       if (arguments.size() > declared)
         throw ArgumentException(qualifiedName + " takes " + std::to_string(declared) +
                                 " arguments but got " + std::to_string(arguments.size()));
       auto converted = detail::convertArguments<decltype(firstN<declared>(std::declval<All>()))>(
           arguments, qualifiedName, std::make_index_sequence<declared>());
-      return [closure, converted = std::move(converted),
-              qualifiedName](const Promise& promise) mutable {
-        detail::invokeAndSettle<takesPromise, typename Traits::Result>(closure, converted, promise,
-                                                                       qualifiedName);
+      return [closure, converted = std::move(converted), qualifiedName, module = std::move(module),
+              promise = std::move(promise)]() mutable {
+        const auto protector = module.lock();
+        if (!protector) return detail::rejectReleased(std::move(promise), qualifiedName);
+        detail::invokeAndSettle<takesPromise, typename Traits::Result>(
+            closure, converted, std::move(promise), qualifiedName);
       };
     };
     functions_.emplace_back(std::move(name), std::move(preparer));

@@ -81,15 +81,12 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   static JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef thisObject,
                                std::size_t argc, const JSValueRef argv[], JSValueRef* exception);
 
+  // On in every build, like the platform's main-thread checks: JavaScriptCore used from another
+  // thread corrupts the engine's heap somewhere far from the call that did it.
   void assertOnJSThread(const char* where) const {
-#ifndef NDEBUG
-    if (!queue_.isCurrent()) {
-      std::fprintf(stderr, "Script host: %s must run on the JS thread\n", where);
-      std::abort();
-    }
-#else
-    (void)where;
-#endif
+    if (queue_.isCurrent()) return;
+    std::fprintf(stderr, "Script host: %s must run on the JS thread\n", where);
+    std::abort();
   }
 
   JSObjectRef makeNativeFunction(NativeMethod method, std::uint32_t module = 0,

@@ -90,11 +90,12 @@ class FileSystemCore {
   const std::string scriptName_;
   const std::string codePrefix_;
   const PathForm form_;
-  const std::shared_ptr<DispatchQueue> queue_;
   // Made on first use, on queue_, and touched only there: the container is known by then.
   std::unique_ptr<FileConfinement> confinement_;
   // The documents and caches folders, held open; every path is opened beneath one of them.
   std::vector<FileDescriptor> rootFolders_;
+  // Last, so that it stops before what its work reads goes.
+  const std::shared_ptr<DispatchQueue> queue_;
 };
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -65,6 +66,23 @@ TEST(RunLoop, RunDrainsTheMainQueueUntilStopped) {
   RunLoop::run();
   poster.join();
   EXPECT_EQ(ran, 100);
+}
+
+TEST(DispatchQueue, ReleasedByItsOwnWorkKeepsRunningWhatIsQueuedThenStops) {
+  auto queue = DispatchQueue::make("net.orvanta.test.self-release");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto after = std::make_shared<std::promise<void>>();
+  auto ranAfter = after->get_future();
+  // The gate keeps the first item from running until both are queued and the test has let go.
+  queue->async([holder = queue, released]() mutable {
+    released.wait();
+    holder.reset();  // the last reference goes here, on the queue's own worker
+  });
+  queue->async([after] { after->set_value(); });
+  queue.reset();
+  release.set_value();
+  EXPECT_EQ(ranAfter.wait_for(5s), std::future_status::ready);
 }
 
 }  // namespace

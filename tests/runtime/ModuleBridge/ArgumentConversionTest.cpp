@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ModuleBridge/ModuleDefinition.h"
+#include "RunFunction.h"
 
 namespace orvanta {
 namespace {
@@ -11,12 +12,9 @@ namespace {
 // Runs a declared function's argument conversion; returns the argument error, or "" when the
 // call would have run.
 std::string conversionError(const AsyncFunctionDefinition& function, ScriptArray arguments) {
-  try {
-    function.prepare(std::move(arguments), "Test.f");
-    return "";
-  } catch (const ArgumentException& e) {
-    return e.code() + ": " + e.reason();
-  }
+  const ScriptSettlement result = testing::runFunction(function, std::move(arguments));
+  if (result.fulfilled) return "";
+  return result.error.code + ": " + result.error.message;
 }
 
 TEST(ArgumentConversion, RejectsWhatDoesNotFitBeforeTheModuleRuns) {
@@ -87,9 +85,7 @@ TEST(ArgumentConversion, ConvertedValuesReachTheClosure) {
   auto& f = d.asyncFunction("f", [](std::int64_t n, ScriptBytes b, std::optional<std::string> s) {
     return ScriptDictionary{{"n", n}, {"b", b}, {"s", s.value_or("none")}};
   });
-  ScriptSettlement result;
-  Promise promise([&](ScriptSettlement s) { result = std::move(s); });
-  f.prepare({-4.0, ScriptArray{1.0, 2.0}}, "Test.f")(promise);
+  const ScriptSettlement result = testing::runFunction(f, {-4.0, ScriptArray{1.0, 2.0}});
   ASSERT_TRUE(result.fulfilled);
   EXPECT_EQ(result.value, ScriptValue(ScriptDictionary{
                               {"n", std::int64_t{-4}}, {"b", ScriptBytes{1, 2}}, {"s", "none"}}));

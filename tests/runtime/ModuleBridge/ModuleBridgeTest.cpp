@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "ModuleBridge/ModuleBridge.h"
@@ -142,6 +143,77 @@ TEST_F(ModuleBridgeTest, ShutdownRunsHooksOffMainAndDrainsWhatTheyPosted) {
   bridge_->shutdown();
   EXPECT_TRUE(record_->hookOffMain);
   EXPECT_TRUE(record_->hookWorkRan);
+  EXPECT_TRUE(module.expired());
+}
+
+// A call that is still running, and one queued behind it, when the bridge lets go of the module.
+class SlowModule : public Module {
+ public:
+  explicit SlowModule(std::weak_ptr<AppContext> context) : Module(std::move(context)) {
+    calls_.reserve(4);  // on the heap, so that a use after the module has gone shows
+  }
+  ModuleDefinition definition() override {
+    ModuleDefinition d;
+    d.scriptName("Slow");
+    d.asyncFunction("count", [this] {
+       gate_->opened.wait();
+       calls_.push_back(1);  // the module's own state, after the bridge has released it
+       return static_cast<std::int64_t>(calls_.size());
+     }).queue(queue_);
+    return d;
+  }
+
+  struct Gate {
+    std::promise<void> opener;
+    std::shared_future<void> opened = opener.get_future().share();
+  };
+  const std::shared_ptr<Gate>& gate() const { return gate_; }
+  const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
+
+ private:
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+  std::vector<int> calls_;
+  std::shared_ptr<DispatchQueue> queue_ = DispatchQueue::make("net.orvanta.test.slow");
+};
+
+class SlowProvider : public ModulesProvider {
+ public:
+  std::vector<ModuleEntry> moduleList() override {
+    return {{moduleClass<SlowModule>(), std::nullopt}};
+  }
+};
+
+TEST(ModuleBridgeLifetime, AModuleReleasedWithWorkOnItsQueueSettlesEachCallOnce) {
+  RunLoop::adoptCurrentThreadAsMain();
+  auto bridge = ModuleBridge::create(std::make_shared<SlowProvider>());
+  std::weak_ptr<SlowModule> module =
+      std::dynamic_pointer_cast<SlowModule>(bridge->appContext()->modules()[0]);
+  const auto gate = module.lock()->gate();
+  const auto queue = module.lock()->queue();  // kept, so the queue outlives the module either way
+
+  std::mutex mutex;  // guards settlements
+  std::vector<std::vector<ScriptSettlement>> settlements(2);
+  for (std::size_t i = 0; i < 2; ++i)
+    bridge->call(0, 0, {}, [&, i](ScriptSettlement s) {
+      std::lock_guard lock(mutex);
+      settlements[i].push_back(std::move(s));
+    });
+  bridge->shutdown();
+  gate->opener.set_value();
+
+  auto settledBoth = [&] {
+    std::lock_guard lock(mutex);
+    return !settlements[0].empty() && !settlements[1].empty();
+  };
+  ASSERT_TRUE(RunLoop::runUntil(settledBoth, 5s));
+  queue->sync([] {});
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(settlements[0].size(), 1u);
+  ASSERT_EQ(settlements[1].size(), 1u);
+  // The running call keeps its module to the end; the one behind it finds the module gone.
+  EXPECT_TRUE(settlements[0][0].fulfilled);
+  EXPECT_EQ(settlements[0][0].value, ScriptValue(std::int64_t{1}));
+  EXPECT_EQ(settlements[1][0].error.code, "ERR_MODULE_RELEASED");
   EXPECT_TRUE(module.expired());
 }
 

@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+
+#include "ScriptHost/ScriptEngine.h"
+
+namespace orvanta {
+namespace {
+
+TEST(ScriptEngineThreadDeathTest, AnEntryPointOffTheJSThreadAbortsInEveryBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto queue = DispatchQueue::make("net.orvanta.test.js");
+  ScriptEngine engine(*queue, std::make_shared<ScriptInbox>(), ScriptRuntime::Options{});
+  EXPECT_DEATH(engine.drainInbox(), "ScriptEngine::drainInbox must run on the JS thread");
+}
+
+}  // namespace
+}  // namespace orvanta
