@@ -31,6 +31,8 @@ struct DispatchQueue::Core {
   std::vector<Delayed> delayed;       // a heap by (due, order)
   unsigned long long nextOrder = 0;
   bool stopping = false;
+  bool workerStarted = false;  // a queue's thread starts with its first work
+  bool running = false;        // the worker is running work
 };
 
 namespace {
@@ -52,9 +54,7 @@ struct CurrentQueueScope {
 }  // namespace
 
 std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label, DispatchQoS qos) {
-  std::shared_ptr<DispatchQueue> queue(new DispatchQueue(std::move(label), qos, false));
-  queue->worker_ = std::thread([core = queue->core_] { core->workerLoop(); });
-  return queue;
+  return std::shared_ptr<DispatchQueue>(new DispatchQueue(std::move(label), qos, false));
 }
 
 const std::shared_ptr<DispatchQueue>& DispatchQueue::main() {
@@ -69,17 +69,27 @@ DispatchQueue::DispatchQueue(std::string label, DispatchQoS qos, bool isMain)
     : label_(std::move(label)), qos_(qos), isMain_(isMain), core_(std::make_shared<Core>(isMain)) {}
 
 DispatchQueue::~DispatchQueue() {
+  bool idle;
   {
     std::lock_guard lock(core_->mutex);
     core_->stopping = true;
+    idle = core_->ready.empty() && !core_->running;
   }
   core_->cv.notify_all();
   if (!worker_.joinable()) return;
-  if (worker_.get_id() == std::this_thread::get_id()) {
-    worker_.detach();  // the worker owns the core and ends once the queued work has run
+  // The worker owns the core and ends once the queued work has run. With nothing queued or
+  // running there is nothing to wait for: it finishes on its own, touching only the core.
+  if (idle || worker_.get_id() == std::this_thread::get_id()) {
+    worker_.detach();
   } else {
     worker_.join();
   }
+}
+
+void DispatchQueue::startWorkerLocked() {
+  if (isMain_ || core_->workerStarted) return;
+  core_->workerStarted = true;
+  worker_ = std::thread([core = core_] { core->workerLoop(); });
 }
 
 bool DispatchQueue::isCurrent() const {
@@ -92,6 +102,7 @@ void DispatchQueue::async(Work work) {
     std::lock_guard lock(core_->mutex);
     core_->ready.push_back(std::move(work));
     core_->hasReady.store(true, std::memory_order_release);
+    startWorkerLocked();
   }
   core_->cv.notify_one();
 }
@@ -102,6 +113,7 @@ void DispatchQueue::asyncAfter(Clock::duration delay, Work work) {
     core_->delayed.push_back({Clock::now() + delay, core_->nextOrder++, std::move(work)});
     std::push_heap(core_->delayed.begin(), core_->delayed.end(),
                    [](const Core::Delayed& a, const Core::Delayed& b) { return laterThan(a, b); });
+    startWorkerLocked();
   }
   core_->cv.notify_one();
 }
@@ -202,6 +214,7 @@ void DispatchQueue::Core::workerLoop() {
     Clock::time_point nextDue;
     {
       std::unique_lock lock(mutex);
+      running = false;
       for (;;) {
         if (popDue(work, nextDue)) break;
         if (stopping) return;
@@ -216,6 +229,7 @@ void DispatchQueue::Core::workerLoop() {
           cv.wait_until(lock, nextDue);
         }
       }
+      running = true;
     }
     work();
   }

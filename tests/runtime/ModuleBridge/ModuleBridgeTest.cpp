@@ -156,6 +156,7 @@ class SlowModule : public Module {
     ModuleDefinition d;
     d.scriptName("Slow");
     d.asyncFunction("count", [this] {
+       std::call_once(gate_->once, [&] { gate_->enterer.set_value(); });
        gate_->opened.wait();
        calls_.push_back(1);  // the module's own state, after the bridge has released it
        return static_cast<std::int64_t>(calls_.size());
@@ -166,6 +167,9 @@ class SlowModule : public Module {
   struct Gate {
     std::promise<void> opener;
     std::shared_future<void> opened = opener.get_future().share();
+    std::once_flag once;
+    std::promise<void> enterer;  // set when the first call starts running
+    std::shared_future<void> entered = enterer.get_future().share();
   };
   const std::shared_ptr<Gate>& gate() const { return gate_; }
   const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
@@ -198,6 +202,7 @@ TEST(ModuleBridgeLifetime, AModuleReleasedWithWorkOnItsQueueSettlesEachCallOnce)
       std::lock_guard lock(mutex);
       settlements[i].push_back(std::move(s));
     });
+  ASSERT_EQ(gate->entered.wait_for(5s), std::future_status::ready);
   bridge->shutdown();
   gate->opener.set_value();
 
