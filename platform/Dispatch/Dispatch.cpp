@@ -33,6 +33,7 @@ struct DispatchQueue::Core {
   bool stopping = false;
   bool workerStarted = false;  // a queue's thread starts with its first work
   bool running = false;        // the worker is running work
+  bool borrowed = false;       // sync() runs work on the caller's thread; the worker waits
 };
 
 namespace {
@@ -73,7 +74,7 @@ DispatchQueue::~DispatchQueue() {
   {
     std::lock_guard lock(core_->mutex);
     core_->stopping = true;
-    idle = core_->ready.empty() && !core_->running;
+    idle = core_->ready.empty() && !core_->running && !core_->borrowed;
   }
   core_->cv.notify_all();
   if (!worker_.joinable()) return;
@@ -121,6 +122,32 @@ void DispatchQueue::asyncAfter(Clock::duration delay, Work work) {
 void DispatchQueue::sync(Work work) {
   if (isCurrent()) {
     work();
+    return;
+  }
+  // A queue that has never had work has nothing to wait for: the work runs here, as the queue's
+  // own, rather than on a thread started for it alone. Work that arrives meanwhile waits.
+  bool borrow = false;
+  if (!isMain_) {
+    std::lock_guard lock(core_->mutex);
+    borrow = !core_->workerStarted && !core_->borrowed;
+    core_->borrowed = borrow;
+  }
+  if (borrow) {
+    std::exception_ptr failure;
+    {
+      CurrentQueueScope scope(core_.get());
+      try {
+        work();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    {
+      std::lock_guard lock(core_->mutex);
+      core_->borrowed = false;
+    }
+    core_->cv.notify_all();
+    if (failure) std::rethrow_exception(failure);
     return;
   }
   std::mutex doneMutex;
@@ -216,11 +243,13 @@ void DispatchQueue::Core::workerLoop() {
       std::unique_lock lock(mutex);
       running = false;
       for (;;) {
+        cv.wait(lock, [&] { return !borrowed; });
         if (popDue(work, nextDue)) break;
         if (stopping) return;
         lock.unlock();
         spinForWork(nextDue);
         lock.lock();
+        if (borrowed) continue;
         if (popDue(work, nextDue)) break;
         if (stopping) return;
         if (nextDue == Clock::time_point::max()) {
