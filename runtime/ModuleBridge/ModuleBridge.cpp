@@ -66,18 +66,16 @@ void ModuleBridge::shutdown() {
   for (const auto& entry : entries_)
     if (entry.definition.destroyHook()) hooks.push_back(entry.definition.destroyHook());
 
-  std::atomic<bool> hooksDone{false};
-  std::thread bridgeThread([&] {
+  // Set by a marker the bridge thread posts to the main queue after the last hook: it runs after
+  // everything the hooks posted there, and its posting wakes the main queue at once.
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread bridgeThread([&hooks, done] {
     for (const auto& hook : hooks) hook();
-    hooksDone = true;
+    DispatchQueue::main()->async([done] { *done = true; });
   });
   // The hooks may post to the main queue and wait for it, so it keeps running meanwhile.
-  RunLoop::runUntil([&] { return hooksDone.load(); }, std::chrono::hours(24));
+  RunLoop::runUntil([&] { return done->load(); }, std::chrono::hours(24));
   bridgeThread.join();
-  // Everything the hooks posted was queued before this marker; once it runs, that work has run.
-  std::atomic<bool> drained{false};
-  DispatchQueue::main()->async([&] { drained = true; });
-  RunLoop::runUntil([&] { return drained.load(); }, std::chrono::hours(24));
 
   setEventSink(nullptr);
   context_->modules_.clear();
