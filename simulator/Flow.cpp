@@ -2,111 +2,313 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <initializer_list>
-#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "Foundation/FileConfinement.h"
+#include "simulator/FlowText.h"
 
 namespace orvanta {
 
 namespace {
 
-using json = nlohmann::json;
+using Kind = FlowStep::Kind;
 
 // Far above any flow a person writes; keeps a wrong file (a video, a device) from being read whole.
 constexpr std::uintmax_t kMaximumFlowBytes = 1024 * 1024;
+// A step that waits longer than an hour is a mistake, not a flow.
+constexpr double kMaximumTimeoutSeconds = 3600;
+// Points and factors beyond this are typing errors; they would only overflow the geometry.
+constexpr double kMaximumMagnitude = 1e6;
+constexpr std::size_t kMaximumPicks = 100;
+constexpr std::size_t kMaximumScreenshotName = 200;
+
+struct StepKeyword {
+  const char* keyword;
+  Kind kind;
+};
+constexpr StepKeyword kKeywords[] = {
+    {"tapOn", Kind::tapOn},
+    {"pan", Kind::pan},
+    {"pinch", Kind::pinch},
+    {"swipeDown", Kind::swipeDown},
+    {"pick", Kind::pick},
+    {"cancel", Kind::cancel},
+    {"waitFor", Kind::waitFor},
+    {"assertVisible", Kind::assertVisible},
+    {"assertNotVisible", Kind::assertNotVisible},
+    {"takeScreenshot", Kind::takeScreenshot},
+    {"exit", Kind::exit},
+};
+
+std::optional<Kind> kindNamed(const std::string& keyword) {
+  for (const auto& k : kKeywords)
+    if (keyword == k.keyword) return k.kind;
+  return std::nullopt;
+}
+
+bool takesNothing(Kind kind) {
+  return kind == Kind::swipeDown || kind == Kind::cancel || kind == Kind::exit;
+}
 
 [[noreturn]] void fail(const std::string& message) {
   throw Flow::Error("flow: " + message);
 }
 
-[[noreturn]] void failStep(std::size_t number, const std::string& message) {
-  fail("step " + std::to_string(number) + " " + message);
-}
-
-// Whether every key of the object is one of `keys`.
-bool hasOnly(const json& object, std::initializer_list<const char*> keys) {
-  for (const auto& [key, value] : object.items()) {
-    bool known = false;
-    for (const char* k : keys) known = known || key == k;
-    if (!known) return false;
+// Messages name a step by its number and, once known, its keyword.
+class StepContext {
+ public:
+  explicit StepContext(std::size_t number) : number_(number) {}
+  void setKeyword(std::string keyword) { keyword_ = std::move(keyword); }
+  [[noreturn]] void fail(const std::string& message) const {
+    std::string name = "step " + std::to_string(number_);
+    if (!keyword_.empty()) name += " (" + keyword_ + ")";
+    orvanta::fail(name + " " + message);
   }
-  return true;
+
+ private:
+  std::size_t number_;
+  std::string keyword_;
+};
+
+std::string scalarText(const YAML::Node& node, const StepContext& step, const char* what) {
+  if (!node.IsScalar()) step.fail("needs " + std::string(what) + " as a string");
+  return node.Scalar();
 }
 
-std::string stringAt(const json& object, const char* key, std::size_t number) {
-  const auto it = object.find(key);
-  if (it == object.end()) return {};
-  if (!it->is_string()) failStep(number, std::string("needs a string for \"") + key + "\"");
-  return it->get<std::string>();
+std::string nonEmptyText(const YAML::Node& node, const StepContext& step, const char* what) {
+  std::string text = scalarText(node, step, what);
+  if (text.empty()) step.fail("needs " + std::string(what) + " that is not empty");
+  return text;
+}
+
+// Numbers are read by hand: yaml-cpp's own conversion goes through a stream, which takes "1e400"
+// for infinity on some libraries and leaves the rest unread on others.
+double number(const YAML::Node& node, const StepContext& step, const char* what) {
+  if (!node.IsScalar()) step.fail("needs " + std::string(what) + " as a number");
+  const std::string& text = node.Scalar();
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  double value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (error != std::errc() || stop != end || begin == end || !std::isfinite(value) ||
+      std::fabs(value) > kMaximumMagnitude)
+    step.fail("needs " + std::string(what) + " as a number from -1000000 to 1000000");
+  return value;
+}
+
+std::size_t wholeNumber(const YAML::Node& node, const StepContext& step, const char* what) {
+  std::size_t value = 0;
+  const std::string text = node.IsScalar() ? node.Scalar() : std::string();
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value > 10000)
+    step.fail("needs " + std::string(what) + " as a whole number from 0 to 10000");
+  return value;
+}
+
+// The keys of a map, checked against what it may hold.
+std::set<std::string> keysOf(const YAML::Node& map, std::initializer_list<const char*> allowed,
+                             const StepContext& step, const char* what) {
+  std::set<std::string> keys;
+  for (const auto& entry : map) {
+    if (!entry.first.IsScalar())
+      step.fail("has a key in " + std::string(what) + " that is not a string");
+    const std::string key = entry.first.Scalar();
+    bool known = false;
+    for (const char* a : allowed) known = known || key == a;
+    if (!known) step.fail("has " + quoted(key) + " in " + what + ", which it does not take");
+    if (!keys.insert(key).second) step.fail("has " + quoted(key) + " twice in " + what);
+  }
+  return keys;
 }
 
 std::filesystem::path pickPath(const std::string& relative, const FileConfinement& folder,
-                               std::size_t number) {
+                               const StepContext& step) {
   const std::filesystem::path given(relative);
   if (relative.empty() || given.is_absolute() || relative.find('\0') != std::string::npos)
-    failStep(number, "needs a pick path relative to the flow's folder");
+    step.fail("needs a path relative to the flow's folder");
   const auto resolution = folder.resolve((folder.root(0) / given).string());
   if (resolution.status == FileConfinement::Status::outside)
-    failStep(number, "picks a file outside the flow's folder");
+    step.fail("picks a file outside the flow's folder");
   struct stat st {};
   if (resolution.status != FileConfinement::Status::inside || !resolution.exists ||
       ::stat(resolution.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    failStep(number, "picks something that is not a file");
+    step.fail("picks something that is not a file");
   return resolution.path;
 }
 
-FlowStep parseStep(const json& entry, std::size_t number, const FileConfinement& folder) {
-  if (!entry.is_object()) failStep(number, "is not an object");
+bool isClassName(const std::string& name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  for (const char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+void checkScreenshotName(const std::string& name, const StepContext& step) {
+  bool printable = true;
+  for (const char c : name)
+    printable = printable && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+  if (name.empty() || name.size() > kMaximumScreenshotName || !printable ||
+      name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+      name.find("..") != std::string::npos)
+    step.fail("needs a file name of 1 to 200 characters without a path separator or \"..\"");
+}
+
+std::string formatNumber(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+void readArgument(FlowStep& step, const YAML::Node& value, const FileConfinement& folder,
+                  const StepContext& context) {
+  switch (step.kind) {
+    case Kind::tapOn:
+      if (value.IsMap()) {
+        const auto keys = keysOf(value, {"text", "index"}, context, "its map");
+        if (!keys.count("text")) context.fail("needs a text to tap on");
+        step.target = nonEmptyText(value["text"], context, "a text");
+        if (keys.count("index")) step.index = wholeNumber(value["index"], context, "the index");
+        step.text = "tapOn: {text: " + step.target + ", index: " + std::to_string(step.index) + "}";
+      } else {
+        step.target = nonEmptyText(value, context, "a text to tap on");
+        step.text = "tapOn: " + step.target;
+      }
+      return;
+    case Kind::pan: {
+      if (!value.IsMap()) context.fail("needs a map {on: LABEL, dx: X, dy: Y}");
+      const auto keys = keysOf(value, {"on", "dx", "dy"}, context, "its map");
+      if (!keys.count("on")) context.fail("needs \"on\": the label of the scroll view");
+      step.target = nonEmptyText(value["on"], context, "the label of a scroll view");
+      if (keys.count("dx")) step.translation.x = number(value["dx"], context, "dx");
+      if (keys.count("dy")) step.translation.y = number(value["dy"], context, "dy");
+      step.text = "pan: {on: " + step.target + ", dx: " + formatNumber(step.translation.x) +
+                  ", dy: " + formatNumber(step.translation.y) + "}";
+      return;
+    }
+    case Kind::pinch: {
+      if (!value.IsMap()) context.fail("needs a map {on: LABEL, scale: S, at: [X, Y]}");
+      const auto keys = keysOf(value, {"on", "scale", "at"}, context, "its map");
+      if (!keys.count("on")) context.fail("needs \"on\": the label of the scroll view");
+      if (!keys.count("scale")) context.fail("needs a scale");
+      step.target = nonEmptyText(value["on"], context, "the label of a scroll view");
+      step.scale = number(value["scale"], context, "the scale");
+      if (!(step.scale > 0)) context.fail("needs a scale that is a positive, finite number");
+      step.text = "pinch: {on: " + step.target + ", scale: " + formatNumber(step.scale);
+      if (keys.count("at")) {
+        const auto at = value["at"];
+        if (!at.IsSequence() || at.size() != 2) context.fail("needs \"at\" as [X, Y]");
+        step.location =
+            CGPoint{number(at[0], context, "X in \"at\""), number(at[1], context, "Y in \"at\"")};
+        step.text += ", at: [" + formatNumber(step.location->x) + ", " +
+                     formatNumber(step.location->y) + "]";
+      }
+      step.text += "}";
+      return;
+    }
+    case Kind::pick: {
+      std::vector<std::string> given;
+      if (value.IsSequence()) {
+        if (value.size() == 0 || value.size() > kMaximumPicks) context.fail("needs 1 to 100 paths");
+        for (const auto& entry : value) given.push_back(scalarText(entry, context, "each path"));
+      } else {
+        given.push_back(scalarText(value, context, "a path"));
+      }
+      std::string list;
+      for (const auto& path : given) {
+        step.files.push_back(pickPath(path, folder, context));
+        list += (list.empty() ? "" : ", ") + path;
+      }
+      step.text = "pick: " + (value.IsSequence() ? "[" + list + "]" : list);
+      return;
+    }
+    case Kind::waitFor:
+      step.target = scalarText(value, context, "a view controller class");
+      if (!isClassName(step.target)) context.fail("needs a view controller's class name");
+      step.text = "waitFor: " + step.target;
+      return;
+    case Kind::assertVisible:
+    case Kind::assertNotVisible:
+      step.target = nonEmptyText(value, context, "a text to look for");
+      step.text = std::string(flowStepKeyword(step.kind)) + ": " + step.target;
+      return;
+    case Kind::takeScreenshot:
+      step.target = scalarText(value, context, "a file name");
+      checkScreenshotName(step.target, context);
+      step.text = "takeScreenshot: " + step.target;
+      return;
+    case Kind::swipeDown:
+    case Kind::cancel:
+    case Kind::exit:
+      if (!value.IsNull()) context.fail("takes nothing");
+      step.text = flowStepKeyword(step.kind);
+      return;
+  }
+}
+
+FlowStep parseStep(const YAML::Node& entry, std::size_t number, const FileConfinement& folder) {
+  StepContext context(number);
   FlowStep step;
   step.number = number;
-  const std::string screen = stringAt(entry, "screen", number);
-  const std::string action = stringAt(entry, "action", number);
-  if (screen.empty()) {
-    if (!hasOnly(entry, {"action"})) failStep(number, "has a key an exit step does not take");
-    if (action != "exit") failStep(number, "needs a \"screen\", or is {\"action\": \"exit\"}");
-    step.action = FlowStep::Action::exit;
+  if (entry.IsScalar()) {
+    const auto kind = kindNamed(entry.Scalar());
+    if (!kind) context.fail("is not a step: " + quoted(oneLine(entry.Scalar())));
+    context.setKeyword(entry.Scalar());
+    step.kind = *kind;
+    if (!takesNothing(*kind)) context.fail("needs a value: write \"" + entry.Scalar() + ": ...\"");
+    step.text = entry.Scalar();
     return step;
   }
-  if (screen == "documentPicker") {
-    if (!hasOnly(entry, {"screen", "action", "pick"}))
-      failStep(number, "has a key other than screen, pick and action");
-    step.screen = FlowStep::Screen::documentPicker;
-    const bool picks = entry.contains("pick");
-    if (picks == !action.empty())
-      failStep(number, "needs either \"pick\" or \"action\": \"cancel\" for a documentPicker");
-    if (!picks && action != "cancel")
-      failStep(number, "has an action a documentPicker does not take; use \"cancel\"");
-    step.action = picks ? FlowStep::Action::pick : FlowStep::Action::cancel;
-    if (picks) step.pick = pickPath(stringAt(entry, "pick", number), folder, number);
-    return step;
+  if (!entry.IsMap()) context.fail("is neither a step name nor a map with one step");
+  std::optional<Kind> kind;
+  YAML::Node value;
+  std::optional<YAML::Node> timeout;
+  for (const auto& pair : entry) {
+    if (!pair.first.IsScalar()) context.fail("has a key that is not a string");
+    const std::string key = pair.first.Scalar();
+    if (key == "timeout") {
+      if (timeout) context.fail("has \"timeout\" twice");
+      timeout = pair.second;
+      continue;
+    }
+    const auto named = kindNamed(key);
+    if (!named) {
+      if (key == "screen" || key == "action")
+        context.fail(
+            "is written the old way ({screen, action}); steps are now tapOn, pick, "
+            "cancel, exit and the like");
+      context.fail("has " + quoted(oneLine(key)) + ", which is not a step");
+    }
+    if (kind) context.fail("has more than one step in it");
+    kind = named;
+    value = pair.second;
+    context.setKeyword(key);
   }
-  if (screen == "shareSheet") {
-    if (!hasOnly(entry, {"screen", "action"}))
-      failStep(number, "has a key other than screen and action");
-    if (action != "dismiss") failStep(number, "needs \"action\": \"dismiss\" for a shareSheet");
-    step.screen = FlowStep::Screen::shareSheet;
-    step.action = FlowStep::Action::dismiss;
-    return step;
+  if (!kind) context.fail("has no step in it");
+  step.kind = *kind;
+  readArgument(step, value, folder, context);
+  if (timeout) {
+    const double seconds = orvanta::number(*timeout, context, "the timeout");
+    if (!(seconds > 0) || seconds > kMaximumTimeoutSeconds)
+      context.fail("needs a timeout of more than 0 and at most 3600 seconds");
+    step.timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
   }
-  failStep(number, "names a screen the simulated user does not know");
+  step.text = oneLine(step.text);
+  return step;
 }
 
 }  // namespace
 
-const char* flowScreenName(FlowStep::Screen screen) {
-  switch (screen) {
-    case FlowStep::Screen::documentPicker:
-      return "documentPicker";
-    case FlowStep::Screen::shareSheet:
-      return "shareSheet";
-    case FlowStep::Screen::none:
-      return "no screen";
-  }
-  return "no screen";
+const char* flowStepKeyword(FlowStep::Kind kind) {
+  for (const auto& k : kKeywords)
+    if (k.kind == kind) return k.keyword;
+  return "step";
 }
 
 Flow Flow::load(const std::filesystem::path& file) {
@@ -121,28 +323,54 @@ Flow Flow::load(const std::filesystem::path& file) {
   std::stringstream text;
   text << in.rdbuf();
   if (!in && !in.eof()) fail("cannot read the flow file");
-  return parse(text.str(), absolute.parent_path());
+  Flow flow = parse(text.str(), absolute.parent_path());
+  if (const auto stem = absolute.stem().string(); !stem.empty()) flow.name = oneLine(stem);
+  return flow;
 }
 
 Flow Flow::parse(const std::string& text, const std::filesystem::path& folder) {
-  json document;
+  std::vector<YAML::Node> documents;
   try {
-    document = json::parse(text);
-  } catch (const json::parse_error& e) {
-    fail("not valid JSON at byte " + std::to_string(e.byte));
+    documents = YAML::LoadAll(text);
+  } catch (const YAML::Exception& e) {
+    // yaml-cpp counts lines and columns from 0.
+    fail("not valid YAML at line " + std::to_string(e.mark.line + 1) + ", column " +
+         std::to_string(e.mark.column + 1) + ": " + oneLine(e.msg));
   }
-  if (!document.is_object() || !document.contains("steps") || !document["steps"].is_array())
-    fail("needs an object with a \"steps\" array");
-  if (!hasOnly(document, {"steps"})) fail("has a key other than \"steps\"");
+  if (documents.size() > 1) fail("holds more than one YAML document");
+  const YAML::Node document = documents.empty() ? YAML::Node() : documents.front();
+  if (!document.IsMap()) fail("needs a map with a \"steps\" list");
+  Flow flow;
+  std::optional<YAML::Node> stepsEntry;
+  bool hasCarrier = false;
+  for (const auto& entry : document) {
+    const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
+    if (key == "steps" && !stepsEntry) {
+      stepsEntry = entry.second;
+    } else if (key == "carrier" && !hasCarrier) {
+      hasCarrier = true;
+      if (!entry.second.IsMap()) fail("needs \"carrier\" as a map");
+      flow.carrier = entry.second;
+    } else {
+      fail("has " + quoted(oneLine(key)) +
+           " at the top, where only \"steps\" and \"carrier\" belong, each once");
+    }
+  }
+  if (!stepsEntry || !stepsEntry->IsSequence()) fail("needs a map with a \"steps\" list");
+  const YAML::Node& steps = *stepsEntry;
 
   const FileConfinement confinement({folder});
   if (!confinement.rootsExist()) fail("cannot read the flow's folder");
-  Flow flow;
-  const auto& steps = document["steps"];
+  std::set<std::string> screenshots;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     flow.steps.push_back(parseStep(steps[i], i + 1, confinement));
-    if (flow.steps.back().action == FlowStep::Action::exit && i + 1 != steps.size())
-      failStep(i + 1, "is an exit, which may only be the last step");
+    const FlowStep& step = flow.steps.back();
+    if (step.kind == Kind::exit && i + 1 != steps.size())
+      fail("step " + std::to_string(i + 1) + " (exit) is not the last step, which exit must be");
+    // A second screenshot of the same name would overwrite the first.
+    if (step.kind == Kind::takeScreenshot && !screenshots.insert(step.target).second)
+      fail("step " + std::to_string(i + 1) + " (takeScreenshot) reuses the name " +
+           quoted(step.target));
   }
   return flow;
 }

@@ -1,38 +1,77 @@
 #pragma once
-// A flow: what the simulated user does, as an ordered list of steps in a JSON file. Each step
-// answers the next system screen that appears, and says which screen that must be:
+// A flow: what the simulated user does, step by step, as a YAML file (JSON is YAML too):
 //
-//   {"steps": [
-//     {"screen": "documentPicker", "pick": "fixtures/report.pdf"},
-//     {"screen": "documentPicker", "action": "cancel"},
-//     {"screen": "shareSheet", "action": "dismiss"},
-//     {"action": "exit"}
-//   ]}
+//   steps:
+//     - tapOn: Pick a document            # or tapOn: {text: Pick a document, index: 1}
+//     - pick: fixtures/report.pdf         # or pick: [a.pdf, b.pdf]
+//     - waitFor: UIActivityViewController
+//     - assertVisible: Shared report.pdf
+//     - pan: {on: Photo, dx: 40, dy: -120}
+//     - pinch: {on: Photo, scale: 2, at: [120, 300]}
+//     - takeScreenshot: shared
+//     - swipeDown
+//     - cancel
+//     - exit
+//   carrier: {...}                        # read by whoever plays the carrier; kept as it is
 //
-// A pick names a regular file by a path relative to the flow file's folder, and must stay inside
-// that folder (links included). {"action": "exit"} may only be the last step. Unknown keys are
-// refused, so that a misspelt step fails at launch instead of doing something else.
+// A step is a string (the steps that take nothing) or a map with one step key, which may also
+// hold `timeout: SECONDS` for how long the step waits for its target (5 s without). Everything is
+// checked here, before launch, so that a misspelt step, a pick outside the flow's folder or a
+// screenshot name that would leave its folder stops the run before anything happens: unknown
+// keys are refused, picks must name regular files inside the flow file's folder (links
+// included), `exit` may only be the last step.
 
+#include <yaml-cpp/yaml.h>
+
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "CoreGraphics/CGGeometry.h"
+
 namespace orvanta {
 
 struct FlowStep {
-  enum class Screen { documentPicker, shareSheet, none };
-  enum class Action { pick, cancel, dismiss, exit };
+  enum class Kind {
+    tapOn,
+    pan,
+    pinch,
+    swipeDown,
+    pick,
+    cancel,
+    waitFor,
+    assertVisible,
+    assertNotVisible,
+    takeScreenshot,
+    exit,
+  };
 
-  std::size_t number = 0;  // from 1, as the step is named in messages
-  Screen screen = Screen::none;
-  Action action = Action::exit;
-  std::filesystem::path pick;  // for Action::pick: the file's real path
+  static constexpr std::chrono::milliseconds defaultTimeout{5000};
+
+  std::size_t number = 0;  // from 1, as the step is named in messages and the report
+  std::string text;        // one line naming the step: "tapOn: Share", "pan: {on: Photo, ...}"
+  Kind kind = Kind::exit;
+  // What the step is about: the text to tap or look for, the label of the scroll view, the view
+  // controller class, the screenshot's name.
+  std::string target;
+  std::size_t index = 0;            // tapOn: which match, counting from the front-most
+  CGPoint translation{0, 0};        // pan
+  CGFloat scale = 1;                // pinch
+  std::optional<CGPoint> location;  // pinch: in the scroll view's coordinates; its centre if absent
+  std::vector<std::filesystem::path> files;  // pick: the files' real paths
+  std::chrono::milliseconds timeout = defaultTimeout;
 };
 
 struct Flow {
   std::vector<FlowStep> steps;
+  // The top-level `carrier` map, untouched; a null node when the flow has none.
+  YAML::Node carrier;
+  // The flow file's name without its extension, as the report names its suite.
+  std::string name = "flow";
 
   // A flow file that cannot be read or is not a flow. The message is one line that names the
   // step and what is wrong with it.
@@ -47,7 +86,7 @@ struct Flow {
   static Flow parse(const std::string& text, const std::filesystem::path& folder);
 };
 
-// How a screen is named in flows and messages: "documentPicker", "shareSheet".
-const char* flowScreenName(FlowStep::Screen screen);
+// How a step kind is spelt in flows: "tapOn", "assertNotVisible".
+const char* flowStepKeyword(FlowStep::Kind kind);
 
 }  // namespace orvanta

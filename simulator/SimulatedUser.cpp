@@ -1,161 +1,293 @@
 #include "simulator/SimulatedUser.h"
 
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 
-#include "Dispatch/Dispatch.h"
 #include "UIKit/UIActivityViewController.h"
 #include "UIKit/UIApplication.h"
-#include "UIKit/UIDocumentPickerViewController.h"
+#include "UIKit/UISystemPicker.h"
+#include "UIKit/UIView.h"
+#include "UIKit/UIViewController.h"
+#include "simulator/FlowText.h"
+#include "simulator/Gestures.h"
+#include "simulator/ScreenQuery.h"
 
 namespace orvanta {
 
 namespace {
 
-using namespace std::chrono_literals;
+using Kind = FlowStep::Kind;
 
-// How long a person takes to answer a screen that has come up. Never a mere turn of the main
-// queue: the app may still have calls on their way when its screen appears (a second request
-// while the first is open), and those must meet the screen still up, as they would on a device.
-constexpr auto kReactionTime = 100ms;
-// How often a person glances back at a screen that something else still covers.
-constexpr auto kGlanceInterval = 20ms;
-
-FlowStep::Screen screenOf(const UIViewController& controller) {
-  if (dynamic_cast<const UIDocumentPickerViewController*>(&controller))
-    return FlowStep::Screen::documentPicker;
-  if (dynamic_cast<const UIActivityViewController*>(&controller))
-    return FlowStep::Screen::shareSheet;
-  return FlowStep::Screen::none;
+std::string secondsText(std::chrono::milliseconds timeout) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g s", timeout.count() / 1000.0);
+  return text;
 }
 
-FlowStep::Action defaultAction(FlowStep::Screen screen) {
-  return screen == FlowStep::Screen::shareSheet ? FlowStep::Action::dismiss
-                                                : FlowStep::Action::cancel;
-}
-
-// Presented, or on its way there.
-bool isOnScreen(const UIViewController& screen) {
-  return screen.presentingViewController() || screen.isBeingPresented();
+// The screen in front, when a person could answer it now.
+std::shared_ptr<UIViewController> answerableSystemScreen() {
+  auto screen = frontMostPresentedController();
+  if (!screen || !UISystemScreenIsAnswerable(*screen)) return nullptr;
+  return screen;
 }
 
 }  // namespace
 
-SimulatedUser::SimulatedUser(std::optional<Flow> flow) : flow_(std::move(flow)) {}
+SimulatedUser::SimulatedUser(Settings settings) : settings_(std::move(settings)) {
+  if (settings_.flow) outcomes_.resize(settings_.flow->steps.size());
+}
 
-void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& application) {
-  dispatchAssertMainThread(__PRETTY_FUNCTION__);
-  const auto& launch = application->launchArguments();
-  if (launch.screenshots) {
-    // Views are not drawn yet, so there is nothing to capture; saying so beats an empty folder.
-    std::fprintf(stderr, "Orvanta: --screenshots is not available in this build\n");
-    application->terminateWithStatus(2);
-    return;
-  }
-  std::optional<Flow> flow;
-  if (launch.flow) {
-    try {
-      flow = Flow::load(*launch.flow);
-    } catch (const Flow::Error& error) {
-      std::fprintf(stderr, "Orvanta: %s\n", error.what());
-      application->terminateWithStatus(2);
-      return;
-    }
-  }
-  auto user = std::make_shared<SimulatedUser>(std::move(flow));
-  UISystemScreenUser::setCurrent(user);
-  application->addWillTerminateObserver([] { UISystemScreenUser::setCurrent(nullptr); });
-  user->begin();
+SimulatedUser::~SimulatedUser() {
+  if (observer_) RunLoop::removeObserver(observer_);
 }
 
 void SimulatedUser::begin() {
-  endIfDone();
-}
-
-bool SimulatedUser::exitIsNext() const {
-  return flow_ && next_ < flow_->steps.size() &&
-         flow_->steps[next_].action == FlowStep::Action::exit;
-}
-
-void SimulatedUser::systemScreenWillAppear(const std::shared_ptr<UIViewController>& screen) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
-  if (ended_ || !screen) return;
-  const auto kind = screenOf(*screen);
-  if (kind == FlowStep::Screen::none) return;  // not one this user knows how to answer
+  runStart_ = Clock::now();
+  observer_ = RunLoop::addBeforeWaitingObserver([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->pump();
+  });
+  pump();
+}
 
-  Answer answer{defaultAction(kind), {}};
-  if (flow_ && next_ < flow_->steps.size() && !exitIsNext()) {
-    const FlowStep& step = flow_->steps[next_];
-    if (step.screen != kind) {
-      endRun(1, "flow step " + std::to_string(step.number) + " expected a " +
-                    flowScreenName(step.screen) + ", but a " + flowScreenName(kind) + " appeared");
+void SimulatedUser::systemScreenWillAppear(const std::shared_ptr<UIViewController>&) {
+  // Nothing to do at once: the screen is answered once it is up, which pump sees.
+}
+
+bool SimulatedUser::flowIsRunning() const {
+  return settings_.flow && next_ < settings_.flow->steps.size();
+}
+
+void SimulatedUser::pump() {
+  if (ended_) return;
+  while (!ended_ && flowIsRunning()) {
+    const FlowStep& step = settings_.flow->steps[next_];
+    const auto now = Clock::now();
+    if (started_ != next_) {
+      started_ = next_;
+      stepStart_ = now;
+      missing_.clear();
+      // The one timer: it only makes the step look once more when its time is up.
+      DispatchQueue::main()->asyncAfter(step.timeout, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->pump();
+      });
+    }
+    // A person looks once the app has settled: calls the script has made are on the main queue
+    // by then, so the screen they meet is the one the app means to show.
+    Progress progress = Progress::waiting;
+    if (RunLoop::otherQueuesAreIdle()) {
+      try {
+        progress = attempt(step);
+      } catch (const StepFailure& failure) {
+        return failStep(failure.what);
+      }
+    } else if (missing_.empty()) {
+      missing_ = "the app never settled";
+    }
+    if (progress == Progress::waiting) {
+      if (now - stepStart_ >= step.timeout)
+        failStep((missing_.empty() ? "it could not be done" : missing_) + " after " +
+                 secondsText(step.timeout));
       return;
     }
+    auto& outcome = outcomes_[next_];
+    outcome.status = FlowStepOutcome::Status::passed;
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - stepStart_).count();
     ++next_;
-    answer = {step.action, step.pick};
+    if (step.kind == Kind::exit) return endRun(0);
   }
-  forgetScreensThatAreGone();
-  answered_.push_back(screen);
-  DispatchQueue::main()->asyncAfter(
-      kReactionTime,
-      [weak = weak_from_this(), screen = std::weak_ptr(screen), answer = std::move(answer)] {
-        if (auto self = weak.lock()) self->answerWhenAnswerable(screen, answer);
-      });
+  if (!ended_ && RunLoop::otherQueuesAreIdle()) answerWithDefaults();
 }
 
-void SimulatedUser::answerWhenAnswerable(std::weak_ptr<UIViewController> weakScreen,
-                                         Answer answer) {
-  auto screen = weakScreen.lock();
-  if (ended_ || !screen) return;
-  // The app took the screen away before anyone touched it.
-  if (!isOnScreen(*screen)) return endIfDone();
-  if (!UISystemScreenIsAnswerable(*screen)) {
-    // A presentation finishes on the next turn; a covering screen takes as long as it takes.
-    auto retry = [weak = weak_from_this(), weakScreen, answer]() {
-      if (auto self = weak.lock()) self->answerWhenAnswerable(weakScreen, answer);
-    };
-    if (screen->isBeingPresented())
-      DispatchQueue::main()->async(std::move(retry));
-    else
-      DispatchQueue::main()->asyncAfter(kGlanceInterval, std::move(retry));
-    return;
+SimulatedUser::Progress SimulatedUser::attempt(const FlowStep& step) {
+  switch (step.kind) {
+    case Kind::tapOn:
+      return tapOn(step);
+    case Kind::pan:
+    case Kind::pinch:
+      return scroll(step);
+    case Kind::swipeDown:
+      return swipeDown(step);
+    case Kind::pick:
+      return pick(step);
+    case Kind::cancel:
+      return cancel(step);
+    case Kind::waitFor:
+      return waitFor(step);
+    case Kind::assertVisible:
+      return assertVisible(step, true);
+    case Kind::assertNotVisible:
+      return assertVisible(step, false);
+    case Kind::takeScreenshot:
+      return takeScreenshot(step);
+    case Kind::exit:
+      missing_ = "a presentation was still in progress";
+      return transitionInProgress() ? Progress::waiting : Progress::done;
   }
-  this->answer(*screen, answer);
-  endIfDone();
+  return Progress::waiting;
 }
 
-void SimulatedUser::answer(UIViewController& screen, const Answer& answer) {
-  if (auto* picker = dynamic_cast<UIDocumentPickerViewController*>(&screen)) {
-    if (answer.action == FlowStep::Action::pick)
-      picker->userPickDocumentsAtURLs({NSURL::fileURLWithPath(answer.pick.string())});
-    else
-      picker->userCancel();
-    return;
+SimulatedUser::Progress SimulatedUser::tapOn(const FlowStep& step) {
+  missing_ = "no visible, enabled view shows " + quoted(step.target);
+  if (transitionInProgress()) return Progress::waiting;
+  std::vector<std::shared_ptr<UIView>> candidates;
+  for (auto& view : visibleViewsShowing(step.target))
+    if (acceptsTouches(*view)) candidates.push_back(std::move(view));
+  if (candidates.size() <= step.index) {
+    if (step.index > 0)
+      missing_ = "fewer than " + std::to_string(step.index + 1) + " visible, enabled views show " +
+                 quoted(step.target);
+    return Progress::waiting;
   }
-  if (auto* sheet = dynamic_cast<UIActivityViewController*>(&screen)) sheet->userDismiss();
+  tapView(*candidates[step.index]);
+  return Progress::done;
 }
 
-void SimulatedUser::endIfDone() {
-  if (ended_ || !exitIsNext()) return;
-  forgetScreensThatAreGone();
-  if (answered_.empty()) return endRun(0, "");
-  // Still going away: look again shortly.
-  DispatchQueue::main()->asyncAfter(kGlanceInterval, [weak = weak_from_this()] {
-    if (auto self = weak.lock()) self->endIfDone();
-  });
+SimulatedUser::Progress SimulatedUser::scroll(const FlowStep& step) {
+  missing_ = "no visible view is labelled " + quoted(step.target);
+  if (transitionInProgress()) return Progress::waiting;
+  const auto views = visibleViewsShowing(step.target);
+  if (views.empty()) return Progress::waiting;
+  const ScrollOutcome outcome = step.kind == Kind::pan
+                                    ? panView(views, step.translation)
+                                    : pinchView(views, step.scale, step.location);
+  if (outcome == ScrollOutcome::notAScrollView)
+    throw StepFailure{"the view labelled " + quoted(step.target) + " is not a scroll view"};
+  return Progress::done;
 }
 
-void SimulatedUser::forgetScreensThatAreGone() {
-  std::erase_if(answered_, [](const std::weak_ptr<UIViewController>& weak) {
-    auto screen = weak.lock();
-    return !screen || !isOnScreen(*screen);
-  });
+SimulatedUser::Progress SimulatedUser::swipeDown(const FlowStep&) {
+  missing_ = "no sheet was up to swipe down";
+  if (transitionInProgress()) return Progress::waiting;
+  auto screen = frontMostPresentedController();
+  if (!screen || !screen->presentingViewController()) return Progress::waiting;
+  // A system screen hears the swipe as its own way out.
+  if (auto* picker = dynamic_cast<UISystemPicker*>(screen.get())) {
+    if (!UISystemScreenIsAnswerable(*screen)) return Progress::waiting;
+    picker->userCancel();
+    return Progress::done;
+  }
+  if (auto* sheet = dynamic_cast<UIActivityViewController*>(screen.get())) {
+    if (!UISystemScreenIsAnswerable(*screen)) return Progress::waiting;
+    sheet->userDismiss();
+    return Progress::done;
+  }
+  if (!swipeDownSheet(*screen))
+    throw StepFailure{"the screen in front (" + className(*screen) +
+                      ") is not a sheet that a swipe dismisses"};
+  return Progress::done;
 }
 
-void SimulatedUser::endRun(int status, const std::string& line) {
+SimulatedUser::Progress SimulatedUser::pick(const FlowStep& step) {
+  missing_ = "no picker was up to pick from";
+  auto screen = answerableSystemScreen();
+  auto* picker = dynamic_cast<UISystemPicker*>(screen.get());
+  if (!picker) return Progress::waiting;
+  std::vector<std::shared_ptr<NSURL>> urls;
+  for (const auto& file : step.files) urls.push_back(NSURL::fileURLWithPath(file.string()));
+  if (!picker->userPickFiles(std::move(urls)))
+    throw StepFailure{"the " + className(*screen) + " did not take " +
+                      (step.files.size() > 1 ? "these files (does it take several?)" : "the file")};
+  return Progress::done;
+}
+
+SimulatedUser::Progress SimulatedUser::cancel(const FlowStep&) {
+  missing_ = "no picker or share sheet was up to cancel";
+  auto screen = answerableSystemScreen();
+  if (auto* picker = dynamic_cast<UISystemPicker*>(screen.get()))
+    return picker->userCancel() ? Progress::done : Progress::waiting;
+  if (auto* sheet = dynamic_cast<UIActivityViewController*>(screen.get()))
+    return sheet->userDismiss() ? Progress::done : Progress::waiting;
+  return Progress::waiting;
+}
+
+SimulatedUser::Progress SimulatedUser::waitFor(const FlowStep& step) {
+  auto screen = topScreen();
+  missing_ = "the top screen was " + (screen ? className(*screen) : std::string("none")) +
+             ", not " + step.target;
+  if (!screen || className(*screen) != step.target) return Progress::waiting;
+  missing_ = step.target + " was still being presented";
+  return transitionInProgress() ? Progress::waiting : Progress::done;
+}
+
+SimulatedUser::Progress SimulatedUser::assertVisible(const FlowStep& step, bool visible) {
+  missing_ = visible ? "nothing visible shows " + quoted(step.target)
+                     : quoted(step.target) + " was still visible";
+  if (transitionInProgress()) return Progress::waiting;
+  return visibleViewsShowing(step.target).empty() != visible ? Progress::done : Progress::waiting;
+}
+
+SimulatedUser::Progress SimulatedUser::takeScreenshot(const FlowStep& step) {
+  if (!settings_.screenshots) return Progress::done;
+  missing_ = "a presentation was still in progress";
+  if (transitionInProgress()) return Progress::waiting;
+  try {
+    writeScreenshot(*settings_.screenshots / (step.target + ".png"));
+  } catch (const std::exception& error) {
+    throw StepFailure{oneLine(error.what())};
+  }
+  return Progress::done;
+}
+
+void SimulatedUser::answerWithDefaults() {
+  auto screen = answerableSystemScreen();
+  if (auto* picker = dynamic_cast<UISystemPicker*>(screen.get())) {
+    picker->userCancel();
+  } else if (auto* sheet = dynamic_cast<UIActivityViewController*>(screen.get())) {
+    sheet->userDismiss();
+  }
+}
+
+void SimulatedUser::failStep(const std::string& what) {
+  const FlowStep& step = settings_.flow->steps[next_];
+  auto& outcome = outcomes_[next_];
+  outcome.status = FlowStepOutcome::Status::failed;
+  outcome.seconds = std::chrono::duration<double>(Clock::now() - stepStart_).count();
+  outcome.message = what;
+  std::fprintf(stderr, "Orvanta: flow step %zu \"%s\" failed: %s\n", step.number, step.text.c_str(),
+               what.c_str());
+  ++next_;
+  endRun(1);
+}
+
+void SimulatedUser::endRun(int status) {
   ended_ = true;
-  if (!line.empty()) std::fprintf(stderr, "Orvanta: %s\n", line.c_str());
   UIApplication::sharedApplication()->terminateWithStatus(status);
+}
+
+void SimulatedUser::runWillEnd() {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (reported_) return;
+  reported_ = true;
+  const bool endedEarly = !ended_ && flowIsRunning();
+  ended_ = true;
+  if (observer_) RunLoop::removeObserver(std::exchange(observer_, 0));
+  if (settings_.flow) {
+    const auto& steps = settings_.flow->steps;
+    if (endedEarly) {
+      std::fprintf(stderr, "Orvanta: the run ended during flow step %zu \"%s\"\n",
+                   steps[next_].number, steps[next_].text.c_str());
+      if (started_ == next_) {
+        outcomes_[next_] = {FlowStepOutcome::Status::failed,
+                            std::chrono::duration<double>(Clock::now() - stepStart_).count(),
+                            "the run ended before this step was done"};
+        ++next_;
+      }
+    }
+    for (std::size_t i = next_; i < steps.size(); ++i)
+      outcomes_[i] = {FlowStepOutcome::Status::skipped, 0, "the run ended before this step"};
+  } else if (settings_.screenshots) {
+    try {
+      writeScreenshot(*settings_.screenshots / "exit.png");
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "Orvanta: %s\n", oneLine(error.what()).c_str());
+    }
+  }
+  if (settings_.report && settings_.flow) {
+    const double total = std::chrono::duration<double>(Clock::now() - runStart_).count();
+    if (auto error = writeFlowReport(*settings_.report, *settings_.flow, outcomes_, total))
+      std::fprintf(stderr, "Orvanta: cannot write the report: %s\n", error.message().c_str());
+  }
 }
 
 }  // namespace orvanta

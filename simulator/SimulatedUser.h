@@ -1,67 +1,97 @@
 #pragma once
-// The person at the device, played by the shell so that it runs without one. It answers the
-// system screens (the document picker, the share sheet) as they appear, each a tenth of a second
-// after it came up and once nothing covers it, as a person would.
+// The person at the device, played by the shell so that it runs without one.
 //
-// With a flow (--flow PATH, see Flow.h) each screen that appears takes the flow's next step:
-//  - a step for another screen is a failed check: one line on standard error naming the step,
-//    and the run ends with status 1;
-//  - when no screen step is left, the screen gets the answer it gets without a flow;
-//  - a final {"action": "exit"} ends the run with status 0 once every step before it is done and
-//    none of the screens it answered is still on screen. The script may have more to do by then;
-//    a flow whose script checks results after the last screen leaves out the exit step and lets
-//    the script end the run with host.exit.
-// Without a flow, a document picker is cancelled and a share sheet dismissed, so no call waits
-// for ever.
+// With a flow (--flow PATH, see Flow.h) the user carries out its steps in order, each as a person
+// would: it waits for animations to end and for its target to appear, up to the step's timeout,
+// then acts. Waiting is on what the main queue can see, looked at each time the main queue has run
+// dry (RunLoop's before-waiting observers), never on a clock, so a flow runs at the speed of the
+// app. A step that cannot be done ends the run with status 1 and one line on standard error
+// naming the step's number, its text and what was missing; `exit` ends it with status 0 once no
+// presentation is in progress. A flow without `exit` leaves the end of the run to the script.
 //
-// The user arrives with the device: the app's entry queues startForLaunch before it runs
-// UIApplicationMain, so the first turn reads --flow (a malformed flow ends the run with status 2
-// and one line on standard error) and installs the user before the application launches.
+// Without a flow, and once a flow's steps have run out, a system picker in front is cancelled and
+// a share sheet dismissed as soon as it can be answered, so that no call waits for ever.
+//
+// --report PATH writes a JUnit report of the steps when the run ends, however it ends.
+// --screenshots DIR is where takeScreenshot steps write; without a flow, the screen is written to
+// DIR/exit.png as the run ends.
 
+#include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Dispatch/Dispatch.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UISystemScreenUser.h"
 #include "simulator/Flow.h"
+#include "simulator/FlowReport.h"
 
 namespace orvanta {
 
 class SimulatedUser : public UISystemScreenUser,
                       public std::enable_shared_from_this<SimulatedUser> {
  public:
-  explicit SimulatedUser(std::optional<Flow> flow);
+  struct Settings {
+    std::optional<Flow> flow;
+    std::optional<std::filesystem::path> screenshots;  // a folder known to be writable
+    std::optional<std::filesystem::path> report;
+  };
 
-  // Reads the application's launch arguments, loads the flow and installs the user. Main thread,
-  // before the application launches.
+  explicit SimulatedUser(Settings settings);
+  ~SimulatedUser() override;
+
+  // Reads the application's launch arguments, checks --flow, --report and --screenshots (a
+  // problem ends the run with status 2 and one line on standard error, and the application does
+  // not launch), then installs the user and starts it. The app's entry queues it before
+  // UIApplicationMain queues the launch. Main thread.
   static void startForLaunch(const std::shared_ptr<UIApplication>& application);
+
+  // Starts watching the screen. Main thread.
+  void begin();
+  // Writes the report and, without a flow, the exit screenshot. Main thread, as the run ends.
+  void runWillEnd();
 
   void systemScreenWillAppear(const std::shared_ptr<UIViewController>& screen) override;
 
  private:
-  struct Answer {
-    FlowStep::Action action = FlowStep::Action::cancel;
-    std::filesystem::path pick;
+  using Clock = DispatchQueue::Clock;
+  enum class Progress { done, waiting };
+  struct StepFailure {
+    std::string what;
   };
 
-  // The first turn: a flow that is only an exit ends at once.
-  void begin();
-  void answerWhenAnswerable(std::weak_ptr<UIViewController> screen, Answer answer);
-  void answer(UIViewController& screen, const Answer& answer);
-  // Ends the run once only the exit step is left and nothing this user answered is on screen.
-  void endIfDone();
-  void forgetScreensThatAreGone();
-  void endRun(int status, const std::string& line);
-  bool exitIsNext() const;
+  // Carries out as many steps as can be done now.
+  void pump();
+  // One attempt at the step. Waiting: `missing_` says for what. Throws StepFailure.
+  Progress attempt(const FlowStep& step);
+  Progress tapOn(const FlowStep& step);
+  Progress scroll(const FlowStep& step);
+  Progress swipeDown(const FlowStep& step);
+  Progress pick(const FlowStep& step);
+  Progress cancel(const FlowStep& step);
+  Progress waitFor(const FlowStep& step);
+  Progress assertVisible(const FlowStep& step, bool visible);
+  Progress takeScreenshot(const FlowStep& step);
+  void answerWithDefaults();
+  void failStep(const std::string& what);
+  void endRun(int status);
+  bool flowIsRunning() const;
 
   // Main thread only, like everything that calls in.
-  std::optional<Flow> flow_;
+  Settings settings_;
+  std::vector<FlowStepOutcome> outcomes_;
   std::size_t next_ = 0;
+  std::optional<std::size_t> started_;  // the step whose clock runs
+  Clock::time_point stepStart_;
+  Clock::time_point runStart_;
+  std::string missing_;
   bool ended_ = false;
-  std::vector<std::weak_ptr<UIViewController>> answered_;  // that may still be on screen
+  bool reported_ = false;
+  RunLoop::ObserverToken observer_ = 0;
 };
 
 }  // namespace orvanta

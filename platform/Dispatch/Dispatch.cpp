@@ -16,6 +16,9 @@ struct DispatchQueue::Core {
   Clock::time_point drainDue();
   void waitForWork(Clock::time_point until);
   void workerLoop();
+  // Called with mutex held.
+  void markBusy();
+  bool markIdle();  // true when the main run loop should be woken
 
   struct Delayed {
     Clock::time_point due;
@@ -29,6 +32,7 @@ struct DispatchQueue::Core {
   std::deque<Work> ready;
   std::atomic<bool> hasReady{false};  // mirrors !ready.empty(), read without the lock
   std::vector<Delayed> delayed;       // a heap by (due, order)
+  bool busy = false;                  // a serial queue with work posted that it has not finished
   unsigned long long nextOrder = 0;
   bool stopping = false;
   bool workerStarted = false;  // a queue's thread starts with its first work
@@ -41,9 +45,38 @@ namespace {
 thread_local const void* currentCore = nullptr;  // the core whose work the thread runs
 std::atomic<std::thread::id> mainThreadId{std::this_thread::get_id()};
 std::atomic<bool> mainStopRequested{false};
+// Serial queues (the main queue aside) that have work posted which they have not finished.
+std::atomic<int> busySerialQueues{0};
+std::atomic<bool> mainWaitsForIdleQueues{false};
 
 bool laterThan(const auto& a, const auto& b) {
   return a.due != b.due ? a.due > b.due : a.order > b.order;
+}
+
+struct Observer {
+  RunLoop::ObserverToken token;
+  std::function<void()> work;
+};
+// Main thread only.
+std::vector<Observer>& observers() {
+  static std::vector<Observer> list;
+  return list;
+}
+RunLoop::ObserverToken nextObserverToken = 1;
+
+void runBeforeWaitingObservers() {
+  if (observers().empty()) return;
+  // A copy: an observer may add or remove observers, itself included.
+  std::vector<RunLoop::ObserverToken> tokens;
+  for (const auto& o : observers()) tokens.push_back(o.token);
+  for (const auto token : tokens) {
+    auto& list = observers();
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](const Observer& o) { return o.token == token; });
+    if (it == list.end()) continue;
+    auto work = it->work;  // held for the call: the observer may remove itself
+    work();
+  }
 }
 
 struct CurrentQueueScope {
@@ -71,11 +104,14 @@ DispatchQueue::DispatchQueue(std::string label, DispatchQoS qos, bool isMain)
 
 DispatchQueue::~DispatchQueue() {
   bool idle;
+  bool wakeMain = false;
   {
     std::lock_guard lock(core_->mutex);
     core_->stopping = true;
     idle = core_->ready.empty() && !core_->running && !core_->borrowed;
+    wakeMain = core_->markIdle();
   }
+  if (wakeMain) main()->async([] {});  // a turn, so the observers look again
   core_->cv.notify_all();
   if (!worker_.joinable()) return;
   // The worker owns the core and ends once the queued work has run. With nothing queued or
@@ -98,9 +134,23 @@ bool DispatchQueue::isCurrent() const {
   return currentCore == core_.get();
 }
 
+void DispatchQueue::Core::markBusy() {
+  if (isMain || busy || stopping) return;
+  busy = true;
+  busySerialQueues.fetch_add(1);
+}
+
+bool DispatchQueue::Core::markIdle() {
+  if (!busy) return false;
+  busy = false;
+  return busySerialQueues.fetch_sub(1) == 1 && mainWaitsForIdleQueues.exchange(false);
+}
+
 void DispatchQueue::async(Work work) {
   {
     std::lock_guard lock(core_->mutex);
+    // Busy from the moment of posting, not of running: the work is on its way already.
+    core_->markBusy();
     core_->ready.push_back(std::move(work));
     core_->hasReady.store(true, std::memory_order_release);
     startWorkerLocked();
@@ -131,6 +181,7 @@ void DispatchQueue::sync(Work work) {
     std::lock_guard lock(core_->mutex);
     borrow = !core_->workerStarted && !core_->borrowed;
     core_->borrowed = borrow;
+    if (borrow) core_->markBusy();
   }
   if (borrow) {
     std::exception_ptr failure;
@@ -142,10 +193,13 @@ void DispatchQueue::sync(Work work) {
         failure = std::current_exception();
       }
     }
+    bool wakeMain;
     {
       std::lock_guard lock(core_->mutex);
       core_->borrowed = false;
+      wakeMain = core_->ready.empty() && core_->markIdle();
     }
+    if (wakeMain) main()->async([] {});  // a turn, so the observers look again
     core_->cv.notify_all();
     if (failure) std::rethrow_exception(failure);
     return;
@@ -246,7 +300,9 @@ void DispatchQueue::Core::workerLoop() {
         cv.wait(lock, [&] { return !borrowed; });
         if (popDue(work, nextDue)) break;
         if (stopping) return;
+        const bool wakeMain = markIdle();
         lock.unlock();
+        if (wakeMain) main()->async([] {});  // a turn, so the observers look again
         spinForWork(nextDue);
         lock.lock();
         if (borrowed) continue;
@@ -259,6 +315,7 @@ void DispatchQueue::Core::workerLoop() {
         }
       }
       running = true;
+      markBusy();  // a timer that fell due
     }
     work();
   }
@@ -277,7 +334,9 @@ void RunLoop::run() {
   mainStopRequested = false;
   const auto& queue = DispatchQueue::main();
   while (!mainStopRequested) {
-    const auto nextDue = queue->drainDue();
+    auto nextDue = queue->drainDue();
+    if (mainStopRequested) break;
+    runBeforeWaitingObservers();
     if (mainStopRequested) break;
     queue->waitForWork(nextDue);
   }
@@ -298,8 +357,31 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, std::chrono::mill
     if (now >= deadline) return predicate();
     const auto nextDue = queue->drainDue();
     if (predicate()) return true;
+    runBeforeWaitingObservers();
+    if (predicate()) return true;
     queue->waitForWork(std::min({nextDue, deadline, DispatchQueue::Clock::now() + slice}));
   }
+  return true;
+}
+
+RunLoop::ObserverToken RunLoop::addBeforeWaitingObserver(std::function<void()> observer) {
+  dispatchAssertMainThread("RunLoop::addBeforeWaitingObserver");
+  const auto token = nextObserverToken++;
+  observers().push_back({token, std::move(observer)});
+  return token;
+}
+
+void RunLoop::removeObserver(ObserverToken token) {
+  dispatchAssertMainThread("RunLoop::removeObserver");
+  std::erase_if(observers(), [&](const Observer& o) { return o.token == token; });
+}
+
+bool RunLoop::otherQueuesAreIdle() {
+  dispatchAssertMainThread("RunLoop::otherQueuesAreIdle");
+  // The flag goes up first, so a queue that goes idle meanwhile sees it and wakes the loop.
+  mainWaitsForIdleQueues.store(true);
+  if (busySerialQueues.load() != 0) return false;
+  mainWaitsForIdleQueues.store(false);
   return true;
 }
 

@@ -111,6 +111,19 @@ class RunLoop {
   static bool isMainThread();
   // Declares the calling thread the main thread; done by run() and by test set-up.
   static void adoptCurrentThreadAsMain();
+
+  // Observers run on the main thread each time the loop has drained the main queue and is about
+  // to wait for more: the one moment when everything the main queue was asked to do is done, so
+  // whoever waits for main-thread state to settle looks then rather than on a timer. Work an
+  // observer posts is run before the loop waits. Main thread only; an observer may remove itself.
+  using ObserverToken = unsigned long long;
+  // Whether every serial queue other than the main queue has run all the work posted to it, so
+  // that nothing more is on its way to the main queue unless a timer fires. When some has not,
+  // the main run loop is given a turn (and its observers run again) once all have. Main thread
+  // only.
+  static bool otherQueuesAreIdle();
+  static ObserverToken addBeforeWaitingObserver(std::function<void()> observer);
+  static void removeObserver(ObserverToken token);
 };
 
 // Aborts with a clear message when not on the main thread, as the platform's main-thread checker.

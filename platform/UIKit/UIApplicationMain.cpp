@@ -95,7 +95,9 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
 
   DispatchQueue::main()->async([weak, url = launch.openURL] {
     auto app = weak.lock();
-    if (!app) return;
+    // Whatever ended the run on the first turn (a flow that cannot run, say) ended it before
+    // launch.
+    if (!app || app->terminationRequested_) return;
     std::optional<UIApplicationLaunchOptions> options;
     if (url) options = UIApplicationLaunchOptions{{UIApplicationLaunchOptionsURLKey, url}};
     auto appDelegate = app->delegate();

@@ -55,6 +55,10 @@ bool UIDocumentPickerViewController::userPickDocumentsAtURLs(
   });
 }
 
+bool UIDocumentPickerViewController::userPickFiles(std::vector<std::shared_ptr<NSURL>> urls) {
+  return userPickDocumentsAtURLs(std::move(urls));
+}
+
 bool UIDocumentPickerViewController::userCancel() {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   return answer([](UIDocumentPickerDelegate& delegate, const auto& self) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Foundation/NSURL.h"
+#include "UIKit/UISystemPicker.h"
 #include "UIKit/UIViewController.h"
 
 class UIDocumentPickerViewController;
@@ -28,7 +29,7 @@ class UIDocumentPickerDelegate {
       const std::shared_ptr<UIDocumentPickerViewController>& controller) = 0;
 };
 
-class UIDocumentPickerViewController : public UIViewController {
+class UIDocumentPickerViewController : public UIViewController, public UISystemPicker {
  public:
   // The content types the picker offers, as MIME types ("application/pdf", "image/*", "*/*").
   explicit UIDocumentPickerViewController(std::vector<std::string> contentTypes);
@@ -46,7 +47,9 @@ class UIDocumentPickerViewController : public UIViewController {
   // nothing happens) once the picker has been answered, while it cannot be answered (see
   // UISystemScreenIsAnswerable), for no files, and for several without multiple selection.
   bool userPickDocumentsAtURLs(std::vector<std::shared_ptr<NSURL>> urls);
-  bool userCancel();
+  bool userCancel() override;
+  // The same as userPickDocumentsAtURLs, for whoever answers pickers of any kind.
+  bool userPickFiles(std::vector<std::shared_ptr<NSURL>> urls) override;
 
   void loadView() override;
 

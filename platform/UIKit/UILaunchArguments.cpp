@@ -9,7 +9,7 @@ namespace {
 
 using Error = UILaunchArguments::Error;
 
-enum class Option { bundle, flow, screenshots, dataDir, screen, openURL, timeout, verbose };
+enum class Option { bundle, flow, screenshots, report, dataDir, screen, openURL, timeout, verbose };
 
 struct OptionName {
   std::string_view name;
@@ -19,9 +19,10 @@ struct OptionName {
 
 constexpr OptionName options[] = {
     {"--bundle", Option::bundle, true},           {"--flow", Option::flow, true},
-    {"--screenshots", Option::screenshots, true}, {"--data-dir", Option::dataDir, true},
-    {"--screen", Option::screen, true},           {"--open-url", Option::openURL, true},
-    {"--timeout", Option::timeout, true},         {"--verbose", Option::verbose, false},
+    {"--screenshots", Option::screenshots, true}, {"--report", Option::report, true},
+    {"--data-dir", Option::dataDir, true},        {"--screen", Option::screen, true},
+    {"--open-url", Option::openURL, true},        {"--timeout", Option::timeout, true},
+    {"--verbose", Option::verbose, false},
 };
 
 // The whole text as a number, or nothing.
@@ -98,6 +99,9 @@ UILaunchArguments UILaunchArguments::parse(const std::vector<std::string>& argum
         break;
       case Option::screenshots:
         result.screenshots = value;
+        break;
+      case Option::report:
+        result.report = value;
         break;
       case Option::dataDir:
         result.dataDir = value;

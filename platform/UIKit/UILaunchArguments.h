@@ -29,6 +29,7 @@ struct UILaunchArguments {
   std::optional<std::string> bundle;
   std::optional<std::string> flow;
   std::optional<std::string> screenshots;
+  std::optional<std::string> report;
   std::optional<std::string> dataDir;
   std::optional<Screen> screen;
   std::shared_ptr<NSURL> openURL;

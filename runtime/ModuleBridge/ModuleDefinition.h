@@ -166,11 +166,19 @@ class ModuleDefinition {
     auto preparer = [closure = std::move(closure)](
                         ScriptArray&& arguments, const std::string& qualifiedName,
                         std::weak_ptr<Module> module, Promise& promise) -> DispatchQueue::Work {
-      if (arguments.size() > declared)
-        throw ArgumentException(qualifiedName + " takes " + std::to_string(declared) +
-                                " arguments but got " + std::to_string(arguments.size()));
-      auto converted = detail::convertArguments<decltype(firstN<declared>(std::declval<All>()))>(
-          arguments, qualifiedName, std::make_index_sequence<declared>());
+      using Converted = decltype(firstN<declared>(std::declval<All>()));
+      auto converted = [&]() -> Converted {
+        try {
+          if (arguments.size() > declared)
+            throw ArgumentException(qualifiedName + " takes " + std::to_string(declared) +
+                                    " arguments but got " + std::to_string(arguments.size()));
+          return detail::convertArguments<Converted>(arguments, qualifiedName,
+                                                     std::make_index_sequence<declared>());
+        } catch (const ArgumentException&) {
+          wipeArguments(arguments);  // refused arguments may still hold a secret
+          throw;
+        }
+      }();
       return [closure, converted = std::move(converted), qualifiedName, module = std::move(module),
               promise = std::move(promise)]() mutable {
         const auto protector = module.lock();

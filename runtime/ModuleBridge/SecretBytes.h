@@ -20,6 +20,11 @@ namespace orvanta {
 // Overwrites the bytes with zeros, in a way the optimiser cannot drop.
 void wipeSecret(void* data, std::size_t size);
 
+// Wipes what a call's arguments hold (bytes, text, numbers, at any depth). For arguments the call
+// refused before they were taken apart: a secret among them goes no further, but is not left
+// behind either.
+void wipeArguments(ScriptArray& arguments);
+
 template <class Storage>
 class Secret {
  public:

@@ -75,16 +75,20 @@ TEST(OrvantaCryptoSecrets, ADerivationLeavesNoUnwipedCopyOfThePasswordOrSalt) {
   const struct {
     const char* form;
     Make make;
-  } forms[] = {{"Uint8Array", asBytes}, {"array of numbers", asNumbers}};
+    bool refused;  // a fourth argument: the call is refused before the module runs
+  } forms[] = {{"Uint8Array", asBytes, false},
+               {"array of numbers", asNumbers, false},
+               {"refused call", asBytes, true}};
   for (const auto& form : forms) {
     SCOPED_TRACE(form.form);
     unwipedPasswords = 0;
     unwipedSalts = 0;
     ScriptArray arguments;
-    arguments.reserve(3);
+    arguments.reserve(4);
     arguments.push_back(form.make(kPassword));
     arguments.push_back(form.make(kSalt));
     arguments.emplace_back(1000.0);
+    if (form.refused) arguments.emplace_back(nullptr);
     std::atomic<bool> done{false};
     bool fulfilled = false;
     watching = true;
@@ -94,7 +98,7 @@ TEST(OrvantaCryptoSecrets, ADerivationLeavesNoUnwipedCopyOfThePasswordOrSalt) {
     });
     ASSERT_TRUE(RunLoop::runUntil([&] { return done.load(); }, 30s));
     watching = false;
-    EXPECT_TRUE(fulfilled);
+    EXPECT_EQ(fulfilled, !form.refused);
     EXPECT_EQ(unwipedPasswords.load(), 0);
     EXPECT_EQ(unwipedSalts.load(), 0);
   }

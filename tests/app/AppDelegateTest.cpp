@@ -209,7 +209,7 @@ TEST(AppLaunchEndToEnd, ScriptSeesTheLaunchOptionsAndTheInitialURL) {
 }
 
 TEST(AppLaunchEndToEnd, TheExampleAppRunsWithAndWithoutItsFlow) {
-  auto withFlow = testing::runPackage({"--flow", testing::examplesPath() + "/flows/main.json"});
+  auto withFlow = testing::runPackage({"--flow", testing::examplesPath() + "/flows/main.yaml"});
   EXPECT_EQ(withFlow.status, 0) << withFlow.err;
   EXPECT_NE(withFlow.out.find("derived a 32-byte key: "), std::string::npos);
   EXPECT_NE(withFlow.out.find("stored note 1: \"first note\""), std::string::npos);

@@ -1,17 +1,22 @@
-// The simulated user: what a flow file may say, and how a flow ends the run of the real shell.
+// The simulated user: what a flow file may say, the report it leaves, and how a flow ends the run
+// of the real shell.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "RunApp.h"
+#include "TestText.h"
 #include "simulator/Flow.h"
+#include "simulator/FlowReport.h"
 
 namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
+using Kind = FlowStep::Kind;
 
 class SimulatorTest : public ::testing::Test {
  protected:
@@ -20,6 +25,7 @@ class SimulatorTest : public ::testing::Test {
     folder_ = top_ / "flows";
     fs::create_directories(folder_ / "fixtures");
     std::ofstream(folder_ / "fixtures/a.pdf") << "a";
+    std::ofstream(folder_ / "fixtures/b.pdf") << "b";
     std::ofstream(top_ / "outside.pdf") << "outside";
     fs::create_symlink(top_ / "outside.pdf", folder_ / "fixtures/link.pdf");
   }
@@ -29,19 +35,75 @@ class SimulatorTest : public ::testing::Test {
 };
 
 TEST_F(SimulatorTest, FlowReadsEachKindOfStep) {
-  const auto flow = Flow::parse(R"({"steps": [
-      {"screen": "documentPicker", "pick": "fixtures/a.pdf"},
-      {"screen": "documentPicker", "action": "cancel"},
-      {"screen": "shareSheet", "action": "dismiss"},
-      {"action": "exit"}]})",
+  const auto flow = Flow::parse(R"(
+steps:
+  - tapOn: Pick a document
+  - tapOn: {text: OK, index: 1}
+  - pan: {on: Photo, dx: 40, dy: -120.5}
+  - pinch: {on: Photo, scale: 2, at: [10, 20]}
+  - pinch: {on: Photo, scale: 0.5}
+  - swipeDown
+  - pick: fixtures/a.pdf
+  - pick: [fixtures/a.pdf, ./fixtures/../fixtures/b.pdf]
+  - cancel
+  - waitFor: AvatarCropViewController
+    timeout: 12.5
+  - assertVisible: "Shared: a.pdf"
+  - assertNotVisible: Loading
+  - takeScreenshot: home
+  - exit
+carrier: {number: "13800000000", tokens: [a, b]}
+)",
                                 folder_);
-  ASSERT_EQ(flow.steps.size(), 4u);
-  EXPECT_EQ(flow.steps[0].action, FlowStep::Action::pick);
-  EXPECT_EQ(flow.steps[0].pick, folder_ / "fixtures/a.pdf");
-  EXPECT_EQ(flow.steps[1].action, FlowStep::Action::cancel);
-  EXPECT_EQ(flow.steps[2].screen, FlowStep::Screen::shareSheet);
-  EXPECT_EQ(flow.steps[3].action, FlowStep::Action::exit);
-  EXPECT_EQ(flow.steps[3].number, 4u);
+  ASSERT_EQ(flow.steps.size(), 14u);
+  const struct {
+    Kind kind;
+    const char* text;
+    const char* target;
+  } expected[] = {
+      {Kind::tapOn, "tapOn: Pick a document", "Pick a document"},
+      {Kind::tapOn, "tapOn: {text: OK, index: 1}", "OK"},
+      {Kind::pan, "pan: {on: Photo, dx: 40, dy: -120.5}", "Photo"},
+      {Kind::pinch, "pinch: {on: Photo, scale: 2, at: [10, 20]}", "Photo"},
+      {Kind::pinch, "pinch: {on: Photo, scale: 0.5}", "Photo"},
+      {Kind::swipeDown, "swipeDown", ""},
+      {Kind::pick, "pick: fixtures/a.pdf", ""},
+      {Kind::pick, "pick: [fixtures/a.pdf, ./fixtures/../fixtures/b.pdf]", ""},
+      {Kind::cancel, "cancel", ""},
+      {Kind::waitFor, "waitFor: AvatarCropViewController", "AvatarCropViewController"},
+      {Kind::assertVisible, "assertVisible: Shared: a.pdf", "Shared: a.pdf"},
+      {Kind::assertNotVisible, "assertNotVisible: Loading", "Loading"},
+      {Kind::takeScreenshot, "takeScreenshot: home", "home"},
+      {Kind::exit, "exit", ""},
+  };
+  for (std::size_t i = 0; i < flow.steps.size(); ++i) {
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_EQ(flow.steps[i].number, i + 1);
+    EXPECT_EQ(flow.steps[i].kind, expected[i].kind);
+    EXPECT_EQ(flow.steps[i].text, expected[i].text);
+    EXPECT_EQ(flow.steps[i].target, expected[i].target);
+  }
+  EXPECT_EQ(flow.steps[1].index, 1u);
+  EXPECT_EQ(flow.steps[2].translation, (CGPoint{40, -120.5}));
+  EXPECT_EQ(flow.steps[3].scale, 2);
+  EXPECT_EQ(flow.steps[3].location, (CGPoint{10, 20}));
+  EXPECT_FALSE(flow.steps[4].location);
+  EXPECT_EQ(flow.steps[6].files, std::vector<fs::path>{folder_ / "fixtures/a.pdf"});
+  EXPECT_EQ(flow.steps[7].files,
+            (std::vector<fs::path>{folder_ / "fixtures/a.pdf", folder_ / "fixtures/b.pdf"}));
+  EXPECT_EQ(flow.steps[9].timeout, std::chrono::milliseconds(12500));
+  EXPECT_EQ(flow.steps[0].timeout, FlowStep::defaultTimeout);
+  // The carrier map is kept as it is, for whoever plays the carrier.
+  ASSERT_TRUE(flow.carrier.IsMap());
+  EXPECT_EQ(flow.carrier["number"].as<std::string>(), "13800000000");
+
+  // JSON is YAML too; a flow without a carrier has a null one.
+  const auto json =
+      Flow::parse(R"({"steps": [{"tapOn": "Go"}, "swipeDown", {"exit": null}]})", folder_);
+  ASSERT_EQ(json.steps.size(), 3u);
+  EXPECT_EQ(json.steps[0].text, "tapOn: Go");
+  EXPECT_EQ(json.steps[2].kind, Kind::exit);
+  EXPECT_TRUE(json.carrier.IsNull());
 }
 
 TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
@@ -49,41 +111,72 @@ TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"{\"steps\": ?}", "flow: not valid JSON at byte 11"},
-      {"[]", "flow: needs an object with a \"steps\" array"},
-      {R"({"steps": [], "extra": 1})", "flow: has a key other than \"steps\""},
-      {R"({"steps": [1]})", "flow: step 1 is not an object"},
-      {R"({"steps": [{"screen": "camera", "action": "cancel"}]})",
-       "flow: step 1 names a screen the simulated user does not know"},
-      {R"({"steps": [{"screen": "documentPicker"}]})",
-       "flow: step 1 needs either \"pick\" or \"action\": \"cancel\" for a documentPicker"},
-      {R"({"steps": [{"screen": "documentPicker", "pick": "fixtures/a.pdf", "action": "cancel"}]})",
-       "flow: step 1 needs either \"pick\" or \"action\": \"cancel\" for a documentPicker"},
-      {R"({"steps": [{"screen": "documentPicker", "action": "dismiss"}]})",
-       "flow: step 1 has an action a documentPicker does not take; use \"cancel\""},
-      {R"({"steps": [{"screen": "shareSheet", "action": "cancel"}]})",
-       "flow: step 1 needs \"action\": \"dismiss\" for a shareSheet"},
-      {R"({"steps": [{"screen": "shareSheet", "action": "dismiss", "tap": "x"}]})",
-       "flow: step 1 has a key other than screen and action"},
-      {R"({"steps": [{"screen": 3, "action": "dismiss"}]})",
-       "flow: step 1 needs a string for \"screen\""},
-      {R"({"steps": [{"action": "exit"}, {"screen": "shareSheet", "action": "dismiss"}]})",
-       "flow: step 1 is an exit, which may only be the last step"},
-      {R"({"steps": [{"action": "wait"}]})",
-       "flow: step 1 needs a \"screen\", or is {\"action\": \"exit\"}"},
+      {"steps: [", "flow: not valid YAML at line 1, column 1: end of sequence flow not found"},
+      {"", "flow: needs a map with a \"steps\" list"},
+      {"[]", "flow: needs a map with a \"steps\" list"},
+      {"steps: {}", "flow: needs a map with a \"steps\" list"},
+      {"steps: []\n---\nsteps: []\n", "flow: holds more than one YAML document"},
+      {"steps: []\nextra: 1",
+       "flow: has \"extra\" at the top, where only \"steps\" and "
+       "\"carrier\" belong, each once"},
+      {"steps: []\ncarrier: 5", "flow: needs \"carrier\" as a map"},
+      // A number beyond what a double holds is text, never a crash.
+      {R"({"steps":[1e400]})", "flow: step 1 is not a step: \"1e400\""},
+      {R"({"steps":[{"pan": {"on": "P", "dx": 1e400}}]})",
+       "flow: step 1 (pan) needs dx as a number from -1000000 to 1000000"},
+      {"steps: [tap]", "flow: step 1 is not a step: \"tap\""},
+      {"steps: [tapOn]", "flow: step 1 (tapOn) needs a value: write \"tapOn: ...\""},
+      {"steps: [{tapOn: ''}]", "flow: step 1 (tapOn) needs a text to tap on that is not empty"},
+      {"steps: [{tapOn: [a]}]", "flow: step 1 (tapOn) needs a text to tap on as a string"},
+      {"steps: [{tapOn: {text: a, index: -1}}]",
+       "flow: step 1 (tapOn) needs the index as a whole number from 0 to 10000"},
+      {"steps: [{tapOn: {text: a, at: 1}}]",
+       "flow: step 1 (tapOn) has \"at\" in its map, which it does not take"},
+      {"steps: [{tapOn: a, cancel: ~}]", "flow: step 1 (tapOn) has more than one step in it"},
+      {"steps: [{tapOn: a, timeout: 0}]",
+       "flow: step 1 (tapOn) needs a timeout of more than 0 and at most 3600 seconds"},
+      {"steps: [{tapOn: a, timeout: .inf}]",
+       "flow: step 1 (tapOn) needs the timeout as a number from -1000000 to 1000000"},
+      {"steps: [{timeout: 3}]", "flow: step 1 has no step in it"},
+      {"steps: [{swipeDown: now}]", "flow: step 1 (swipeDown) takes nothing"},
+      {"steps: [{pan: {dx: 3}}]", "flow: step 1 (pan) needs \"on\": the label of the scroll view"},
+      {"steps: [{pinch: {on: P}}]", "flow: step 1 (pinch) needs a scale"},
+      {"steps: [{pinch: {on: P, scale: 0}}]",
+       "flow: step 1 (pinch) needs a scale that is a positive, finite number"},
+      {"steps: [{pinch: {on: P, scale: -2}}]",
+       "flow: step 1 (pinch) needs a scale that is a positive, finite number"},
+      {"steps: [{pinch: {on: P, scale: .nan}}]",
+       "flow: step 1 (pinch) needs the scale as a number from -1000000 to 1000000"},
+      {"steps: [{pinch: {on: P, scale: 2, at: [1]}}]",
+       "flow: step 1 (pinch) needs \"at\" as [X, Y]"},
+      {"steps: [{waitFor: 'A::B'}]", "flow: step 1 (waitFor) needs a view controller's class name"},
+      {"steps: [{takeScreenshot: ../up}]",
+       "flow: step 1 (takeScreenshot) needs a file name of 1 to 200 characters without a path "
+       "separator or \"..\""},
+      {"steps: [{takeScreenshot: a/b}]",
+       "flow: step 1 (takeScreenshot) needs a file name of 1 to 200 characters without a path "
+       "separator or \"..\""},
+      {"steps: [{takeScreenshot: a}, {takeScreenshot: a}]",
+       "flow: step 2 (takeScreenshot) reuses the name \"a\""},
+      {"steps: [exit, cancel]", "flow: step 1 (exit) is not the last step, which exit must be"},
+      {R"({"steps": [{"screen": "documentPicker", "action": "cancel"}]})",
+       "flow: step 1 is written the old way ({screen, action}); steps are now tapOn, pick, "
+       "cancel, exit and the like"},
       // Picks stay inside the flow's folder, by name and by link.
-      {R"({"steps": [{"screen": "documentPicker", "pick": "../outside.pdf"}]})",
-       "flow: step 1 picks a file outside the flow's folder"},
-      {R"({"steps": [{"screen": "documentPicker", "pick": "fixtures/../../outside.pdf"}]})",
-       "flow: step 1 picks a file outside the flow's folder"},
-      {R"({"steps": [{"screen": "documentPicker", "pick": "fixtures/link.pdf"}]})",
-       "flow: step 1 picks a file outside the flow's folder"},
-      {R"({"steps": [{"screen": "documentPicker", "pick": "/etc/hostname"}]})",
-       "flow: step 1 needs a pick path relative to the flow's folder"},
-      {R"({"steps": [{"screen": "documentPicker", "pick": "fixtures"}]})",
-       "flow: step 1 picks something that is not a file"},
-      {R"({"steps": [{"screen": "documentPicker", "pick": "fixtures/none.pdf"}]})",
-       "flow: step 1 picks something that is not a file"},
+      {"steps: [{pick: ../outside.pdf}]",
+       "flow: step 1 (pick) picks a file outside the flow's folder"},
+      {"steps: [{pick: fixtures/../../outside.pdf}]",
+       "flow: step 1 (pick) picks a file outside the flow's folder"},
+      {"steps: [{pick: fixtures/link.pdf}]",
+       "flow: step 1 (pick) picks a file outside the flow's folder"},
+      {"steps: [{pick: [fixtures/a.pdf, /etc/hostname]}]",
+       "flow: step 1 (pick) needs a path relative to the flow's folder"},
+      {"steps: [{pick: fixtures}]", "flow: step 1 (pick) picks something that is not a file"},
+      {"steps: [{pick: fixtures/none.pdf}]",
+       "flow: step 1 (pick) picks something that is not a file"},
+      {"steps: [{pick: []}]", "flow: step 1 (pick) needs 1 to 100 paths"},
+      // A message stays one line, whatever the flow holds.
+      {"steps: [\"a\\nb\"]", "flow: step 1 is not a step: \"a\\nb\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -94,51 +187,101 @@ TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
+  // Nesting deep enough to exhaust the stack is refused by the parser, not crashed on.
+  try {
+    Flow::parse("steps: " + std::string(100000, '['), folder_);
+    ADD_FAILURE() << "accepted";
+  } catch (const Flow::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("flow: not valid YAML"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(SimulatorTest, ReportHasACaseForEveryStep) {
+  Flow flow = Flow::parse("steps: [{tapOn: \"<Go & \\\"see\\\">\"}, cancel, exit]", folder_);
+  flow.name = "main";
+  const std::string xml = flowReportXML(
+      flow,
+      {{FlowStepOutcome::Status::passed, 0.25, ""},
+       {FlowStepOutcome::Status::failed, 5, "no picker or share sheet was up to cancel after 5 s"},
+       {FlowStepOutcome::Status::skipped, 0, "the run ended before this step"}},
+      5.5);
+  EXPECT_EQ(xml,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<testsuites name=\"main\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+            "time=\"5.500\">\n"
+            "  <testsuite name=\"main\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+            "time=\"5.500\">\n"
+            "    <testcase name=\"tapOn: &lt;Go &amp; &quot;see&quot;&gt;\" classname=\"main\" "
+            "time=\"0.250\"/>\n"
+            "    <testcase name=\"cancel\" classname=\"main\" time=\"5.000\">\n"
+            "      <failure message=\"no picker or share sheet was up to cancel after 5 s\" "
+            "type=\"step 2\"/>\n"
+            "    </testcase>\n"
+            "    <testcase name=\"exit\" classname=\"main\" time=\"0.000\">\n"
+            "      <skipped message=\"the run ended before this step\"/>\n"
+            "    </testcase>\n"
+            "  </testsuite>\n"
+            "</testsuites>\n");
 }
 
 // One launch per row: how the run ends is what is being tested.
 TEST_F(SimulatorTest, FlowEndsTheRun) {
+  const std::string report = (top_ / "report.xml").string();
   const struct {
     const char* name;
     const char* flow;  // null: no --flow
     const char* script;
     int status;
-    const char* err;  // the whole of standard error
+    const char* err;       // the whole of standard error
+    const char* reported;  // text the report holds, or null for no report
   } cases[] = {
       {"without a flow, pickers are cancelled and sheets dismissed", nullptr, R"JS(
         const r = await host.modules.DocumentPicker.getDocument();
         const s = await host.modules.Sharing.share("file://" + docs + "/a.txt");
         host.exit(r.canceled === true && s === null ? 0 : 1);)JS",
-       0, ""},
+       0, "", nullptr},
       {"an exit step ends the run once the screens are gone, whatever the script does next",
-       R"({"steps": [{"screen": "documentPicker", "action": "cancel"}, {"action": "exit"}]})",
-       R"JS(
+       "steps: [cancel, exit]", R"JS(
         await host.modules.DocumentPicker.getDocument();
         setInterval(() => {}, 1000);)JS",
-       0, ""},
-      {"a screen the step did not expect fails the check",
-       R"({"steps": [{"screen": "documentPicker", "action": "cancel"},
-                     {"screen": "documentPicker", "action": "cancel"}]})",
+       0, "", "<testcase name=\"exit\" classname=\"flow\""},
+      {"picks and cancels answer the picker and the share sheet in front",
+       "steps: [{waitFor: UIDocumentPickerViewController}, {pick: fixtures/a.pdf}, "
+       "{waitFor: UIActivityViewController}, cancel]",
+       R"JS(
+        const r = await host.modules.DocumentPicker.getDocument();
+        const s = await host.modules.Sharing.share("file://" + docs + "/a.txt");
+        host.exit(r.name === "a.pdf" && r.size === 1 && s === null ? 0 : 1);)JS",
+       0, "", "tests=\"4\" failures=\"0\" errors=\"0\" skipped=\"0\""},
+      {"a step whose target never comes fails with its number, text and what was missing",
+       "steps: [cancel, {pick: fixtures/a.pdf, timeout: 0.2}, exit]", R"JS(
+        await host.modules.DocumentPicker.getDocument();
+        await host.modules.Sharing.share("file://" + docs + "/a.txt");)JS",
+       1,
+       "Orvanta: flow step 2 \"pick: fixtures/a.pdf\" failed: no picker was up to pick from "
+       "after 0.2 s\n",
+       "<failure message=\"no picker was up to pick from after 0.2 s\" type=\"step 2\"/>"},
+      {"a run the script ends early still leaves its report", "steps: [cancel, {tapOn: Never}]",
        R"JS(
         await host.modules.DocumentPicker.getDocument();
-        await host.modules.Sharing.share("file://" + docs + "/a.txt");
         host.exit(0);)JS",
-       1, "Orvanta: flow step 2 expected a documentPicker, but a shareSheet appeared\n"},
-      {"a malformed flow ends the run at launch", R"({"steps": [{"screen": "documentPicker"}]})",
+       0, "Orvanta: the run ended during flow step 2 \"tapOn: Never\"\n",
+       "<failure message=\"the run ended before this step was done\" type=\"step 2\"/>"},
+      {"a malformed flow ends the run at launch", "steps: [{pinch: {on: P, scale: 0}}]",
        "host.exit(0);", 2,
-       "Orvanta: flow: step 1 needs either \"pick\" or \"action\": \"cancel\" for a "
-       "documentPicker\n"},
+       "Orvanta: flow: step 1 (pinch) needs a scale that is a positive, finite number\n", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto container = top_ / "container";
     fs::remove_all(container);
+    fs::remove(report);
     fs::create_directories(container / "Documents");
     std::ofstream(container / "Documents/a.txt") << "a";
     std::vector<std::string> arguments;
     if (c.flow) {
-      std::ofstream(folder_ / "flow.json") << c.flow;
-      arguments = {"--flow", (folder_ / "flow.json").string()};
+      std::ofstream(folder_ / "flow.yaml") << c.flow;
+      arguments = {"--flow", (folder_ / "flow.yaml").string(), "--report", report};
     }
     const auto app = testing::runApp(
         "const docs = " + ("\"" + (container / "Documents").string() + "\"") +
@@ -146,14 +289,46 @@ TEST_F(SimulatorTest, FlowEndsTheRun) {
         arguments, container.string());
     EXPECT_EQ(app.status, c.status) << app.err;
     EXPECT_EQ(app.err, c.err);
+    if (c.reported)
+      EXPECT_NE(testing::readFile(report).find(c.reported), std::string::npos)
+          << testing::readFile(report);
+    else
+      EXPECT_FALSE(fs::exists(report));
   }
 }
 
-TEST_F(SimulatorTest, ScreenshotsAreRefusedUntilViewsAreDrawn) {
-  const auto app = testing::runApp("host.registerApplication('main', () => host.exit(0));",
-                                   {"--screenshots", folder_.string()});
-  EXPECT_EQ(app.status, 2);
-  EXPECT_EQ(app.err, "Orvanta: --screenshots is not available in this build\n");
+TEST_F(SimulatorTest, OutputsThatCannotBeWrittenEndTheRunBeforeLaunch) {
+  fs::create_directories(top_ / "locked");
+  ::chmod((top_ / "locked").c_str(), 0500);
+  std::ofstream(top_ / "file") << "x";
+  const struct {
+    std::vector<std::string> arguments;
+    const char* err;
+  } cases[] = {
+      {{"--screenshots", (top_ / "file").string()},
+       "Orvanta: --screenshots: cannot write in that folder\n"},
+      {{"--screenshots", (top_ / "file/sub").string()},
+       "Orvanta: --screenshots: cannot write in that folder\n"},
+      {{"--report", (top_ / "missing/report.xml").string()},
+       "Orvanta: --report: cannot write in the report's folder\n"},
+      {{"--report", top_.string()},
+       "Orvanta: --report: needs a file path, such as out/report.xml\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    // The script would leave a mark if it ran.
+    const auto app = testing::runApp("console.log('ran'); host.exit(0);", c.arguments);
+    EXPECT_EQ(app.status, 2);
+    EXPECT_EQ(app.err, c.err);
+    EXPECT_EQ(app.out, "");
+  }
+  // Root writes anywhere; the locked folder only tells for other users.
+  if (::geteuid() != 0) {
+    const auto app =
+        testing::runApp("host.exit(0);", {"--screenshots", (top_ / "locked").string()});
+    EXPECT_EQ(app.status, 2);
+  }
+  ::chmod((top_ / "locked").c_str(), 0700);
 }
 
 }  // namespace

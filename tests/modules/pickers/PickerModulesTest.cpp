@@ -38,13 +38,13 @@ class PickerModulesTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(top_); }
 
   testing::AppRun run(const std::string& body, const std::string& flow) {
-    std::ofstream(flows_ / "flow.json") << flow;
+    std::ofstream(flows_ / "flow.yaml") << flow;
     std::string source =
         replaceAll(scriptCheckPrelude("/secret|report|outside|Documents|Caches/") + body, "@OUT@",
                    outside_.string());
     source = replaceAll(source, "@CONTAINER@", container_.string());
     source = replaceAll(source, "@PACKAGE@", fs::canonical(testing::appPackagePath()).string());
-    return testing::runApp(source, {"--flow", (flows_ / "flow.json").string()},
+    return testing::runApp(source, {"--flow", (flows_ / "flow.yaml").string()},
                            container_.string());
   }
 
@@ -95,11 +95,12 @@ run(async () => {
   await rejects("an extra argument", picker.getDocument("*/*", true), "ERR_INVALID_ARGUMENT");
 });
 )JS",
-                       R"({"steps": [
-    {"screen": "documentPicker", "pick": "fixtures/report.pdf"},
-    {"screen": "documentPicker", "pick": "./fixtures/../fixtures/report.pdf"},
-    {"screen": "documentPicker", "action": "cancel"},
-    {"screen": "documentPicker", "pick": "fixtures/notes and ü.txt"}]})");
+                       R"(steps:
+  - pick: fixtures/report.pdf
+  - pick: ./fixtures/../fixtures/report.pdf
+  - cancel
+  - pick: fixtures/notes and ü.txt
+)");
   ASSERT_EQ(app.status, 0) << app.err;
 
   // Each copy holds what was picked; the picked files are as they were.
@@ -121,14 +122,13 @@ run(async () => {
 TEST_F(PickerModulesTest, DocumentPickerRefusesACachesFolderThatLeadsOut) {
   std::ofstream(flows_ / "fixtures/report.pdf") << "%PDF-1.4 report";
   fs::create_symlink(outside_, container_ / "Library/Caches/DocumentPicker");
-  const auto app =
-      run(R"JS(
+  const auto app = run(R"JS(
 run(async () => {
   await rejects("caches folder links out", host.modules.DocumentPicker.getDocument(),
                 "ERR_DOCUMENT_PICKER_COPY");
 });
 )JS",
-          R"({"steps": [{"screen": "documentPicker", "pick": "fixtures/report.pdf"}]})");
+                       "steps: [{pick: fixtures/report.pdf}]");
   EXPECT_EQ(app.status, 0) << app.err;
   EXPECT_EQ(entriesOf(outside_), std::vector<std::string>{"secret.txt"});
 }
@@ -178,9 +178,7 @@ run(async () => {
                 "ERR_INVALID_ARGUMENT");
 });
 )JS",
-                       R"({"steps": [{"screen": "shareSheet", "action": "dismiss"},
-    {"screen": "shareSheet", "action": "dismiss"},
-    {"screen": "shareSheet", "action": "dismiss"}]})");
+                       "steps: [cancel, swipeDown, cancel]");
   EXPECT_EQ(app.status, 0) << app.err;
   EXPECT_EQ(readFile(outside_ / "secret.txt"), "do not touch");
   EXPECT_EQ(readFile(container_ / "Documents/report.txt"), "report");

@@ -112,4 +112,34 @@ TEST(DispatchQueue, ReleasedByItsOwnWorkKeepsRunningWhatIsQueuedThenStops) {
   EXPECT_EQ(ranAfter.wait_for(5s), std::future_status::ready);
 }
 
+// The simulated user's way of waiting: it looks whenever the main queue has run dry, and acts
+// only once no other queue still has work on its way.
+TEST(RunLoop, ObserversSeeOtherQueuesSettleWithoutPolling) {
+  auto queue = DispatchQueue::make("test.settle");
+  std::promise<void> gate;
+  std::atomic<bool> released{false};
+  queue->async([opened = gate.get_future().share()] { opened.wait(); });  // busy until it opens
+  int looks = 0;
+  bool settled = false;
+  const auto token = RunLoop::addBeforeWaitingObserver([&] {
+    ++looks;
+    if (RunLoop::otherQueuesAreIdle()) {
+      settled = true;
+      RunLoop::stop();
+    }
+  });
+  std::thread opener([&] {
+    std::this_thread::sleep_for(50ms);
+    released = true;
+    gate.set_value();
+  });
+  RunLoop::run();
+  opener.join();
+  RunLoop::removeObserver(token);
+  EXPECT_TRUE(settled);
+  EXPECT_TRUE(released);
+  // Once when the loop first ran dry, once when the queue finished: never in between.
+  EXPECT_LE(looks, 3);
+}
+
 }  // namespace

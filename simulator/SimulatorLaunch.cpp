@@ -1,0 +1,90 @@
+// The simulated user's start: what the command line asks of it, checked before the application
+// launches.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Dispatch/Dispatch.h"
+#include "Foundation/AtomicFileWrite.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UILaunchArguments.h"
+#include "simulator/SimulatedUser.h"
+
+namespace orvanta {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LaunchProblem {
+  std::string line;
+};
+
+// Whether a file can be made in the folder: a probe made and removed again, since permissions
+// alone do not tell (a read-only mount, a full quota).
+bool canWriteIn(const fs::path& folder) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const fs::path probe = folder / hiddenTemporaryName("probe");
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+  }
+  return false;
+}
+
+fs::path screenshotFolder(const std::string& given) {
+  std::error_code ec;
+  const fs::path folder = fs::absolute(given, ec);
+  if (ec) throw LaunchProblem{"--screenshots: cannot use that folder"};
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder) || !canWriteIn(folder))
+    throw LaunchProblem{"--screenshots: cannot write in that folder"};
+  return folder;
+}
+
+fs::path reportFile(const std::string& given) {
+  std::error_code ec;
+  const fs::path file = fs::absolute(given, ec);
+  if (ec || file.filename().empty() || fs::is_directory(file))
+    throw LaunchProblem{"--report: needs a file path, such as out/report.xml"};
+  if (!fs::is_directory(file.parent_path()) || !canWriteIn(file.parent_path()))
+    throw LaunchProblem{"--report: cannot write in the report's folder"};
+  return file;
+}
+
+}  // namespace
+
+void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& application) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  const auto& launch = application->launchArguments();
+  Settings settings;
+  try {
+    if (launch.flow) settings.flow = Flow::load(*launch.flow);
+    if (launch.report) settings.report = reportFile(*launch.report);
+    if (launch.screenshots) settings.screenshots = screenshotFolder(*launch.screenshots);
+  } catch (const Flow::Error& error) {
+    std::fprintf(stderr, "Orvanta: %s\n", error.what());
+    return application->terminateWithStatus(2);
+  } catch (const LaunchProblem& problem) {
+    std::fprintf(stderr, "Orvanta: %s\n", problem.line.c_str());
+    return application->terminateWithStatus(2);
+  }
+  auto user = std::make_shared<SimulatedUser>(std::move(settings));
+  UISystemScreenUser::setCurrent(user);
+  application->addWillTerminateObserver([user] {
+    user->runWillEnd();
+    UISystemScreenUser::setCurrent(nullptr);
+  });
+  user->begin();
+}
+
+}  // namespace orvanta
