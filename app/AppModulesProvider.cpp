@@ -1,5 +1,6 @@
 #include "app/AppModulesProvider.h"
 
+#include "OrvantaAvatar/OrvantaAvatarModule.h"
 #include "OrvantaCrypto/OrvantaCryptoModule.h"
 #include "OrvantaFusionAuth/OrvantaFusionAuthModule.h"
 #include "modules/AesCrypto/AesCryptoModule.h"
@@ -44,6 +45,7 @@ std::vector<ModuleEntry> AppModulesProvider::moduleList() {
       {moduleClass<SharingModule>(), std::nullopt},
       {moduleClass<SMSModule>(), std::nullopt},
       {moduleClass<SQLiteModule>(), std::nullopt},
+      {moduleClass<OrvantaAvatarModule>(), std::nullopt},
       {moduleClass<OrvantaCryptoModule>(), std::nullopt},
       {moduleClass<OrvantaFusionAuthModule>(), std::nullopt},
   };

@@ -8,8 +8,9 @@ packages=(
   libjavascriptcoregtk-4.1-dev libglib2.0-dev
   libssl-dev libsqlite3-dev uuid-dev nlohmann-json3-dev libyaml-cpp-dev
   libcurl4-openssl-dev libfreetype-dev libicu-dev
-  libcairo2-dev libpango1.0-dev libturbojpeg0-dev libpng-dev fonts-noto-cjk fonts-noto-cjk-extra
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libcairo2-dev libpango1.0-dev libturbojpeg0-dev libpng-dev zlib1g-dev fonts-noto-cjk fonts-noto-cjk-extra
+  libvips-dev libheif-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3-pil
 )
 
 missing=()

@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build -DORVANTA_TESTS=OFF
-exec build/Orvanta.app/Orvanta --flow examples/flows/main.yaml --timeout 120 "$@"
+exec build/Orvanta.app/Orvanta --flow examples/flows/main.yaml --screenshots build/screenshots \
+  --report build/screenshots/report.xml --timeout 120 "$@"

@@ -15,7 +15,7 @@ namespace orvanta {
 
 // A tap in the middle of the view: the control it belongs to (itself or the nearest control
 // above it) hears touch-up-inside. A tap on anything else lands and does nothing.
-void tapView(UIView& view);
+void tapView(const std::shared_ptr<UIView>& view);
 
 enum class ScrollOutcome { handled, notAScrollView };
 // A one-finger drag on the front-most scroll view among `candidates` (views with the same label,

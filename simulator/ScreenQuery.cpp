@@ -6,6 +6,11 @@
 #include <typeinfo>
 
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UITabBarController.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
@@ -19,30 +24,41 @@ std::shared_ptr<UIViewController> rootController() {
   return window ? window->rootViewController() : nullptr;
 }
 
-// The texts a person could find the view by.
-std::vector<std::string> textsOf(const UIView& view) {
-  (void)view;
-  return {};
+// Below this a view is as good as transparent, as the platform's hit testing takes it.
+constexpr CGFloat kVisibleAlpha = 0.01;
+
+// Whether the view matches by what a person could find it by.
+bool shows(const UIView& view, const std::string& text) {
+  if (view.accessibilityLabel() == text) return true;
+  if (const auto* button = dynamic_cast<const UIButton*>(&view))
+    return button->currentTitle() == text;
+  if (const auto* label = dynamic_cast<const UILabel*>(&view)) return label->text() == text;
+  return false;
 }
 
-bool isShown(const UIView& view) {
-  for (const UIView* v = &view; v; v = v->superview().get())
-    if (v->isHidden()) return false;
-  return true;
+// Shown, not transparent, and with some of it on the screen and inside every clipping view
+// above it.
+bool isVisible(const std::shared_ptr<UIView>& view) {
+  auto window = view->window();
+  if (!window) return false;
+  CGRect area = view->convertRect(view->bounds(), nullptr);
+  for (std::shared_ptr<UIView> v = view; v; v = v->superview()) {
+    if (v->isHidden() || v->alpha() < kVisibleAlpha) return false;
+    if (v != view && v->clipsToBounds())
+      area = CGRectIntersection(area, v->convertRect(v->bounds(), nullptr));
+  }
+  area = CGRectIntersection(area, window->bounds());
+  return !CGRectIsNull(area) && !CGRectIsEmpty(area);
 }
 
 // Front to back: later subviews lie in front of earlier ones, and a view's subviews in front of
 // the view itself.
 void collect(const std::shared_ptr<UIView>& view, const std::string& text,
              std::vector<std::shared_ptr<UIView>>& found) {
-  if (view->isHidden()) return;
+  if (view->isHidden() || view->alpha() < kVisibleAlpha) return;
   const auto& subviews = view->subviews();
   for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) collect(*it, text, found);
-  for (const auto& t : textsOf(*view))
-    if (t == text) {
-      found.push_back(view);
-      break;
-    }
+  if (shows(*view, text) && isVisible(view)) found.push_back(view);
 }
 
 }  // namespace
@@ -55,7 +71,16 @@ std::shared_ptr<UIViewController> frontMostPresentedController() {
 }
 
 std::shared_ptr<UIViewController> topScreen() {
-  return frontMostPresentedController();
+  auto screen = frontMostPresentedController();
+  for (;;) {
+    std::shared_ptr<UIViewController> inner;
+    if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(screen))
+      inner = navigation->visibleViewController();
+    else if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(screen))
+      inner = tabs->selectedViewController();
+    if (!inner || inner == screen) return screen;
+    screen = std::move(inner);
+  }
 }
 
 bool transitionInProgress() {
@@ -77,13 +102,18 @@ std::string className(const UIViewController& controller) {
 std::vector<std::shared_ptr<UIView>> visibleViewsShowing(const std::string& text) {
   std::vector<std::shared_ptr<UIView>> found;
   auto screen = frontMostPresentedController();
-  auto view = screen ? screen->viewIfLoaded() : nullptr;
-  if (view && isShown(*view)) collect(view, text, found);
+  if (auto view = screen ? screen->viewIfLoaded() : nullptr) collect(view, text, found);
   return found;
 }
 
 bool acceptsTouches(const UIView& view) {
-  (void)view;
+  const UIView* control = nullptr;
+  for (const UIView* v = &view; v && !control; v = v->superview().get())
+    if (dynamic_cast<const UIControl*>(v)) control = v;
+  if (control && !static_cast<const UIControl*>(control)->isEnabled()) return false;
+  // A view that takes no touches itself (a label) lets them through to what holds it.
+  for (const UIView* v = control ? control : view.superview().get(); v; v = v->superview().get())
+    if (!v->isUserInteractionEnabled()) return false;
   return true;
 }
 

@@ -139,7 +139,7 @@ SimulatedUser::Progress SimulatedUser::tapOn(const FlowStep& step) {
                  quoted(step.target);
     return Progress::waiting;
   }
-  tapView(*candidates[step.index]);
+  tapView(candidates[step.index]);
   return Progress::done;
 }
 
@@ -283,9 +283,12 @@ void SimulatedUser::runWillEnd() {
       std::fprintf(stderr, "Orvanta: %s\n", oneLine(error.what()).c_str());
     }
   }
-  if (settings_.report && settings_.flow) {
+  if (settings_.report) {
+    // Without a flow the report says so with no cases, rather than leaving CI without a file.
+    static const Flow noFlow;
     const double total = std::chrono::duration<double>(Clock::now() - runStart_).count();
-    if (auto error = writeFlowReport(*settings_.report, *settings_.flow, outcomes_, total))
+    if (auto error = writeFlowReport(*settings_.report, settings_.flow ? *settings_.flow : noFlow,
+                                     outcomes_, total))
       std::fprintf(stderr, "Orvanta: cannot write the report: %s\n", error.message().c_str());
   }
 }

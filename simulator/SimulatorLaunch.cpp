@@ -56,7 +56,8 @@ fs::path reportFile(const std::string& given) {
   const fs::path file = fs::absolute(given, ec);
   if (ec || file.filename().empty() || fs::is_directory(file))
     throw LaunchProblem{"--report: needs a file path, such as out/report.xml"};
-  if (!fs::is_directory(file.parent_path()) || !canWriteIn(file.parent_path()))
+  fs::create_directories(file.parent_path(), ec);
+  if (ec || !fs::is_directory(file.parent_path()) || !canWriteIn(file.parent_path()))
     throw LaunchProblem{"--report: cannot write in the report's folder"};
   return file;
 }

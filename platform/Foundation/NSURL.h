@@ -4,8 +4,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Foundation/NSDictionary.h"
 #include "Foundation/NSObject.h"
+
+// Resource-value keys; each value is an NSNumber.
+inline constexpr const char* NSURLFileSizeKey = "NSURLFileSizeKey";
+inline constexpr const char* NSURLIsRegularFileKey = "NSURLIsRegularFileKey";
+inline constexpr const char* NSURLIsDirectoryKey = "NSURLIsDirectoryKey";
+inline constexpr const char* NSURLIsSymbolicLinkKey = "NSURLIsSymbolicLinkKey";
 
 class NSURL : public NSObject {
  public:
@@ -24,6 +32,13 @@ class NSURL : public NSObject {
   const std::string& path() const { return path_; }
   // The scheme compared without regard to case, as the platform does.
   bool isFileURL() const;
+
+  // What the file system says of the item at a file URL, read afresh, for the keys asked that
+  // apply to it. A final symbolic link is described itself, not followed: it is no regular file,
+  // and its size is the link's own. A directory has no file size. Throws NSError (in the Cocoa
+  // domain, for example 260 when nothing is there) when the item cannot be read or the URL is no
+  // file URL. Unknown keys are left out.
+  std::shared_ptr<NSDictionary> resourceValuesForKeys(const std::vector<std::string>& keys) const;
 
  private:
   std::string text_, scheme_, host_, path_;

@@ -7,8 +7,10 @@
 #include "Dispatch/Dispatch.h"
 #include "UIKit/CALayer.h"
 #include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
+#include "UIKit/UIViewDrawing.h"
 #include "UIKit/UIWindow.h"
 
 UIView::UIView(CGRect frame) : layer_(std::make_shared<CALayer>()) {
@@ -325,6 +327,28 @@ void UIView::sizeToFit() {
 
 void UIView::drawRect(CGRect) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
+}
+
+bool UIView::drawViewHierarchyInRect(CGRect rect, bool afterScreenUpdates) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  CGContextRef c = UIGraphicsGetCurrentContext();
+  if (!c || CGRectIsEmpty(rect) || boundsSize_.width <= 0 || boundsSize_.height <= 0) return false;
+  // Pending layout is what the next screen update would show.
+  if (afterScreenUpdates) layoutIfNeeded();
+  const CGRect r = CGRectStandardize(rect);
+  CGContextSaveGState(c);
+  CGContextTranslateCTM(c, r.origin.x, r.origin.y);
+  CGContextScaleCTM(c, r.size.width / boundsSize_.width, r.size.height / boundsSize_.height);
+  // Drawn as if at the origin, untransformed: the rectangle says where it goes.
+  const CGPoint keepCenter = center_;
+  const CGAffineTransform keepTransform = transform_;
+  center_ = {boundsSize_.width / 2, boundsSize_.height / 2};
+  transform_ = CGAffineTransformIdentity;
+  orvanta::uikit::drawViewTree(*this, c);
+  center_ = keepCenter;
+  transform_ = keepTransform;
+  CGContextRestoreGState(c);
+  return true;
 }
 
 CGRect UIView::rectOnScreen() const {

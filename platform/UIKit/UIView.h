@@ -97,6 +97,9 @@ class UIView : public UIResponder {
   // Draws the view's own content in its bounds coordinates into the current context; called
   // only while a screenshot or image renderer draws the view. The base draws nothing.
   virtual void drawRect(CGRect rect);
+  // Draws the view with its subviews, as the screen shows them, scaled into the rectangle of
+  // the current context. False when there is no current context or nothing to draw in.
+  bool drawViewHierarchyInRect(CGRect rect, bool afterScreenUpdates);
 
   // The parts of the view that the screen's bars and corners cover, from the device profile and
   // where the view lies on the screen. Zero for a view that is in no window.

@@ -143,7 +143,8 @@ void ScriptEngine::start() {
   bool ok = setProperty(native, "print", makeNativeFunction(&ScriptEngine::nativePrint)) &&
             setProperty(native, "report", makeNativeFunction(&ScriptEngine::nativeReport)) &&
             setProperty(native, "schedule", makeNativeFunction(&ScriptEngine::nativeSchedule)) &&
-            setProperty(native, "exit", makeNativeFunction(&ScriptEngine::nativeExit));
+            setProperty(native, "exit", makeNativeFunction(&ScriptEngine::nativeExit)) &&
+            setProperty(native, "renderUI", makeNativeFunction(&ScriptEngine::nativeRenderUI));
   if (!ok) return fail(nullptr);
 
   JSObjectRef table = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
@@ -184,9 +185,10 @@ void ScriptEngine::start() {
     ProtectedValue* slot;
   };
   const HookSlot slots[] = {
-      {"dispatchEvent", &dispatchEvent_}, {"dispatchURL", &dispatchURL_},
-      {"fireTimer", &fireTimer_},         {"runApplication", &runApplication_},
-      {"describeError", &describeError_}, {"defineOwnProperty", &defineOwnProperty_}};
+      {"dispatchEvent", &dispatchEvent_},        {"dispatchURL", &dispatchURL_},
+      {"dispatchPress", &dispatchPress_},        {"fireTimer", &fireTimer_},
+      {"runApplication", &runApplication_},      {"describeError", &describeError_},
+      {"defineOwnProperty", &defineOwnProperty_}};
   for (const auto& [name, slot] : slots) {
     JSValueRef hook = property(hooksObject, name);
     if (!hook || !JSValueIsObject(ctx_, hook)) return fail(nullptr);
@@ -257,8 +259,8 @@ void ScriptEngine::teardown() {
   batch_.clear();
   for (ProtectedValue* value :
        {&objectPrototype_, &functionPrototype_, &typeErrorConstructor_, &getPrototypeOf_, &keys_,
-        &exitSignal_, &dispatchEvent_, &dispatchURL_, &fireTimer_, &runApplication_,
-        &describeError_, &defineOwnProperty_})
+        &exitSignal_, &dispatchEvent_, &dispatchURL_, &dispatchPress_, &fireTimer_,
+        &runApplication_, &describeError_, &defineOwnProperty_})
     value->reset();
   conversion_ = {};
   lengthName_.reset();
@@ -309,6 +311,7 @@ void ScriptEngine::drainInbox() {
                    [&](SettlementMessage& m) { settleCall(m.call, std::move(m.settlement)); },
                    [&](EventMessage& m) { handle(m); },
                    [&](URLMessage& m) { handle(m); },
+                   [&](PressMessage& m) { handle(m); },
                },
                message);
   }
@@ -337,6 +340,12 @@ void ScriptEngine::handle(URLMessage& message) {
   JSString url(message.url);
   JSValueRef argument = JSValueMakeString(ctx_, url.get());
   callHook(dispatchURL_, 1, &argument, "a linking listener");
+}
+
+void ScriptEngine::handle(PressMessage& message) {
+  if (exited_) return;
+  JSValueRef argument = JSValueMakeNumber(ctx_, static_cast<double>(message.handler));
+  callHook(dispatchPress_, 1, &argument, "an onPress handler");
 }
 
 void ScriptEngine::fireTimer(double id) {

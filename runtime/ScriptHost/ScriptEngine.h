@@ -37,6 +37,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
         modules_(std::move(options.modules)),
         initialURL_(std::move(options.initialURL)),
         onExit_(std::move(options.onExit)),
+        renderUI_(std::move(options.renderUI)),
         verbose_(options.verbose) {}
   ScriptEngine(const ScriptEngine&) = delete;
   ScriptEngine& operator=(const ScriptEngine&) = delete;
@@ -110,12 +111,14 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   void settleCall(std::uint64_t id, ScriptSettlement settlement);
   void handle(EventMessage& message);
   void handle(URLMessage& message);
+  void handle(PressMessage& message);
 
   // Native primitives handed to the prelude.
   JSValueRef nativePrint(const NativeCall& call);
   JSValueRef nativeReport(const NativeCall& call);
   JSValueRef nativeSchedule(const NativeCall& call);
   JSValueRef nativeExit(const NativeCall& call);
+  JSValueRef nativeRenderUI(const NativeCall& call);
   JSValueRef nativeUnhandledRejection(const NativeCall& call);
   JSValueRef nativeModuleFunction(const NativeCall& call);
 
@@ -124,6 +127,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   const std::shared_ptr<NativeModuleHost> modules_;
   const std::optional<std::string> initialURL_;
   const std::function<void(int)> onExit_;
+  const decltype(ScriptRuntime::Options::renderUI) renderUI_;
   const bool verbose_;
 
   JSClassRef functionClass_ = nullptr;
@@ -134,8 +138,8 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   ProtectedValue objectPrototype_, functionPrototype_, typeErrorConstructor_, getPrototypeOf_,
       keys_;
   ProtectedValue exitSignal_;
-  ProtectedValue dispatchEvent_, dispatchURL_, fireTimer_, runApplication_, describeError_,
-      defineOwnProperty_;
+  ProtectedValue dispatchEvent_, dispatchURL_, dispatchPress_, fireTimer_, runApplication_,
+      describeError_, defineOwnProperty_;
   std::vector<PendingCall> calls_;
   std::vector<std::uint32_t> freeCalls_;
   std::vector<ScriptMessage> batch_;

@@ -98,6 +98,30 @@ JSValueRef ScriptEngine::nativeExit(const NativeCall& call) {
   return throwExitSignal(call);
 }
 
+JSValueRef ScriptEngine::nativeRenderUI(const NativeCall& call) {
+  if (exited_) return throwExitSignal(call);
+  JSObjectRef resolve = nullptr;
+  JSObjectRef reject = nullptr;
+  JSObjectRef promise = JSObjectMakeDeferredPromise(call.ctx, &resolve, &reject, call.exception);
+  if (!promise || *call.exception) return nullptr;
+  ScriptValue tree;
+  std::string failure;
+  const std::uint64_t id = addCall(call.ctx, resolve, reject);
+  if (!toScriptValue(call.ctx, call.arg(0), conversion_, tree, failure)) {
+    settleCall(id, {false,
+                    {},
+                    {"ERR_UI_INVALID_TREE", "host.ui.render: the tree is or contains " + failure +
+                                                ", which a view cannot show"}});
+  } else if (!renderUI_) {
+    settleCall(id, {false, {}, {"ERR_UI_NO_SCREEN", "host.ui.render: there is no screen here"}});
+  } else {
+    renderUI_(std::move(tree), [inbox = inbox_, id](ScriptSettlement settlement) {
+      inbox->post(SettlementMessage{id, std::move(settlement)});
+    });
+  }
+  return promise;
+}
+
 JSValueRef ScriptEngine::nativeUnhandledRejection(const NativeCall& call) {
   JSValueRef reason = call.arg(1);
   if (exited_ || reason == exitSignal_.get()) return nullptr;

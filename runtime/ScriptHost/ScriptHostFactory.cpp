@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSUserActivity.h"
 #include "ScriptHost/ScriptRootViewController.h"
@@ -98,6 +99,27 @@ ScriptValue launchOptionsValue(const std::optional<ScriptLaunchOptions>& options
   return dictionary;
 }
 
+// host.ui.render: the tree goes to the main queue, where the root view controller shows it.
+auto renderOn(const std::shared_ptr<ScriptRootViewController>& root,
+              const std::shared_ptr<std::weak_ptr<ScriptRuntime>>& pressTarget) {
+  return [weakRoot = std::weak_ptr(root), pressTarget](
+             ScriptValue tree, std::function<void(ScriptSettlement)> settle) {
+    DispatchQueue::main()->async(
+        [weakRoot, pressTarget, tree = std::move(tree), settle = std::move(settle)] {
+          auto root = weakRoot.lock();
+          if (!root)
+            return settle({false, {}, {"ERR_UI_NO_SCREEN", "host.ui.render: the screen is gone"}});
+          ScriptPressSink press = [pressTarget](std::int64_t handler) {
+            if (auto runtime = pressTarget->lock()) runtime->deliverPress(handler);
+          };
+          const auto error =
+              root->render(tree, std::move(press), NSFileManager::defaultManager().containerPath());
+          if (error) return settle({false, {}, {"ERR_UI_INVALID_TREE", *error}});
+          settle({true, nullptr, {}});
+        });
+  };
+}
+
 }  // namespace
 
 ScriptHostFactory::ScriptHostFactory(std::shared_ptr<ScriptHostFactoryDelegate> delegate,
@@ -131,8 +153,10 @@ void ScriptHostFactory::start(const std::string& moduleName,
   if (!readBundle(path, source, error))
     return failStart("Orvanta: cannot load bundle " + path + ": " + error);
 
+  std::shared_ptr<ScriptRootViewController> root;
   if (window) {
-    window->setRootViewController(std::make_shared<ScriptRootViewController>(moduleName));
+    root = std::make_shared<ScriptRootViewController>(moduleName);
+    window->setRootViewController(root);
     window->makeKeyAndVisible();
   }
   auto modules = delegate_->createNativeModuleHost();
@@ -141,7 +165,11 @@ void ScriptHostFactory::start(const std::string& moduleName,
   options.modules = modules;
   options.initialURL = initialURLFrom(launchOptions);
   options.verbose = settings_.verbose;
+  // Set once the runtime exists, before any script runs; read on the main thread only.
+  auto pressTarget = std::make_shared<std::weak_ptr<ScriptRuntime>>();
+  if (root) options.renderUI = renderOn(root, pressTarget);
   runtime_ = std::make_shared<ScriptRuntime>(std::move(options));
+  *pressTarget = runtime_;
 
   // The script goes first: its last callbacks may still call modules, which must still exist.
   UIApplication::sharedApplication()->addWillTerminateObserver([runtime = runtime_, modules] {

@@ -28,7 +28,11 @@ struct EventMessage {
 struct URLMessage {
   std::string url;
 };
-using ScriptMessage = std::variant<SettlementMessage, EventMessage, URLMessage>;
+// A button of the script's screen was tapped: run the handler the script gave it.
+struct PressMessage {
+  std::int64_t handler;
+};
+using ScriptMessage = std::variant<SettlementMessage, EventMessage, URLMessage, PressMessage>;
 
 // Settlements, events and URLs from any thread. Only the message that finds the inbox empty posts
 // a drain to the JS queue, so a burst of settlements costs one wake-up and one queue item.

@@ -4,11 +4,13 @@ namespace orvanta {
 
 // Called as prelude(native, moduleTable, initialURL) where
 //   native = { print(level, text), report(error, where), schedule(timerId, milliseconds),
-//              exit(code) }  (report rethrows the exit signal once the script has exited),
+//              exit(code), renderUI(tree) -> promise }  (report rethrows the exit signal once the
+//              script has exited),
 //   moduleTable = [[name, { functionName: nativeFunction, ... }], ...] in registry order,
 //   initialURL = the launch URL string or null.
 // Installs host, console, the timer functions and queueMicrotask on the global object and returns
 // the hooks the runtime calls: dispatchEvent(module, event, body), dispatchURL(url),
+// dispatchPress(id),
 // fireTimer(id), runApplication(name, props) -> registered?, describeError(error) -> text, and
 // defineOwnProperty(object, key, value).
 //
@@ -16,7 +18,7 @@ namespace orvanta {
 // and keeping them here means the native side holds no script function beyond these hooks.
 const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, initialURL) {
   'use strict';
-  const { print, report, schedule, exit } = native;
+  const { print, report, schedule, exit, renderUI } = native;
 
   // ---- console ----
   const MAX_ITEMS = 100;
@@ -210,11 +212,93 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     getInitialURL() { return Promise.resolve(initialURL); },
   };
 
+  // ---- the script's screen ----
+  // The tree is copied here, so that what reaches native code is plain data: each onPress
+  // function stays behind under an id, which the button sends back when tapped. Cycles, size and
+  // depth are checked first, as native code could not show where they are.
+  const MAX_UI_NODES = 10000;
+  const MAX_UI_DEPTH = 30;
+  const pressHandlers = new Map();  // for every tree on screen or on its way there
+  let shownPressIds = [];
+  let nextPressId = 1;
+
+  function uiError(message) {
+    const error = new Error('host.ui.render: ' + message);
+    error.code = 'ERR_UI_INVALID_TREE';
+    return error;
+  }
+
+  function copyTree(root, ids) {
+    let count = 0;
+    const ancestors = new Set();
+    function copy(node, where, depth) {
+      if (node === null || typeof node !== 'object' || Array.isArray(node)) {
+        throw uiError(where + ' is not a node object');
+      }
+      if (ancestors.has(node)) throw uiError(where + ' contains itself (the tree has a cycle)');
+      if (++count > MAX_UI_NODES) throw uiError('the tree has more than ' + MAX_UI_NODES + ' nodes');
+      if (depth > MAX_UI_DEPTH) throw uiError(where + ' is nested deeper than ' + MAX_UI_DEPTH + ' levels');
+      ancestors.add(node);
+      const out = {};
+      for (const key of Object.keys(node)) {
+        const value = node[key];
+        if (key === 'children') {
+          if (!Array.isArray(value)) throw uiError(where + '.children must be an array');
+          out.children = value.map((child, i) => copy(child, where + '.children[' + i + ']', depth + 1));
+        } else if (key === 'onPress') {
+          if (typeof value !== 'function') throw uiError(where + '.onPress must be a function');
+          const id = nextPressId++;
+          pressHandlers.set(id, value);
+          ids.push(id);
+          out.onPress = id;
+        } else {
+          out[key] = value;
+        }
+      }
+      ancestors.delete(node);
+      return out;
+    }
+    return copy(root, 'tree', 0);
+  }
+
+  const ui = {
+    render(tree) {
+      const ids = [];
+      const forget = () => { for (const id of ids) pressHandlers.delete(id); };
+      let copied;
+      try {
+        copied = copyTree(tree, ids);
+      } catch (error) {
+        forget();
+        return Promise.reject(error);
+      }
+      return renderUI(copied).then(() => {
+        for (const id of shownPressIds) pressHandlers.delete(id);
+        shownPressIds = ids;
+        return null;
+      }, (error) => {
+        forget();
+        throw error;
+      });
+    },
+  };
+
+  function dispatchPress(id) {
+    const handler = pressHandlers.get(id);
+    if (handler === undefined) return;
+    try {
+      handler();
+    } catch (error) {
+      report(error, 'an onPress handler');
+    }
+  }
+
   // ---- applications ----
   const applications = new Map();
   const host = {
     modules,
     linking,
+    ui,
     registerApplication(name, application) {
       if (typeof name !== 'string') throw new TypeError('host.registerApplication: the name must be a string');
       if (typeof application !== 'function') throw new TypeError('host.registerApplication: the application must be a function');
@@ -283,6 +367,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
       if (listeners !== undefined) listeners.emit(eventName, body, 'a listener for ' + moduleName);
     },
     dispatchURL(url) { urlListeners.emit('url', { url }, 'a linking listener'); },
+    dispatchPress,
     fireTimer,
     runApplication(name, props) {
       const application = applications.get(name);

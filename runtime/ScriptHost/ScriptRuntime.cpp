@@ -83,6 +83,10 @@ bool ScriptRuntime::deliverURL(std::string url) {
   return inbox_->post(URLMessage{std::move(url)});
 }
 
+bool ScriptRuntime::deliverPress(std::int64_t handler) {
+  return inbox_->post(PressMessage{handler});
+}
+
 void ScriptRuntime::stop(std::chrono::milliseconds grace) {
   if (stopped_) return;
   stopped_ = true;

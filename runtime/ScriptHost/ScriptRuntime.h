@@ -5,6 +5,7 @@
 // there only.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,10 @@ class ScriptRuntime {
     bool verbose = false;
     // Take the URLs that LinkingHandler receives, as "url" events.
     bool observeLinking = true;
+    // What host.ui.render(tree) does with the tree, once the script has checked its shape and put
+    // handler ids in place of its onPress functions. Called on the JS thread; `settle` may be
+    // called from any thread. Without it the call rejects.
+    std::function<void(ScriptValue tree, std::function<void(ScriptSettlement)> settle)> renderUI;
   };
 
   struct LoadResult {
@@ -63,6 +68,8 @@ class ScriptRuntime {
 
   // Queues a "url" event for the script's linking listeners. Any thread. False once stopped.
   bool deliverURL(std::string url);
+  // Runs the onPress handler with this id on the JS thread. Any thread. False once stopped.
+  bool deliverPress(std::int64_t handler);
 
   // Ends the script: no callback runs after it, timers are cancelled and the context is released
   // on the JS thread, whose worker then finishes. Waits for that, but no longer than `grace`: a

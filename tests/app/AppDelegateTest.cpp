@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Dispatch/Dispatch.h"
@@ -208,7 +209,7 @@ TEST(AppLaunchEndToEnd, ScriptSeesTheLaunchOptionsAndTheInitialURL) {
   }
 }
 
-TEST(AppLaunchEndToEnd, TheExampleAppRunsWithAndWithoutItsFlow) {
+TEST(AppLaunchEndToEnd, TheExampleAppRunsItsFlowAndLetsTheUserCancel) {
   auto withFlow = testing::runPackage({"--flow", testing::examplesPath() + "/flows/main.yaml"});
   EXPECT_EQ(withFlow.status, 0) << withFlow.err;
   EXPECT_NE(withFlow.out.find("derived a 32-byte key: "), std::string::npos);
@@ -216,9 +217,14 @@ TEST(AppLaunchEndToEnd, TheExampleAppRunsWithAndWithoutItsFlow) {
   EXPECT_NE(withFlow.out.find("picked welcome.txt (67 bytes)"), std::string::npos) << withFlow.out;
   EXPECT_NE(withFlow.out.find("shared welcome.txt"), std::string::npos);
 
-  auto withoutFlow = testing::runPackage();
-  EXPECT_EQ(withoutFlow.status, 0) << withoutFlow.err;
-  EXPECT_NE(withoutFlow.out.find("the user picked no document"), std::string::npos);
+  const std::string folder = testing::makeTemporaryFolder();
+  std::ofstream(folder + "/cancel.yaml")
+      << "steps: [{tapOn: Pick and share a document}, cancel,\n"
+         "  {assertVisible: The user picked no document}, exit]\n";
+  auto cancelled = testing::runPackage({"--flow", folder + "/cancel.yaml"});
+  EXPECT_EQ(cancelled.status, 0) << cancelled.err;
+  EXPECT_NE(cancelled.out.find("the user picked no document"), std::string::npos);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(AppLaunchEndToEnd, BadBundlesEndWithStatusTwoAndOneLine) {

@@ -25,7 +25,7 @@ TEST(AppModulesProvider, ListsTheModulesInOrderWithoutNames) {
       {"FontLoaderModule", true},    {"FontUtilsModule", true},
       {"KeepAwakeModule", true},     {"SecureStoreModule", true},
       {"SharingModule", true},       {"SMSModule", true},
-      {"SQLiteModule", true},        {"OrvantaAvatarModule", false},
+      {"SQLiteModule", true},        {"OrvantaAvatarModule", true},
       {"OrvantaCryptoModule", true}, {"OrvantaFusionAuthModule", true},
   };
   std::vector<std::string> expected;

@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CoreGraphics/CGImage.h"
+#include "Dispatch/Dispatch.h"
 #include "RunApp.h"
 #include "TestText.h"
+#include "UIKit/UIImage.h"
 #include "simulator/Flow.h"
 #include "simulator/FlowReport.h"
 
@@ -267,6 +270,15 @@ TEST_F(SimulatorTest, FlowEndsTheRun) {
         host.exit(0);)JS",
        0, "Orvanta: the run ended during flow step 2 \"tapOn: Never\"\n",
        "<failure message=\"the run ended before this step was done\" type=\"step 2\"/>"},
+      {"a pan on a view that is not a scroll view fails at once",
+       "steps: [{pan: {on: Plain, dx: 5}}]", "await host.ui.render({type: 'text', text: 'Plain'});",
+       1,
+       "Orvanta: flow step 1 \"pan: {on: Plain, dx: 5, dy: 0}\" failed: the view labelled "
+       "\"Plain\" is not a scroll view\n",
+       "<failure message=\"the view labelled &quot;Plain&quot; is not a scroll view\""},
+      {"a swipe with no sheet up waits, then fails", "steps: [{swipeDown: ~, timeout: 0.1}]", "", 1,
+       "Orvanta: flow step 1 \"swipeDown\" failed: no sheet was up to swipe down after 0.1 s\n",
+       "tests=\"1\" failures=\"1\""},
       {"a malformed flow ends the run at launch", "steps: [{pinch: {on: P, scale: 0}}]",
        "host.exit(0);", 2,
        "Orvanta: flow: step 1 (pinch) needs a scale that is a positive, finite number\n", nullptr},
@@ -309,7 +321,7 @@ TEST_F(SimulatorTest, OutputsThatCannotBeWrittenEndTheRunBeforeLaunch) {
        "Orvanta: --screenshots: cannot write in that folder\n"},
       {{"--screenshots", (top_ / "file/sub").string()},
        "Orvanta: --screenshots: cannot write in that folder\n"},
-      {{"--report", (top_ / "missing/report.xml").string()},
+      {{"--report", (top_ / "file/report.xml").string()},
        "Orvanta: --report: cannot write in the report's folder\n"},
       {{"--report", top_.string()},
        "Orvanta: --report: needs a file path, such as out/report.xml\n"},
@@ -329,6 +341,198 @@ TEST_F(SimulatorTest, OutputsThatCannotBeWrittenEndTheRunBeforeLaunch) {
     EXPECT_EQ(app.status, 2);
   }
   ::chmod((top_ / "locked").c_str(), 0700);
+}
+
+// The script's screen: trees that are not valid are refused with the node named and leave the
+// screen as it was; buttons run their handlers on the JS thread; flows find all of it.
+TEST_F(SimulatorTest, ScriptScreenShowsOnlyValidTrees) {
+  const auto container = top_ / "container";
+  fs::create_directories(container / "Documents");
+  const std::string png =
+      "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAD0lEQVR42mNgaPgPQhAKACX2Bf0ZCSOMAAAAAElFTkSu"
+      "QmCC";
+  std::ofstream(top_ / "outside.png") << "not read";
+  std::ofstream(container / "Documents/p.png") << "not a picture";
+  std::ofstream(folder_ / "ui.yaml")
+      << "steps: [{assertVisible: Good}, {assertVisible: Picture}, {assertNotVisible: Bad},\n"
+         "  {tapOn: Press me}, {assertVisible: Pressed}, exit]\n";
+  const auto app =
+      testing::runApp("const PNG = 'data:image/png;base64," + png + "';\n" + "const DOCS = '" +
+                          (container / "Documents").string() + "';\n" + "const OUTSIDE = '" +
+                          top_.string() + "/outside.png';\n" + R"JS(
+host.registerApplication("main", async () => {
+  const cycle = { type: "stack", children: [] };
+  cycle.children.push({ type: "stack", children: [cycle] });
+  const wide = { type: "stack", children: [] };
+  for (let i = 0; i < 10001; i++) wide.children.push({ type: "text", text: "Bad" });
+  let deep = { type: "text", text: "Bad" };
+  for (let i = 0; i < 40; i++) deep = { type: "stack", children: [deep] };
+  const bad = (node) => ({ type: "stack", children: [{ type: "text", text: "Bad" }, node] });
+  const trees = [
+    ["an unknown type", bad({ type: "video" })],
+    ["a bad colour", bad({ type: "text", text: "x", color: "red" })],
+    ["a short colour", bad({ type: "stack", background: "#FFF" })],
+    ["an unknown weight", bad({ type: "text", text: "x", weight: "heavy" })],
+    ["a negative padding", bad({ type: "stack", padding: -1 })],
+    ["an unknown key", bad({ type: "button", title: "x", colour: "#000000" })],
+    ["a button without a title", bad({ type: "button" })],
+    ["an onPress that is not a function", bad({ type: "button", title: "x", onPress: 3 })],
+    ["an image that is not a picture", bad({ type: "image", uri: "data:image/png;base64,AAAA" })],
+    ["an image of another type", bad({ type: "image", uri: "data:image/gif;base64,AAAA" })],
+    ["an image outside the container", bad({ type: "image", uri: "file://" + OUTSIDE })],
+    ["a file that is not a picture", bad({ type: "image", uri: "file://" + DOCS + "/p.png" })],
+    ["a cycle", cycle],
+    ["more than 10000 nodes", wide],
+    ["deeper than 30 levels", deep],
+    ["not an object", 5],
+  ];
+  await host.ui.render({ type: "stack", children: [{ type: "text", text: "Good" },
+                                                 { type: "image", uri: PNG, label: "Picture" }] });
+  for (const [name, tree] of trees) {
+    try {
+      await host.ui.render(tree);
+      console.log(name + ": accepted");
+    } catch (error) {
+      console.log(name + ": " + error.code + ": " + error.message);
+    }
+  }
+  await host.ui.render({ type: "stack", children: [
+      { type: "text", text: "Good" }, { type: "image", uri: PNG, label: "Picture" },
+      { type: "button", title: "Press me", onPress: () => {
+          host.ui.render({ type: "text", text: "Pressed" });
+        } }] });
+});
+)JS",
+                      {"--flow", (folder_ / "ui.yaml").string()}, container.string());
+  EXPECT_EQ(app.status, 0) << app.err;
+  EXPECT_EQ(app.err, "");
+  const std::string invalid = ": ERR_UI_INVALID_TREE: host.ui.render: tree";
+  EXPECT_EQ(
+      app.out,
+      "an unknown type" + invalid +
+          ".children[1] has an unknown type; a node is a stack, text, image or button\n"
+          "a bad colour" +
+          invalid +
+          ".children[1] color must be a colour \"#RRGGBB\"\n"
+          "a short colour" +
+          invalid +
+          ".children[1] background must be a colour \"#RRGGBB\"\n"
+          "an unknown weight" +
+          invalid +
+          ".children[1] weight must be \"regular\", \"medium\", \"semibold\" or \"bold\"\n"
+          "a negative padding" +
+          invalid +
+          ".children[1] padding must be a number from 0 to 10000\n"
+          "an unknown key" +
+          invalid +
+          ".children[1] has \"colour\", which a button node does not take\n"
+          "a button without a title" +
+          invalid +
+          ".children[1] needs a title\n"
+          "an onPress that is not a function" +
+          invalid +
+          ".children[1].onPress must be a function\n"
+          "an image that is not a picture" +
+          invalid +
+          ".children[1] uri holds no PNG or JPEG picture that can be decoded\n"
+          "an image of another type" +
+          invalid +
+          ".children[1] uri must be a data:image/png;base64 or data:image/jpeg;base64 URL\n"
+          "an image outside the container" +
+          invalid +
+          ".children[1] uri names a file outside the app's data container\n"
+          "a file that is not a picture" +
+          invalid +
+          ".children[1] uri holds no PNG or JPEG picture that can be decoded\n"
+          "a cycle" +
+          invalid +
+          ".children[0].children[0] contains itself (the tree has a cycle)\n"
+          "more than 10000 nodes: ERR_UI_INVALID_TREE: host.ui.render: the tree has more than "
+          "10000 nodes\n"
+          "deeper than 30 levels" +
+          invalid +
+          ".children[0].children[0].children[0].children[0].children[0].children[0].children[0]."
+          "children[0].children[0].children[0].children[0].children[0].children[0].children[0]."
+          "children[0].children[0].children[0].children[0].children[0].children[0].children[0]."
+          "children[0].children[0].children[0].children[0].children[0].children[0].children[0]."
+          "children[0].children[0].children[0] is nested deeper than 30 levels\n"
+          "not an object" +
+          invalid + " is not a node object\n");
+}
+
+// The screen as a picture: with a flow its takeScreenshot steps, without one exit.png as the
+// script ends the run. The root node fills the safe area (47 points at the top, 34 at the
+// bottom of the default profile), drawn at the profile's scale.
+TEST_F(SimulatorTest, ScreenshotsShowTheScreenAtDeviceResolution) {
+  RunLoop::adoptCurrentThreadAsMain();
+  const auto shots = top_ / "shots";
+  const auto app = testing::runApp(R"JS(
+host.registerApplication("main", async () => {
+  await host.ui.render({ type: "stack", background: "#FF0000", children: [] });
+  host.exit(3);
+});
+)JS",
+                                   {"--screenshots", shots.string()});
+  EXPECT_EQ(app.status, 3) << app.err;
+  const auto bytes = testing::readFile(shots / "exit.png");
+  const auto image = UIImage::imageWithData(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(image);
+  const auto pixels = image->CGImage();
+  ASSERT_EQ(pixels->width(), 1170u);
+  ASSERT_EQ(pixels->height(), 2532u);
+  const struct {
+    std::size_t x, y;  // in points
+    bool red;
+  } points[] = {
+      {195, 46, false}, {195, 48, true}, {1, 400, true}, {195, 809, true}, {195, 811, false}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+    const auto rgba = pixels->pixelAt(p.x * 3 + 1, p.y * 3 + 1);
+    if (p.red)
+      EXPECT_EQ(rgba, (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    else
+      EXPECT_EQ(rgba, (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+  }
+}
+
+// The example app's own flow in the real shell: it taps, pinches, pans, picks, cancels and takes
+// a screenshot of every screen, and leaves a report with a passing case per step.
+TEST_F(SimulatorTest, TheExampleFlowTapsPansPinchesAndTakesScreenshots) {
+  RunLoop::adoptCurrentThreadAsMain();
+  const auto shots = top_ / "out";
+  const auto app =
+      testing::runPackage({"--flow", testing::examplesPath() + "/flows/main.yaml", "--screenshots",
+                           shots.string(), "--report", (shots / "report.xml").string()});
+  ASSERT_EQ(app.status, 0) << app.err;
+  EXPECT_NE(app.out.find("shared welcome.txt"), std::string::npos) << app.out;
+  const std::string report = testing::readFile(shots / "report.xml");
+  EXPECT_NE(report.find("tests=\"15\" failures=\"0\" errors=\"0\" skipped=\"0\""),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("<testcase name=\"pinch: {on: Picture, scale: 2.5}\""), std::string::npos);
+
+  auto load = [&](const char* name) {
+    const auto bytes = testing::readFile(shots / name);
+    auto image = UIImage::imageWithData(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return image ? image->CGImage() : nullptr;
+  };
+  for (const char* name :
+       {"home.png", "zoomed.png", "picker.png", "share-sheet.png", "shared.png"}) {
+    SCOPED_TRACE(name);
+    const auto image = load(name);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 1170u);
+    EXPECT_EQ(image->height(), 2532u);
+  }
+  // The sun of the picture sits at (266, 288) points at first; zoomed in and dragged, the sky
+  // is there instead.
+  const auto yellow = [](std::array<std::uint8_t, 4> p) {
+    return p[0] > 200 && p[1] > 150 && p[2] < 120;
+  };
+  EXPECT_TRUE(yellow(load("home.png")->pixelAt(266 * 3, 288 * 3)));
+  EXPECT_FALSE(yellow(load("zoomed.png")->pixelAt(266 * 3, 288 * 3)));
 }
 
 }  // namespace

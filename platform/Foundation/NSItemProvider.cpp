@@ -1,0 +1,200 @@
+#include "Foundation/NSItemProvider.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Foundation/NSPathUtilities.h"
+#include "UniformTypeIdentifiers/UTType.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long kUserCancelled = 3072;
+constexpr long kFileReadUnknown = 256;
+constexpr long kUnavailableCoercion = -1000;
+
+// The load threads still running or not yet joined. Joined when the process ends, so that no load
+// outlives the objects its completion reaches; finished ones are joined as new ones start.
+class LoadThreads {
+ public:
+  static LoadThreads& shared() {
+    static LoadThreads threads;
+    return threads;
+  }
+  ~LoadThreads() {
+    std::lock_guard lock(mutex_);
+    for (auto& entry : threads_)
+      if (entry.thread.joinable()) entry.thread.join();
+  }
+  void start(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    for (auto it = threads_.begin(); it != threads_.end();) {
+      if (it->done->load()) {
+        it->thread.join();
+        it = threads_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    threads_.push_back({std::thread([work = std::move(work), done] {
+                          work();
+                          done->store(true);
+                        }),
+                        done});
+  }
+
+ private:
+  struct Entry {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex mutex_;  // guards threads_
+  std::list<Entry> threads_;
+};
+
+NSError cancelledError() {
+  return NSError::errorWithDomain(NSCocoaErrorDomain, kUserCancelled,
+                                  "The operation was cancelled.");
+}
+
+NSError copyError() {
+  return NSError::errorWithDomain(NSCocoaErrorDomain, kFileReadUnknown,
+                                  "The file couldn't be opened.");
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  bool close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+enum class CopyOutcome { copied, cancelled, failed };
+
+// Copies a regular file's bytes, looking at the progress between chunks so that a cancel ends a
+// large copy quickly.
+CopyOutcome copyContents(const fs::path& from, const fs::path& to, NSProgress& progress) {
+  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return CopyOutcome::failed;
+  FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.get() < 0) return CopyOutcome::failed;
+  std::vector<char> buffer(1 << 20);
+  std::int64_t copied = 0;
+  for (;;) {
+    if (progress.isCancelled()) return CopyOutcome::cancelled;
+    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return CopyOutcome::failed;
+    if (n == 0) break;
+    for (ssize_t written = 0; written < n;) {
+      const ssize_t w = ::write(out.get(), buffer.data() + written, n - written);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return CopyOutcome::failed;
+      written += w;
+    }
+    copied += n;
+    progress.setCompletedUnitCount(copied);
+  }
+  return out.close() ? CopyOutcome::copied : CopyOutcome::failed;
+}
+
+// Anything but a regular file is copied as the file manager copies items: a link as a link, a
+// directory with what it holds.
+CopyOutcome copyItem(const fs::path& from, const fs::path& to, NSProgress& progress) {
+  struct stat info {};
+  if (::lstat(from.c_str(), &info) != 0) return CopyOutcome::failed;
+  if (S_ISREG(info.st_mode)) return copyContents(from, to, progress);
+  std::error_code ec;
+  fs::copy(from, to, fs::copy_options::copy_symlinks | fs::copy_options::recursive, ec);
+  return ec ? CopyOutcome::failed : CopyOutcome::copied;
+}
+
+}  // namespace
+
+NSItemProvider::NSItemProvider(std::shared_ptr<NSURL> fileURL,
+                               std::vector<std::string> typeIdentifiers)
+    : fileURL_(std::move(fileURL)), typeIdentifiers_(std::move(typeIdentifiers)) {}
+
+std::shared_ptr<NSItemProvider> NSItemProvider::initWithContentsOfURL(
+    const std::shared_ptr<NSURL>& url) {
+  std::vector<std::string> types;
+  if (url && url->isFileURL())
+    if (auto type = UTType::typeOfContentsOfFile(url->path())) types.push_back(type->identifier());
+  return std::make_shared<NSItemProvider>(url, std::move(types));
+}
+
+bool NSItemProvider::hasItemConformingToTypeIdentifier(const std::string& typeIdentifier) const {
+  const auto wanted = UTType::typeWithIdentifier(typeIdentifier);
+  for (const auto& registered : typeIdentifiers_) {
+    if (registered == typeIdentifier) return true;
+    const auto type = UTType::typeWithIdentifier(registered);
+    if (type && wanted && type->conformsToType(*wanted)) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<NSProgress> NSItemProvider::loadFileRepresentationForTypeIdentifier(
+    const std::string& typeIdentifier, FileRepresentationCompletion completion) const {
+  auto progress = NSProgress::progressWithTotalUnitCount(1);
+  const bool available =
+      fileURL_ && fileURL_->isFileURL() && hasItemConformingToTypeIdentifier(typeIdentifier);
+  struct stat info {};
+  if (available && ::lstat(fileURL_->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    progress->setTotalUnitCount(std::max<std::int64_t>(1, info.st_size));
+
+  const fs::path source = available ? fs::path(fileURL_->path()) : fs::path();
+  LoadThreads::shared().start([source, available, progress, completion = std::move(completion)] {
+    if (!available) {
+      completion(nullptr,
+                 NSError::errorWithDomain(NSItemProviderErrorDomain, kUnavailableCoercion,
+                                          "Cannot load representation of the requested type."));
+      return;
+    }
+    if (progress->isCancelled()) {
+      completion(nullptr, cancelledError());
+      return;
+    }
+    std::string folderTemplate = NSTemporaryDirectory() + ".NSItemProvider-XXXXXX";
+    if (!::mkdtemp(folderTemplate.data())) {
+      completion(nullptr, copyError());
+      return;
+    }
+    const fs::path folder = folderTemplate;
+    const fs::path copy = folder / source.filename();
+    const CopyOutcome outcome = copyItem(source, copy, *progress);
+    if (outcome != CopyOutcome::copied || progress->isCancelled()) {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+      completion(nullptr, outcome == CopyOutcome::failed ? copyError() : cancelledError());
+      return;
+    }
+    progress->setCompletedUnitCount(progress->totalUnitCount());
+    completion(NSURL::fileURLWithPath(copy.string()), std::nullopt);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  });
+  return progress;
+}

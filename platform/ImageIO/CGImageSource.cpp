@@ -1,0 +1,277 @@
+#include "ImageIO/CGImageSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "Foundation/NSNumber.h"
+#include "ImageIO/VipsRuntime.h"
+
+using namespace ImageIOInternal;
+
+class CGImageSource {
+ public:
+  CGImageSource(std::string path, Format format) : path(std::move(path)), format(format) {}
+  const std::string path;
+  const Format format;
+};
+
+namespace {
+
+struct LoadRequest {
+  std::size_t index = 0;
+  int jpegShrink = 1;            // 1, 2, 4 or 8: JPEG's DCT scaling
+  double webpScale = 1.0;        // WebP's scaled decoding
+  bool storedThumbnail = false;  // a HEIF file's thumbnail item instead of its image
+};
+
+// Opens the image lazily: libvips reads the header now and decodes pixels only when they are
+// asked for, front to back. Truncated or damaged data fails the decode instead of coming out
+// grey.
+Image load(const CGImageSource& source, const LoadRequest& request) {
+  VipsRef<VipsSource> file(vips_source_new_from_file(source.path.c_str()));
+  Image image;
+  if (!file) return image;
+  const int page = static_cast<int>(std::min<std::size_t>(request.index, 1 << 20));
+  const bool single = source.format == Format::jpeg || source.format == Format::png;
+  if (single && request.index != 0) return image;
+  const auto access = VIPS_ACCESS_SEQUENTIAL;
+  const auto failOn = VIPS_FAIL_ON_WARNING;
+  int status = -1;
+  switch (source.format) {
+    case Format::jpeg:
+      status = vips_jpegload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                    "shrink", request.jpegShrink, "autorotate", FALSE, nullptr);
+      break;
+    case Format::png:
+      status = vips_pngload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                   nullptr);
+      break;
+    case Format::heif:
+      status = vips_heifload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                    "page", page, "thumbnail", request.storedThumbnail, nullptr);
+      break;
+    case Format::webp:
+      status = vips_webpload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                    "page", page, "scale", request.webpScale, nullptr);
+      break;
+    case Format::gif:
+      status = vips_gifload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                   "page", page, nullptr);
+      break;
+    case Format::tiff:
+      status = vips_tiffload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                    "page", page, nullptr);
+      break;
+  }
+  if (status != 0) {
+    image.reset();
+    vips_error_clear();
+  }
+  return image;
+}
+
+int orientationOf(VipsImage* image) {
+  const int orientation = vips_image_get_orientation(image);
+  return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+bool flag(const std::shared_ptr<NSDictionary>& options, const char* key) {
+  if (!options) return false;
+  auto value = options->objectForKeyOfClass<NSNumber>(key);
+  return value && value->boolValue();
+}
+
+std::optional<int> maxPixelSize(const std::shared_ptr<NSDictionary>& options) {
+  if (!options) return std::nullopt;
+  auto value = options->objectForKeyOfClass<NSNumber>(kCGImageSourceThumbnailMaxPixelSize);
+  if (!value) return std::nullopt;
+  const double size = value->doubleValue();
+  if (!std::isfinite(size) || size < 1) return std::nullopt;
+  return static_cast<int>(std::min(size, 1e9));
+}
+
+// One step of the pipeline: the image becomes what the step made, or the pipeline fails.
+template <class Step>
+bool apply(Image& image, Step step) {
+  Image next;
+  if (step(image.get(), next.out()) != 0) {
+    vips_error_clear();
+    return false;
+  }
+  image = std::move(next);
+  return true;
+}
+
+// sRGB, with an alpha band (opaque when the file has none).
+bool toRGBA(Image& image) {
+  VipsImage* in = image.get();
+  if (vips_image_get_interpretation(in) != VIPS_INTERPRETATION_sRGB ||
+      vips_image_get_format(in) != VIPS_FORMAT_UCHAR) {
+    if (vips_colourspace_issupported(in)) {
+      if (!apply(image, [](VipsImage* i, VipsImage** o) {
+            return vips_colourspace(i, o, VIPS_INTERPRETATION_sRGB, nullptr);
+          }))
+        return false;
+    }
+  }
+  if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR &&
+      !apply(image, [](VipsImage* i, VipsImage** o) { return vips_cast_uchar(i, o, nullptr); }))
+    return false;
+  const int bands = vips_image_get_bands(image.get());
+  if (bands < 3 && !apply(image, [](VipsImage* i, VipsImage** o) {
+        // Grey with or without alpha that the colour conversion did not take: spread the grey.
+        VipsImage* grey = nullptr;
+        if (vips_extract_band(i, &grey, 0, nullptr) != 0) return -1;
+        VipsImage* planes[3] = {grey, grey, grey};
+        const int status = vips_bandjoin(planes, o, 3, nullptr);
+        g_object_unref(grey);
+        return status;
+      }))
+    return false;
+  if (vips_image_get_bands(image.get()) == 3)
+    return apply(image, [](VipsImage* i, VipsImage** o) {
+      return vips_bandjoin_const1(i, o, 255, nullptr);
+    });
+  if (vips_image_get_bands(image.get()) > 4)
+    return apply(image, [](VipsImage* i, VipsImage** o) {
+      return vips_extract_band(i, o, 0, "n", 4, nullptr);
+    });
+  return true;
+}
+
+// Premultiplies the colour by alpha, as bitmaps hold it, and scales to exactly width by height;
+// premultiplied first, so that transparent pixels do not bleed into their neighbours.
+bool premultiplyAndResize(Image& image, int width, int height, bool alpha) {
+  if (alpha &&
+      !apply(image, [](VipsImage* i, VipsImage** o) { return vips_premultiply(i, o, nullptr); }))
+    return false;
+  const int inWidth = vips_image_get_width(image.get());
+  const int inHeight = vips_image_get_height(image.get());
+  if (inWidth == width && inHeight == height) return true;
+  const double hscale = static_cast<double>(width) / inWidth;
+  const double vscale = static_cast<double>(height) / inHeight;
+  return apply(image, [&](VipsImage* i, VipsImage** o) {
+    return vips_resize(i, o, hscale, "vscale", vscale, nullptr);
+  });
+}
+
+}  // namespace
+
+CGImageSourceRef CGImageSourceCreateWithURL(const std::shared_ptr<NSURL>& url,
+                                            const std::shared_ptr<NSDictionary>&) {
+  if (!url || !url->isFileURL() || !vipsStarted()) return nullptr;
+  VipsRef<VipsSource> file(vips_source_new_from_file(url->path().c_str()));
+  if (!file) {
+    vips_error_clear();
+    return nullptr;
+  }
+  Format format;
+  if (!formatOfSource(file.get(), format)) return nullptr;
+  return std::make_shared<CGImageSource>(url->path(), format);
+}
+
+std::size_t CGImageSourceGetCount(const CGImageSourceRef& source) {
+  if (!source) return 0;
+  Image image = load(*source, {});
+  return image ? static_cast<std::size_t>(std::max(1, vips_image_get_n_pages(image.get()))) : 0;
+}
+
+std::shared_ptr<NSDictionary> CGImageSourceCopyPropertiesAtIndex(
+    const CGImageSourceRef& source, std::size_t index, const std::shared_ptr<NSDictionary>&) {
+  if (!source) return nullptr;
+  LoadRequest request;
+  request.index = index;
+  Image image = load(*source, request);
+  if (!image) return nullptr;
+  VipsImage* header = image.get();
+  const int bits = vips_format_sizeof(vips_image_get_format(header)) * 8;
+  return NSDictionary::dictionaryWithEntries({
+      {kCGImagePropertyPixelWidth, NSNumber::numberWithLongLong(vips_image_get_width(header))},
+      {kCGImagePropertyPixelHeight, NSNumber::numberWithLongLong(vips_image_get_height(header))},
+      {kCGImagePropertyOrientation, NSNumber::numberWithLongLong(orientationOf(header))},
+      {kCGImagePropertyHasAlpha, NSNumber::numberWithBool(vips_image_hasalpha(header))},
+      {kCGImagePropertyDepth, NSNumber::numberWithLongLong(bits)},
+  });
+}
+
+std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
+    const CGImageSourceRef& source, std::size_t index,
+    const std::shared_ptr<NSDictionary>& options) {
+  if (!source) return nullptr;
+  LoadRequest request;
+  request.index = index;
+  request.storedThumbnail = source->format == Format::heif &&
+                            !flag(options, kCGImageSourceCreateThumbnailFromImageAlways);
+  const bool transform = flag(options, kCGImageSourceCreateThumbnailWithTransform);
+  const std::optional<int> maxSize = maxPixelSize(options);
+
+  // The header first, for the sizes that decide how small the decoder may go.
+  Image image = load(*source, request);
+  if (!image) return nullptr;
+  const int width = vips_image_get_width(image.get());
+  const int height = vips_image_get_height(image.get());
+  const int orientation = transform ? orientationOf(image.get()) : 1;
+  int targetWidth = width, targetHeight = height;
+  if (maxSize && std::max(width, height) > *maxSize) {
+    // The bound is a square, so it is the same for the picture turned upright.
+    const double scale = static_cast<double>(*maxSize) / std::max(width, height);
+    targetWidth = std::clamp(static_cast<int>(std::lround(width * scale)), 1, *maxSize);
+    targetHeight = std::clamp(static_cast<int>(std::lround(height * scale)), 1, *maxSize);
+  }
+
+  if (source->format == Format::jpeg) {
+    for (int shrink : {8, 4, 2}) {
+      if ((width + shrink - 1) / shrink >= targetWidth &&
+          (height + shrink - 1) / shrink >= targetHeight) {
+        request.jpegShrink = shrink;
+        break;
+      }
+    }
+  } else if (source->format == Format::webp && (targetWidth < width || targetHeight < height)) {
+    request.webpScale = std::max(static_cast<double>(targetWidth) / width,
+                                 static_cast<double>(targetHeight) / height);
+  }
+  if (request.jpegShrink != 1 || request.webpScale != 1.0) {
+    image = load(*source, request);
+    if (!image) return nullptr;
+  }
+
+  const bool alpha = vips_image_hasalpha(image.get());
+  if (!toRGBA(image) || !premultiplyAndResize(image, targetWidth, targetHeight, alpha))
+    return nullptr;
+  if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR &&
+      !apply(image, [](VipsImage* i, VipsImage** o) { return vips_cast_uchar(i, o, nullptr); }))
+    return nullptr;
+
+  // Decoding happens here, front to back; turning the small result upright needs it whole.
+  if (orientation != 1) {
+    if (!apply(image, [](VipsImage* i, VipsImage** o) {
+          *o = vips_image_copy_memory(i);
+          return *o ? 0 : -1;
+        }))
+      return nullptr;
+    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, orientation);
+    if (!apply(image, [](VipsImage* i, VipsImage** o) { return vips_autorot(i, o, nullptr); }))
+      return nullptr;
+  }
+  std::size_t size = 0;
+  void* pixels = vips_image_write_to_memory(image.get(), &size);
+  if (!pixels) {
+    vips_error_clear();
+    return nullptr;
+  }
+  const auto outWidth = static_cast<std::size_t>(vips_image_get_width(image.get()));
+  const auto outHeight = static_cast<std::size_t>(vips_image_get_height(image.get()));
+  if (size != outWidth * outHeight * 4) {
+    g_free(pixels);
+    return nullptr;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(pixels),
+                                  static_cast<std::uint8_t*>(pixels) + size);
+  g_free(pixels);
+  return CGImageCreate(outWidth, outHeight, outWidth * 4, std::move(bytes),
+                       CGImageAlphaInfo::premultipliedLast);
+}

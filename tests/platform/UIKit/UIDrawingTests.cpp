@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include "Dispatch/Dispatch.h"
+#include "UIKit/CALayer.h"
+#include "UIKit/UIBezierPath.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIGraphicsImageRenderer.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIScreenshot.h"
+#include "UIKit/UIViewController.h"
+#include "UIKit/UIWindow.h"
+
+namespace {
+
+using RGBA = std::array<uint8_t, 4>;
+
+std::shared_ptr<UIColor> purple() {
+  return UIColor::colorWithRed(60 / 255.0, 52 / 255.0, 137 / 255.0, 1);
+}
+
+// The rounded button face of the verification page: 60 × 50 points, radius 10, stretchable.
+std::shared_ptr<UIImage> buttonImage(CGFloat radius = 10) {
+  auto image = UIGraphicsImageRenderer({60, 50}).imageWithActions([&](auto&) {
+    purple()->setFill();
+    UIBezierPath::bezierPathWithRoundedRect(CGRectMake(0, 0, 60, 50), radius)->fill();
+  });
+  return image->resizableImageWithCapInsets({radius, radius, radius, radius},
+                                            UIImageResizingMode::stretch);
+}
+
+// The pixel at a point of an image of scale 3.
+RGBA at(const std::shared_ptr<UIImage>& image, CGFloat x, CGFloat y) {
+  const CGFloat s = image->scale();
+  return image->CGImage()->pixelAt(static_cast<size_t>(x * s), static_cast<size_t>(y * s));
+}
+
+TEST(NineSlices, CornersKeepTheirRadiusAtAnySize) {
+  RunLoop::adoptCurrentThreadAsMain();
+  auto face = buttonImage();
+  for (CGSize size :
+       {CGSize{342, 50}, CGSize{100, 44}, CGSize{60, 120}, CGSize{272, 50}, CGSize{24, 24}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    auto drawn = UIGraphicsImageRenderer(size).imageWithActions(
+        [&](auto&) { face->drawInRect(CGRectMake(0, 0, size.width, size.height)); });
+    const CGFloat w = size.width, h = size.height;
+    // A corner shrinks only when the size cannot hold two of them.
+    const CGFloat r = std::min({10.0, w / 2, h / 2});
+    for (CGPoint corner : {CGPoint{0, 0}, CGPoint{w, 0}, CGPoint{0, h}, CGPoint{w, h}}) {
+      const CGFloat sx = corner.x == 0 ? 1 : -1, sy = corner.y == 0 ? 1 : -1;
+      auto point = [&](CGFloat dx, CGFloat dy) {
+        return at(drawn, corner.x + sx * dx - (sx < 0 ? 0.01 : 0),
+                  corner.y + sy * dy - (sy < 0 ? 0.01 : 0));
+      };
+      EXPECT_EQ(point(0.2 * r, 0.2 * r)[3], 0) << "the very corner is cut away";
+      EXPECT_EQ(point(0.45 * r, 0.45 * r)[3], 255) << "inside the arc";
+      // Just past the arc along each edge: stretched corners would still be cut away here.
+      EXPECT_EQ(point(1.5 * r, 0.12 * r)[3], 255);
+      EXPECT_EQ(point(0.12 * r, 1.5 * r)[3], 255);
+    }
+    // No seam where the slices meet: the middle row is one colour from edge to edge.
+    const size_t row = static_cast<size_t>(h / 2 * 3);
+    for (size_t x = 0; x < drawn->CGImage()->width(); ++x)
+      ASSERT_EQ(drawn->CGImage()->pixelAt(x, row), (RGBA{60, 52, 137, 255})) << "x = " << x;
+  }
+}
+
+class Screenshot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunLoop::adoptCurrentThreadAsMain();
+    window = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
+    root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->setBackgroundColor(UIColor::whiteColor());
+  }
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<UIViewController> root;
+};
+
+TEST_F(Screenshot, PixelsShowRoundedClippedViewsTextAndButtons) {
+  auto view = root->view();
+  // A rounded card that clips a green child reaching past its corner.
+  auto card = UIView::initWithFrame(CGRectMake(20, 100, 200, 100));
+  card->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+  card->layer()->setCornerRadius(30);
+  card->setClipsToBounds(true);
+  auto corner = UIView::initWithFrame(CGRectMake(-10, -10, 50, 50));
+  corner->setBackgroundColor(UIColor::colorWithRed(0, 1, 0, 1));
+  card->addSubview(corner);
+  view->addSubview(card);
+  // Half-transparent and hidden views.
+  auto faded = UIView::initWithFrame(CGRectMake(250, 100, 50, 50));
+  faded->setBackgroundColor(UIColor::blackColor());
+  faded->setAlpha(0.5);
+  view->addSubview(faded);
+  auto hidden = UIView::initWithFrame(CGRectMake(310, 100, 50, 50));
+  hidden->setBackgroundColor(UIColor::blackColor());
+  hidden->setHidden(true);
+  view->addSubview(hidden);
+  // A label and a button with the stretched face and a white title.
+  auto label = std::make_shared<UILabel>(CGRectMake(20, 250, 350, 40));
+  label->setText("裁剪头像 Crop");
+  label->setFont(UIFont::systemFontOfSize(28, UIFontWeightSemibold));
+  view->addSubview(label);
+  auto button = UIButton::buttonWithType(UIButtonType::system);
+  button->setFrame(CGRectMake(24, 400, 342, 50));
+  button->setBackgroundImage(buttonImage(), UIControlStateNormal);
+  button->setAttributedTitle(
+      NSAttributedString::initWithString(
+          "本机号码一键验证",
+          {{NSFontAttributeName, UIFont::systemFontOfSize(16, UIFontWeightSemibold)},
+           {NSForegroundColorAttributeName, UIColor::whiteColor()}}),
+      UIControlStateNormal);
+  view->addSubview(button);
+
+  auto shot = UIScreenshotImage();
+  ASSERT_NE(shot, nullptr);
+  ASSERT_EQ(shot->CGImage()->width(), 1170u);
+  ASSERT_EQ(shot->CGImage()->height(), 2532u);
+  const RGBA white{255, 255, 255, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255};
+  EXPECT_EQ(at(shot, 22, 102), white) << "outside the rounded corner";
+  EXPECT_EQ(at(shot, 35, 115), green) << "the child, inside the corner";
+  EXPECT_EQ(at(shot, 120, 150), red) << "the card's middle";
+  EXPECT_EQ(at(shot, 218, 198), white) << "outside the far corner";
+  EXPECT_NEAR(at(shot, 275, 125)[0], 128, 1) << "half-transparent black";
+  EXPECT_EQ(at(shot, 335, 125), white) << "hidden";
+  EXPECT_EQ(at(shot, 25, 401), white) << "the button face's corner";
+  EXPECT_EQ(at(shot, 28, 425), (RGBA{60, 52, 137, 255})) << "the face's left edge";
+
+  // The text leaves dark pixels in the label and white ones in the button, and none elsewhere.
+  auto count = [&](CGRect r, auto&& pred) {
+    int n = 0;
+    for (CGFloat y = r.origin.y; y < CGRectGetMaxY(r); y += 1.0 / 3)
+      for (CGFloat x = r.origin.x; x < CGRectGetMaxX(r); x += 1.0 / 3) n += pred(at(shot, x, y));
+    return n;
+  };
+  auto dark = [](RGBA p) { return p[0] < 80 && p[1] < 80 && p[2] < 80; };
+  auto light = [](RGBA p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+  EXPECT_GT(count(CGRectMake(20, 250, 350, 40), dark), 500);
+  EXPECT_EQ(count(CGRectMake(20, 300, 350, 40), dark), 0);
+  EXPECT_GT(count(CGRectMake(40, 405, 300, 40), light), 300);
+}
+
+TEST_F(Screenshot, PresentedSheetIsDrawnOverADimmedScreenAndWrittenAsPNG) {
+  auto sheet = std::make_shared<UIViewController>();
+  sheet->view()->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 1));
+  root->presentViewController(sheet, false);
+  const auto dir = std::filesystem::temp_directory_path() / "orvanta-screenshot-test";
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "sheet.png";
+  UIScreenshotWritePNG(file);
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto shot = UIImage::imageWithData(bytes, 3);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->size(), (CGSize{390, 844}));
+  EXPECT_EQ(at(shot, 195, 20), (RGBA{153, 153, 153, 255})) << "white dimmed by 40%";
+  EXPECT_EQ(at(shot, 195, 400), (RGBA{0, 0, 255, 255})) << "the sheet";
+  EXPECT_EQ(at(shot, 0.5, 57.5), (RGBA{153, 153, 153, 255})) << "the sheet's rounded top corner";
+
+  EXPECT_THROW(UIScreenshotWritePNG(dir / "missing" / "x.png"), std::runtime_error);
+  std::filesystem::remove_all(dir);
+  window->setHidden(true);
+}
+
+}  // namespace
