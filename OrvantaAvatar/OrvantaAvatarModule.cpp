@@ -22,7 +22,7 @@ constexpr ModuleErrorCase<AvatarFailure> kAvatarErrors[] = {
 };
 constexpr ModuleErrors avatarError("ERR_AVATAR_UNAVAILABLE", kAvatarErrors);
 
-void rejectUnavailable(Promise promise) {
+void rejectUnavailable(Promise&& promise) {
   std::move(promise).reject(avatarError(AvatarFailure::unavailable));
 }
 
