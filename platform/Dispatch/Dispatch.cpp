@@ -36,7 +36,6 @@ struct DispatchQueue::Core {
   unsigned long long nextOrder = 0;
   bool stopping = false;
   bool workerStarted = false;  // a queue's thread starts with its first work
-  bool running = false;        // the worker is running work
   bool borrowed = false;       // sync() runs work on the caller's thread; the worker waits
 };
 
@@ -103,22 +102,20 @@ DispatchQueue::DispatchQueue(std::string label, DispatchQoS qos, bool isMain)
     : label_(std::move(label)), qos_(qos), isMain_(isMain), core_(std::make_shared<Core>(isMain)) {}
 
 DispatchQueue::~DispatchQueue() {
-  bool idle;
   bool wakeMain = false;
   {
     std::lock_guard lock(core_->mutex);
     core_->stopping = true;
-    idle = core_->ready.empty() && !core_->running && !core_->borrowed;
     wakeMain = core_->markIdle();
   }
   if (wakeMain) main()->async([] {});  // a turn, so the observers look again
   core_->cv.notify_all();
   if (!worker_.joinable()) return;
-  // The worker owns the core and ends once the queued work has run. With nothing queued or
-  // running there is nothing to wait for: it finishes on its own, touching only the core.
-  if (idle || worker_.get_id() == std::this_thread::get_id()) {
-    worker_.detach();
+  if (worker_.get_id() == std::this_thread::get_id()) {
+    worker_.detach();  // the worker owns the core and ends once the queued work has run
   } else {
+    // Even an idle worker is waited for: what its thread holds (a library's per-thread state)
+    // is released only as the thread ends.
     worker_.join();
   }
 }
@@ -295,7 +292,6 @@ void DispatchQueue::Core::workerLoop() {
     Clock::time_point nextDue;
     {
       std::unique_lock lock(mutex);
-      running = false;
       for (;;) {
         cv.wait(lock, [&] { return !borrowed; });
         if (popDue(work, nextDue)) break;
@@ -314,7 +310,6 @@ void DispatchQueue::Core::workerLoop() {
           cv.wait_until(lock, nextDue);
         }
       }
-      running = true;
       markBusy();  // a timer that fell due
     }
     work();

@@ -56,9 +56,8 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   static const std::shared_ptr<DispatchQueue>& main();
 
   // Stops the queue: work already queued still runs, delayed work that is not due is dropped.
-  // Waits for the worker while work is queued or running, unless called from the worker itself
-  // (work that let go of the last reference), which then finishes the queued work and ends on
-  // its own. An idle worker is not waited for.
+  // Waits for the worker, unless called from the worker itself (work that let go of the last
+  // reference), which then finishes the queued work and ends on its own.
   ~DispatchQueue();
   DispatchQueue(const DispatchQueue&) = delete;
   DispatchQueue& operator=(const DispatchQueue&) = delete;
