@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libfreetype-dev libicu-dev
   libcairo2-dev libpango1.0-dev libturbojpeg0-dev libpng-dev zlib1g-dev fonts-noto-cjk fonts-noto-cjk-extra
   libvips-dev libheif-dev
-  libgtest-dev libgmock-dev libbenchmark-dev python3-pil
+  libgtest-dev libgmock-dev libbenchmark-dev python3-pil nodejs
 )
 
 missing=()

@@ -363,7 +363,12 @@ Flow Flow::parse(const std::string& text, const std::filesystem::path& folder) {
   if (!confinement.rootsExist()) fail("cannot read the flow's folder");
   std::set<std::string> screenshots;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    flow.steps.push_back(parseStep(steps[i], i + 1, confinement));
+    try {
+      flow.steps.push_back(parseStep(steps[i], i + 1, confinement));
+    } catch (const YAML::Exception&) {
+      // Every access above is checked first; this only keeps a surprise from ending the process.
+      fail("step " + std::to_string(i + 1) + " cannot be read");
+    }
     const FlowStep& step = flow.steps.back();
     if (step.kind == Kind::exit && i + 1 != steps.size())
       fail("step " + std::to_string(i + 1) + " (exit) is not the last step, which exit must be");

@@ -24,6 +24,11 @@ std::string secondsText(std::chrono::milliseconds timeout) {
   return text;
 }
 
+// Steps that change the screen rather than only look at it.
+bool acts(Kind kind) {
+  return kind != Kind::waitFor && kind != Kind::assertVisible && kind != Kind::assertNotVisible;
+}
+
 // The screen in front, when a person could answer it now.
 std::shared_ptr<UIViewController> answerableSystemScreen() {
   auto screen = frontMostPresentedController();
@@ -95,8 +100,14 @@ void SimulatedUser::pump() {
     outcome.seconds = std::chrono::duration<double>(Clock::now() - stepStart_).count();
     ++next_;
     if (step.kind == Kind::exit) return endRun(0);
+    if (acts(step.kind)) {
+      // What the step set going on the main queue (an animation's end, a layout pass) runs before
+      // the next step looks: that one turn comes after it, and the observer after that.
+      DispatchQueue::main()->async([] {});
+      return;
+    }
   }
-  if (!ended_ && RunLoop::otherQueuesAreIdle()) answerWithDefaults();
+  if (!ended_) answerWithDefaults();
 }
 
 SimulatedUser::Progress SimulatedUser::attempt(const FlowStep& step) {
@@ -231,11 +242,14 @@ SimulatedUser::Progress SimulatedUser::takeScreenshot(const FlowStep& step) {
 
 void SimulatedUser::answerWithDefaults() {
   auto screen = answerableSystemScreen();
-  if (auto* picker = dynamic_cast<UISystemPicker*>(screen.get())) {
+  auto* picker = dynamic_cast<UISystemPicker*>(screen.get());
+  auto* sheet = dynamic_cast<UIActivityViewController*>(screen.get());
+  // Asked only with a screen to answer: asking makes every queue that settles wake the main one.
+  if ((!picker && !sheet) || !RunLoop::otherQueuesAreIdle()) return;
+  if (picker)
     picker->userCancel();
-  } else if (auto* sheet = dynamic_cast<UIActivityViewController*>(screen.get())) {
+  else
     sheet->userDismiss();
-  }
 }
 
 void SimulatedUser::failStep(const std::string& what) {
@@ -267,16 +281,18 @@ void SimulatedUser::runWillEnd() {
     if (endedEarly) {
       std::fprintf(stderr, "Orvanta: the run ended during flow step %zu \"%s\"\n",
                    steps[next_].number, steps[next_].text.c_str());
-      if (started_ == next_) {
-        outcomes_[next_] = {FlowStepOutcome::Status::failed,
-                            std::chrono::duration<double>(Clock::now() - stepStart_).count(),
-                            "the run ended before this step was done"};
-        ++next_;
-      }
+      // The step the flow was on fails, whether or not it had begun looking: the flow was not
+      // done, and CI must see that.
+      const double seconds =
+          started_ == next_ ? std::chrono::duration<double>(Clock::now() - stepStart_).count() : 0;
+      outcomes_[next_] = {FlowStepOutcome::Status::failed, seconds,
+                          "the run ended before this step was done"};
+      ++next_;
     }
     for (std::size_t i = next_; i < steps.size(); ++i)
       outcomes_[i] = {FlowStepOutcome::Status::skipped, 0, "the run ended before this step"};
-  } else if (settings_.screenshots) {
+  } else if (settings_.screenshots && UIApplication::sharedApplication()->keyWindow()) {
+    // A run that ended before anything was on screen (a bundle that cannot be read) has none.
     try {
       writeScreenshot(*settings_.screenshots / "exit.png");
     } catch (const std::exception& error) {

@@ -5,7 +5,10 @@
 // would: it waits for animations to end and for its target to appear, up to the step's timeout,
 // then acts. Waiting is on what the main queue can see, looked at each time the main queue has run
 // dry (RunLoop's before-waiting observers), never on a clock, so a flow runs at the speed of the
-// app. A step that cannot be done ends the run with status 1 and one line on standard error
+// app. The user also waits for the app to settle (no other queue with work left), as a person's
+// reaction time does on a device: a second call the script made along with the one that opened a
+// screen still meets that screen, and a tap's handler has redrawn the screen before the next
+// step looks. A step that cannot be done ends the run with status 1 and one line on standard error
 // naming the step's number, its text and what was missing; `exit` ends it with status 0 once no
 // presentation is in progress. A flow without `exit` leaves the end of the run to the script.
 //

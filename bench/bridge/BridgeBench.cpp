@@ -106,6 +106,8 @@ void printFigures() {
         bench::median(numbers(f["anchorSequential"])), "us", 5},
        {"100,000 calls in flight", bench::median(numbers(f["inFlight"])),
         bench::median(numbers(f["anchorInFlight"])), "us", 3}});
+  std::printf("100,000 listeners added and removed: %.0f ms\n",
+              bench::median(numbers(f["listenerChurn"])));
   const double p50 = bench::median(trips), p99 = bench::quantile(trips, 0.99);
   std::printf(
       "single round trips timed natively: median %.2f us, 99th percentile %.2f us (%.2fx "

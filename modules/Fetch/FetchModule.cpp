@@ -146,6 +146,7 @@ bool isForbiddenHeader(const std::string& name, const std::string& value) {
 // header can smuggle in another.
 HeaderList headerList(const CurlLibrary& curl, const ScriptDictionary& headers) {
   HeaderList list(nullptr, curl.slist_free_all);
+  bool hasContentType = false;
   for (const auto& [name, value] : headers) {
     if (!isToken(name))
       throw ArgumentException("Fetch.request: argument 3 has a header name that is not a token");
@@ -158,6 +159,7 @@ HeaderList headerList(const CurlLibrary& curl, const ScriptDictionary& headers) 
       throw ArgumentException(
           "Fetch.request: argument 3 sets a header that only the shell may set (framing, host, "
           "cookies, origin, proxy or Sec- headers)");
+    hasContentType = hasContentType || lowerCase(name) == "content-type";
     // "Name;" is libcurl's way to send a header with an empty value; "Name:" would remove it.
     const std::string line = text.empty() ? name + ";" : name + ": " + text;
     curl_slist* next = curl.slist_append(list.get(), line.c_str());
@@ -165,18 +167,25 @@ HeaderList headerList(const CurlLibrary& curl, const ScriptDictionary& headers) 
     list.release();
     list.reset(next);
   }
+  auto add = [&](const char* line) {
+    curl_slist* next = curl.slist_append(list.get(), line);
+    if (!next) throw std::bad_alloc();
+    list.release();
+    list.reset(next);
+  };
   // libcurl would otherwise wait for a 100 Continue before sending a large body.
-  curl_slist* next = curl.slist_append(list.get(), "Expect:");
-  if (!next) throw std::bad_alloc();
-  list.release();
-  list.reset(next);
+  add("Expect:");
+  // libcurl would otherwise label every body as a form the script never said it sent.
+  if (!hasContentType) add("Content-Type:");
   return list;
 }
 
 struct Transfer {
   const std::atomic<bool>* stopping = nullptr;
+  const std::atomic<bool>* cancelled = nullptr;
   ScriptBytes body;
   ScriptDictionary headers;
+  std::string statusText;
   bool bodyTooLarge = false;
 };
 
@@ -199,7 +208,12 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
   std::string_view line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.starts_with("HTTP/")) {
+    // "HTTP/1.1 200 OK": the reason phrase is whatever follows the code (HTTP/2 sends none).
     transfer->headers.clear();
+    const auto code = line.find(' ');
+    const auto reason = code == std::string_view::npos ? code : line.find(' ', code + 1);
+    transfer->statusText =
+        reason == std::string_view::npos ? std::string() : std::string(line.substr(reason + 1));
     return length;
   }
   const auto colon = line.find(':');
@@ -214,7 +228,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
 }
 
 int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(context)->stopping->load() ? 1 : 0;
+  const auto* transfer = static_cast<Transfer*>(context);
+  return transfer->stopping->load() || transfer->cancelled->load() ? 1 : 0;
 }
 
 FetchError errorFor(const CurlLibrary& curl, CURL* h, CURLcode code, const Transfer& transfer) {
@@ -247,18 +262,52 @@ ModuleDefinition FetchModule::definition() {
   d.scriptName("Fetch");
   d.asyncFunction("request", [this](std::string url, std::string method,
                                     std::optional<ScriptDictionary> headers,
-                                    std::optional<ScriptBytes> body) {
-     return request(url, method, headers.value_or(ScriptDictionary{}),
-                    body.value_or(ScriptBytes{}));
+                                    std::optional<ScriptBytes> body,
+                                    std::optional<std::string> requestId) {
+     return request(url, method, headers.value_or(ScriptDictionary{}), body.value_or(ScriptBytes{}),
+                    requestId);
    }).queue(queue_);
+  // On its own queue: the request queue is busy with the very transfer to cancel.
+  d.asyncFunction("cancel", [this](std::string requestId) {
+     cancel(requestId);
+   }).queue(cancelQueue_);
   d.destroyHook([weak = weakFrom(this)] {
     if (auto self = weak.lock()) self->stopping_ = true;
   });
   return d;
 }
 
+void FetchModule::cancel(const std::string& requestId) {
+  std::lock_guard lock(cancelMutex_);
+  if (currentRequest_ == requestId) {
+    currentCancelled_ = true;
+    return;
+  }
+  cancelledEarly_.push_back(requestId);
+  if (cancelledEarly_.size() > kMaxEarlyCancellations) cancelledEarly_.pop_front();
+}
+
+void FetchModule::begin(const std::optional<std::string>& requestId) {
+  std::lock_guard lock(cancelMutex_);
+  currentCancelled_ = false;
+  currentRequest_ = requestId;
+  if (!requestId) return;
+  const auto early = std::find(cancelledEarly_.begin(), cancelledEarly_.end(), *requestId);
+  if (early == cancelledEarly_.end()) return;
+  cancelledEarly_.erase(early);
+  currentRequest_.reset();
+  throw fetchFailure(FetchError::cancelled, CURLE_ABORTED_BY_CALLBACK);
+}
+
+void FetchModule::end() {
+  std::lock_guard lock(cancelMutex_);
+  currentRequest_.reset();
+  currentCancelled_ = false;
+}
+
 ScriptDictionary FetchModule::request(const std::string& urlText, const std::string& method,
-                                      const ScriptDictionary& headers, const ScriptBytes& body) {
+                                      const ScriptDictionary& headers, const ScriptBytes& body,
+                                      const std::optional<std::string>& requestId) {
   const CurlLibrary* library = nullptr;
   try {
     library = &CurlLibrary::shared();
@@ -278,6 +327,7 @@ ScriptDictionary FetchModule::request(const std::string& urlText, const std::str
   CURL* h = easy.get();
   Transfer transfer;
   transfer.stopping = &stopping_;
+  transfer.cancelled = &currentCancelled_;
 
   curl.easy_setopt(h, CURLOPT_CURLU, url.get());
   curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -313,16 +363,28 @@ ScriptDictionary FetchModule::request(const std::string& urlText, const std::str
     }
   }
 
+  begin(requestId);
+  struct Running {
+    FetchModule& module;
+    ~Running() { module.end(); }
+  } running{*this};
   const CURLcode result = curl.easy_perform(h);
   if (result != CURLE_OK) throw fetchFailure(errorFor(curl, h, result, transfer), result);
   long status = 0;
+  long redirects = 0;
+  char* effectiveUrl = nullptr;
   curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
+  curl.easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
   // An informational status is never a final answer.
   if (status < 200 || status > 599)
     throw fetchFailure(FetchError::network, CURLE_WEIRD_SERVER_REPLY);
   return ScriptDictionary{{"status", static_cast<std::int64_t>(status)},
+                          {"statusText", std::move(transfer.statusText)},
                           {"headers", std::move(transfer.headers)},
-                          {"body", std::move(transfer.body)}};
+                          {"body", std::move(transfer.body)},
+                          {"url", std::string(effectiveUrl ? effectiveUrl : urlText)},
+                          {"redirected", redirects > 0}};
 }
 
 }  // namespace orvanta

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ProcessExit/ProcessExit.h"
 #include "ScriptInterface/ScriptValue.h"
 #include "modules/SQLite/SQLiteErrors.h"
 
@@ -27,6 +28,9 @@ SQLiteConnection::SQLiteConnection(const std::string& folder, const std::string&
   // No text or blob the script could not be handed back.
   sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxScriptValueBytes));
   sqlite3_set_authorizer(db_, &SQLiteConnection::authorize, this);
+  // A statement that runs for minutes gives up (SQLITE_INTERRUPT) once the process is ending.
+  sqlite3_progress_handler(
+      db_, 1000, [](void*) { return processIsExiting() ? 1 : 0; }, nullptr);
 }
 
 SQLiteConnection::~SQLiteConnection() {

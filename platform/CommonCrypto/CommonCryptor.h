@@ -8,4 +8,5 @@ typedef int32_t CCCryptorStatus;
 enum {
   kCCSuccess = 0,
   kCCParamError = -4300,
+  kCCUnspecifiedError = -4308,
 };

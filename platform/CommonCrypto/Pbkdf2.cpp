@@ -72,7 +72,7 @@ const Sha256Backend* backendFor(Pbkdf2Path path) {
 
 CCCryptorStatus pbkdf2HmacSha256(Pbkdf2Path path, const char* password, size_t passwordLen,
                                  const uint8_t* salt, size_t saltLen, unsigned rounds,
-                                 uint8_t* derivedKey, size_t derivedKeyLen) {
+                                 uint8_t* derivedKey, size_t derivedKeyLen, bool (*stop)()) {
   if (password == nullptr || salt == nullptr || rounds == 0 || derivedKey == nullptr ||
       derivedKeyLen == 0) {
     return kCCParamError;
@@ -97,7 +97,11 @@ CCCryptorStatus pbkdf2HmacSha256(Pbkdf2Path path, const char* password, size_t p
     Sha256Stream first(salted);
     first.update(counter, sizeof counter);
     first.finish(words);
-    backend->pbkdf2Block(keys.inner, keys.outer, words, rounds);
+    if (!backend->pbkdf2Block(keys.inner, keys.outer, words, rounds, stop)) {
+      OPENSSL_cleanse(words, sizeof words);
+      OPENSSL_cleanse(derivedKey, derivedKeyLen);
+      return kCCUnspecifiedError;
+    }
     detail::storeBigEndian(words, 8, bytes);
     const size_t take =
         derivedKeyLen - written < kSha256DigestSize ? derivedKeyLen - written : kSha256DigestSize;

@@ -19,9 +19,12 @@ enum class Pbkdf2Path {
 bool shaExtensionsAvailable();
 
 // PBKDF2-HMAC-SHA256 with CCKeyDerivationPBKDF's parameter rules. Asking for shaExtensions on a
-// CPU without them returns kCCParamError and writes nothing.
+// CPU without them returns kCCParamError and writes nothing. `stop`, when given, is asked every
+// few thousand rounds; once it says so the derivation gives up with kCCUnspecifiedError and the
+// output zeroed.
 CCCryptorStatus pbkdf2HmacSha256(Pbkdf2Path path, const char* password, size_t passwordLen,
                                  const uint8_t* salt, size_t saltLen, unsigned rounds,
-                                 uint8_t* derivedKey, size_t derivedKeyLen);
+                                 uint8_t* derivedKey, size_t derivedKeyLen,
+                                 bool (*stop)() = nullptr);
 
 }  // namespace commoncrypto

@@ -20,10 +20,16 @@ struct Sha256Backend {
   void (*compress)(uint32_t state[8], const uint8_t* blocks, size_t count);
   // Computes one PBKDF2 output block T_i from the HMAC inner and outer key states. On entry `words`
   // is the inner hash of salt || INT(i); on return it is U_1 ^ ... ^ U_rounds. Each round past the
-  // first costs exactly two compressions. `rounds` is at least 1.
-  void (*pbkdf2Block)(const uint32_t inner[8], const uint32_t outer[8], uint32_t words[8],
-                      unsigned rounds);
+  // first costs exactly two compressions. `rounds` is at least 1. Every kRoundsBetweenStopChecks
+  // rounds it asks `stop` (when given) and, if that says so, gives up: it returns false and
+  // `words` holds nothing of the derivation.
+  bool (*pbkdf2Block)(const uint32_t inner[8], const uint32_t outer[8], uint32_t words[8],
+                      unsigned rounds, bool (*stop)());
 };
+
+// Often enough that a derivation given up stops within milliseconds; rarely enough to cost
+// nothing measurable.
+inline constexpr unsigned kRoundsBetweenStopChecks = 4096;
 
 const Sha256Backend& portableBackend();
 // Only to be used when shaExtensionsAvailable().

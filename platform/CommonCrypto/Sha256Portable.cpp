@@ -21,8 +21,8 @@ void compress(uint32_t state[8], const uint8_t* blocks, size_t count) {
   OPENSSL_cleanse(&context, sizeof context);
 }
 
-void pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t words[8],
-                 unsigned rounds) {
+bool pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t words[8],
+                 unsigned rounds, bool (*stop)()) {
   // A 32-byte message after one 64-byte key block: 0x80, zeros, then 768 bits as the length.
   uint8_t block[kSha256BlockSize] = {};
   block[kSha256DigestSize] = 0x80;
@@ -34,7 +34,12 @@ void pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t word
   std::memcpy(context.h, outer, sizeof context.h);
   SHA256_Transform(&context, block);
   std::memcpy(sum, context.h, sizeof sum);
-  for (unsigned round = 1; round < rounds; ++round) {
+  bool stopped = false;
+  for (unsigned round = 1; round < rounds && !stopped; ++round) {
+    if (round % kRoundsBetweenStopChecks == 0 && stop && stop()) {
+      stopped = true;
+      break;
+    }
     storeBigEndian(context.h, 8, block);
     std::memcpy(context.h, inner, sizeof context.h);
     SHA256_Transform(&context, block);
@@ -43,10 +48,14 @@ void pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t word
     SHA256_Transform(&context, block);
     for (size_t i = 0; i < 8; ++i) sum[i] ^= context.h[i];
   }
-  std::memcpy(words, sum, sizeof sum);
+  if (stopped)
+    OPENSSL_cleanse(words, 8 * sizeof words[0]);
+  else
+    std::memcpy(words, sum, sizeof sum);
   OPENSSL_cleanse(sum, sizeof sum);
   OPENSSL_cleanse(block, sizeof block);
   OPENSSL_cleanse(&context, sizeof context);
+  return !stopped;
 }
 
 }  // namespace

@@ -96,26 +96,36 @@ void compress(uint32_t state[8], const uint8_t* blocks, size_t count) {
   store(s, state);
 }
 
-void pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t words[8],
-                 unsigned rounds) {
+bool pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t words[8],
+                 unsigned rounds, bool (*stop)()) {
   const State innerKey = load(inner);
   const State outerKey = load(outer);
   State u = outerKey;
   compressDigest(u, _mm_loadu_si128(reinterpret_cast<const __m128i*>(words)),
                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4)));
   State sum = u;
-  for (unsigned round = 1; round < rounds; ++round) {
-    __m128i d0, d1;
-    State h = innerKey;
-    digestOf(u, d0, d1);
-    compressDigest(h, d0, d1);
-    u = outerKey;
-    digestOf(h, d0, d1);
-    compressDigest(u, d0, d1);
-    sum.abef = _mm_xor_si128(sum.abef, u.abef);
-    sum.cdgh = _mm_xor_si128(sum.cdgh, u.cdgh);
+  // The check sits between runs of rounds, outside the loop the registers stay in.
+  for (unsigned round = 1; round < rounds;) {
+    const unsigned end =
+        rounds - round > kRoundsBetweenStopChecks ? round + kRoundsBetweenStopChecks : rounds;
+    for (; round < end; ++round) {
+      __m128i d0, d1;
+      State h = innerKey;
+      digestOf(u, d0, d1);
+      compressDigest(h, d0, d1);
+      u = outerKey;
+      digestOf(h, d0, d1);
+      compressDigest(u, d0, d1);
+      sum.abef = _mm_xor_si128(sum.abef, u.abef);
+      sum.cdgh = _mm_xor_si128(sum.cdgh, u.cdgh);
+    }
+    if (round < rounds && stop && stop()) {
+      std::memset(words, 0, 32);
+      return false;
+    }
   }
   store(sum, words);
+  return true;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Foundation/NSFileManager.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -8,15 +10,29 @@ NSFileManager& NSFileManager::defaultManager() {
   return manager;
 }
 
+std::optional<std::string> NSFileManager::containerFromEnvironment(std::string& problem) {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg && *xdg) {
+    if (*xdg == '/') return std::string(xdg) + "/Orvanta";
+    problem = "XDG_DATA_HOME is not an absolute path; give --data-dir";
+    return std::nullopt;
+  }
+  if (home && *home) {
+    if (*home == '/') return std::string(home) + "/.local/share/Orvanta";
+    problem = "HOME is not an absolute path; give --data-dir";
+    return std::nullopt;
+  }
+  // A shared temporary folder would put one user's data where every other user can reach it.
+  problem = "neither HOME nor XDG_DATA_HOME is set; give --data-dir";
+  return std::nullopt;
+}
+
 std::string NSFileManager::containerPath() {
   std::lock_guard lock(mutex_);
-  if (!container_.empty()) return container_;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    container_ = std::string(xdg) + "/Orvanta";
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    container_ = std::string(home) + "/.local/share/Orvanta";
-  } else {
-    container_ = std::filesystem::temp_directory_path().string() + "/Orvanta";
+  if (container_.empty()) {
+    std::string problem;
+    container_ = containerFromEnvironment(problem).value_or("");
   }
   return container_;
 }
@@ -39,8 +55,17 @@ std::shared_ptr<NSURL> NSFileManager::URLForDirectory(NSSearchPathDirectory dire
       sub = "Library/Application Support";
       break;
   }
-  auto path = std::filesystem::path(containerPath()) / sub;
+  const std::string container = containerPath();
+  if (container.empty()) return nullptr;
+  auto path = std::filesystem::path(container) / sub;
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
+  // Every folder below the container, checked without following links.
+  auto folder = std::filesystem::path(container);
+  for (const auto& part : std::filesystem::path(sub)) {
+    folder /= part;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+  }
   return NSURL::fileURLWithPath(path.string());
 }

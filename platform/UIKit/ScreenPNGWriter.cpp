@@ -11,7 +11,7 @@ namespace orvanta::codecs {
 
 namespace {
 
-constexpr int maxStrips = 4;
+constexpr int maxStrips = 8;
 // Strips below this many rows are not worth a thread.
 constexpr int minRowsPerStrip = 128;
 
@@ -87,7 +87,8 @@ void encodeStrip(const NativePixels& px, Strip& strip, bool last, int level) {
 std::optional<std::vector<uint8_t>> encodeOpaquePNGInStrips(const NativePixels& px,
                                                             int compressionLevel) {
   if (!px.data || px.width <= 0 || px.height <= 0 || px.stride < px.width * 4) return std::nullopt;
-  const int strips = std::clamp(px.height / minRowsPerStrip, 1, maxStrips);
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int strips = std::clamp(px.height / minRowsPerStrip, 1, std::min(maxStrips, cores));
   std::vector<Strip> parts(static_cast<size_t>(strips));
   for (int i = 0; i < strips; ++i) {
     parts[i].firstRow = px.height * i / strips;

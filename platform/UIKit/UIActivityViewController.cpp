@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Dispatch/Dispatch.h"
+#include "UIKit/UISystemScreenLook.h"
 #include "UIKit/UISystemScreenUser.h"
 
 UIActivityViewController::UIActivityViewController(
@@ -27,6 +28,7 @@ void UIActivityViewController::setCompletionWithItemsHandler(
 
 void UIActivityViewController::loadView() {
   UIViewController::loadView();
+  orvanta::uikit::dressSystemScreen(*view(), "Share");
   // Presentation loads the view; a view loaded any other way is no sheet on screen.
   if (isBeingPresented()) UISystemScreenWillAppear(sharedAs<UIActivityViewController>());
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Dispatch/Dispatch.h"
+#include "ProcessExit/ProcessExit.h"
 #include "UIKit/UIWindowScene.h"
 
 namespace {
@@ -108,6 +109,8 @@ void UIApplication::deliverBackgroundURLSessionEvents(std::string identifier,
 
 void UIApplication::terminateWithStatus(int status) {
   if (terminationRequested_.exchange(true)) return;
+  // From here the process ends by the deadline, even if work below never returns.
+  beginProcessExit(status);
   auto weak = std::weak_ptr<UIApplication>(sharedAs<UIApplication>());
   DispatchQueue::main()->async([weak, status] {
     if (auto app = weak.lock()) app->terminateNow(status);

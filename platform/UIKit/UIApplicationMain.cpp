@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSProcessInfo.h"
+#include "ProcessExit/ProcessExit.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UILaunchArguments.h"
 #include "UIKit/UIScreen.h"
@@ -62,7 +64,17 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
     fail(error.what());
     return 2;
   }
-  if (launch.dataDir) NSFileManager::defaultManager().setContainerPath(*launch.dataDir);
+  if (launch.dataDir) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(*launch.dataDir, ec);
+    NSFileManager::defaultManager().setContainerPath(ec ? *launch.dataDir : absolute.string());
+  } else {
+    std::string problem;
+    if (!NSFileManager::containerFromEnvironment(problem)) {
+      fail(problem);
+      return 2;
+    }
+  }
   if (launch.screen) {
     const auto& screen = UIScreen::mainScreen();
     auto profile = screen->profile();
@@ -108,6 +120,8 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
   RunLoop::run();
 
   const int status = application->terminationStatus().value_or(0);
+  // Work left running may still use what unwinding the program would destroy.
+  endProcessIfWorkWasLeftBehind(status);
   UIApplication::setSharedApplication(nullptr);
   return status;
 }

@@ -1,6 +1,7 @@
 #include "UIKit/UIDocumentPickerViewController.h"
 
 #include "Dispatch/Dispatch.h"
+#include "UIKit/UISystemScreenLook.h"
 #include "UIKit/UISystemScreenUser.h"
 
 UIDocumentPickerViewController::UIDocumentPickerViewController(
@@ -40,6 +41,7 @@ void UIDocumentPickerViewController::setDelegate(
 
 void UIDocumentPickerViewController::loadView() {
   UIViewController::loadView();
+  orvanta::uikit::dressSystemScreen(*view(), "Browse");
   // Presentation loads the view; a view loaded any other way is no picker on screen.
   if (isBeingPresented()) UISystemScreenWillAppear(sharedAs<UIDocumentPickerViewController>());
 }

@@ -1,12 +1,29 @@
 #include "ModuleBridge/ModuleBridge.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "Dispatch/Dispatch.h"
+#include "ProcessExit/ProcessExit.h"
 
 namespace orvanta {
+
+namespace {
+
+// Never destroyed: whatever was left running may use these until the process ends.
+template <class... T>
+void abandon(T&&... objects) {
+  static std::mutex mutex;
+  static auto& kept = *new std::vector<std::shared_ptr<void>>();
+  std::lock_guard lock(mutex);
+  (kept.push_back(std::make_shared<std::decay_t<T>>(std::forward<T>(objects))), ...);
+}
+
+}  // namespace
 
 std::shared_ptr<ModuleBridge> ModuleBridge::create(
     const std::shared_ptr<ModulesProvider>& provider) {
@@ -60,24 +77,34 @@ void ModuleBridge::setEventSink(EventSink sink) {
   context_->sink_ = std::move(sink);
 }
 
-void ModuleBridge::shutdown() {
+void ModuleBridge::shutdown(std::chrono::milliseconds turn) {
   dispatchAssertMainThread("ModuleBridge::shutdown");
   std::vector<std::function<void()>> hooks;
   for (const auto& entry : entries_)
     if (entry.definition.destroyHook()) hooks.push_back(entry.definition.destroyHook());
 
   // Set by a marker the bridge thread posts to the main queue after the last hook: it runs after
-  // everything the hooks posted there, and its posting wakes the main queue at once.
+  // everything the hooks posted there, and its posting wakes the main queue at once. Shared with
+  // the bridge thread, which may outlive this call.
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread bridgeThread([&hooks, done] {
+  std::thread bridgeThread([hooks = std::move(hooks), done] {
     for (const auto& hook : hooks) hook();
     DispatchQueue::main()->async([done] { *done = true; });
   });
   // The hooks may post to the main queue and wait for it, so it keeps running meanwhile.
-  RunLoop::runUntil([&] { return done->load(); }, std::chrono::hours(24));
-  bridgeThread.join();
-
+  RunLoop::runUntil([&] { return done->load(); }, turn);
   setEventSink(nullptr);
+  if (!done->load()) {
+    // A hook that has not returned may still use its module, so the modules stay as they are and
+    // the process is told that work was left behind.
+    bridgeThread.detach();
+    std::fprintf(stderr, "Orvanta: the modules did not shut down within %lld ms; leaving them\n",
+                 static_cast<long long>(turn.count()));
+    processLeftWorkBehind();
+    abandon(std::move(entries_), context_);
+    return;
+  }
+  bridgeThread.join();
   context_->modules_.clear();
   entries_.clear();
 }

@@ -2,6 +2,7 @@
 // The module bridge: creates the modules the registry lists, converts and runs the script's calls
 // on each function's queue, and carries events to the script.
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -23,7 +24,12 @@ class ModuleBridge : public NativeModuleHost {
   void setEventSink(EventSink sink) override;
   // Runs every destroy hook on a thread of its own, keeps the main queue running until the work
   // the hooks posted there has run, then releases the modules. Main thread; once.
-  void shutdown() override;
+  void shutdown() override { shutdown(kDestroyHookTurn); }
+  // The same, giving the hooks `turn` to finish: hooks still running then are left behind with
+  // their modules (reported on standard error), so shutdown never waits on stuck work.
+  void shutdown(std::chrono::milliseconds turn);
+
+  static constexpr std::chrono::milliseconds kDestroyHookTurn{750};
 
   const std::shared_ptr<AppContext>& appContext() const { return context_; }
 

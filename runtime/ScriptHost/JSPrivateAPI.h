@@ -1,6 +1,6 @@
 #pragma once
-// An entry point that the JavaScriptCore library exports but whose header (JSContextRefPrivate.h)
-// the GTK port does not install. Declared here exactly as that header declares it.
+// Entry points that the JavaScriptCore library exports but whose header (JSContextRefPrivate.h)
+// the GTK port does not install. Declared here exactly as that header declares them.
 
 #include <JavaScriptCore/JavaScript.h>
 
@@ -10,4 +10,12 @@ extern "C" {
 JS_EXPORT void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef ctx,
                                                             JSObjectRef function,
                                                             JSValueRef* exception);
+
+// Called once script in the group has run for `limit` seconds without returning; true ends the
+// running script with an exception it cannot catch, false lets it go on (the limit is then spent:
+// set it again to be called again).
+typedef bool (*JSShouldTerminateCallback)(JSContextRef ctx, void* context);
+JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
+                                                   JSShouldTerminateCallback callback,
+                                                   void* context);
 }

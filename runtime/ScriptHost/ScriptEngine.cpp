@@ -201,6 +201,13 @@ void ScriptEngine::start() {
   conversion_.getPrototypeOf = getPrototypeOf_.object();
   conversion_.keys = keys_.object();
 
+  std::string webFailure;
+  if (!webGlobals_.install(ctx_, webFailure)) {
+    startFailure_ = "cannot start the script host: " + webFailure;
+    return;
+  }
+
+  memoryWatch_.attach(ctx_);
   JSGlobalContextSetUnhandledRejectionCallback(
       ctx_, makeNativeFunction(&ScriptEngine::nativeUnhandledRejection), &exception);
   if (exception) return fail(exception);
@@ -222,6 +229,7 @@ ScriptRuntime::LoadResult ScriptEngine::load(const std::string& source,
   JSString url(sourceURL);
   JSValueRef exception = nullptr;
   JSEvaluateScript(ctx_, script.get(), nullptr, url.get(), 1, &exception);
+  checkMemory();
   if (exited_ || exception == exitSignal_.get()) return {Status::exited, {}};
   if (exception) {
     std::string message = toString(ctx_, exception);
@@ -263,6 +271,7 @@ void ScriptEngine::teardown() {
         &runApplication_, &describeError_, &defineOwnProperty_})
     value->reset();
   conversion_ = {};
+  webGlobals_.teardown();
   lengthName_.reset();
   codeName_.reset();
   lineName_.reset();
@@ -278,11 +287,21 @@ JSValueRef ScriptEngine::callHook(const ProtectedValue& hook, std::size_t argc,
                                   const JSValueRef argv[], const char* where) {
   JSValueRef exception = nullptr;
   JSValueRef result = JSObjectCallAsFunction(ctx_, hook.object(), nullptr, argc, argv, &exception);
+  checkMemory();
   if (exception) {
     handleException(exception, where);
     return nullptr;
   }
   return result;
+}
+
+void ScriptEngine::checkMemory() {
+  if (exited_ || !memoryWatch_.exceeded()) return;
+  exited_ = true;
+  writeLine(stderr, "Orvanta: the script used more than " +
+                        std::to_string(memoryWatch_.limitBytes() >> 20) +
+                        " MiB of memory and was ended");
+  if (onExit_) onExit_(1);
 }
 
 void ScriptEngine::handleException(JSValueRef exception, const std::string& where) {
@@ -291,14 +310,36 @@ void ScriptEngine::handleException(JSValueRef exception, const std::string& wher
             "Orvanta: uncaught exception in " + where + ": " + describeException(exception));
 }
 
+namespace {
+
+// A reason can be megabytes long; its head says what went wrong and its tail holds the end of a
+// stack, so a few kilobytes of the two are printed.
+std::string cutForPrinting(std::string text) {
+  constexpr std::size_t kHead = 3072;
+  constexpr std::size_t kTail = 1024;
+  if (text.size() <= kHead + kTail + 64) return text;
+  // Cuts fall on the first byte of a UTF-8 sequence, so no character is split.
+  auto characterStart = [&](std::size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  const std::size_t head = characterStart(kHead);
+  const std::size_t tail = characterStart(text.size() - kTail);
+  return text.substr(0, head) + " ... (" + std::to_string(tail - head) + " bytes not shown) ... " +
+         text.substr(tail);
+}
+
+}  // namespace
+
 std::string ScriptEngine::describeException(JSValueRef exception) {
   if (describeError_) {
     JSValueRef failure = nullptr;
     JSValueRef text =
         JSObjectCallAsFunction(ctx_, describeError_.object(), nullptr, 1, &exception, &failure);
-    if (!failure && text && JSValueIsString(ctx_, text)) return toString(ctx_, text);
+    if (!failure && text && JSValueIsString(ctx_, text))
+      return cutForPrinting(toString(ctx_, text));
   }
-  return toString(ctx_, exception);
+  return cutForPrinting(toString(ctx_, exception));
 }
 
 void ScriptEngine::drainInbox() {
@@ -396,6 +437,7 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
     JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
     if (value) {
       JSObjectCallAsFunction(ctx_, resolve.object(), nullptr, 1, &value, &exception);
+      checkMemory();
       return;
     }
     settlement.error = {"ERR_INTERNAL", "The result could not be passed to the script"};
@@ -403,6 +445,7 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   }
   JSValueRef error = makeError(ctx_, settlement.error.code, settlement.error.message);
   JSObjectCallAsFunction(ctx_, reject.object(), nullptr, 1, &error, &exception);
+  checkMemory();
 }
 
 }  // namespace orvanta

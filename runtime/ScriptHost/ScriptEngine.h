@@ -18,8 +18,10 @@
 #include "Dispatch/Dispatch.h"
 #include "ScriptHost/JSHandles.h"
 #include "ScriptHost/ScriptInbox.h"
+#include "ScriptHost/ScriptMemoryWatch.h"
 #include "ScriptHost/ScriptRuntime.h"
 #include "ScriptHost/ScriptValueConversion.h"
+#include "ScriptHost/WebGlobals.h"
 #include "ScriptInterface/NativeModuleHost.h"
 #include "ScriptInterface/ScriptValue.h"
 
@@ -38,7 +40,8 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
         initialURL_(std::move(options.initialURL)),
         onExit_(std::move(options.onExit)),
         renderUI_(std::move(options.renderUI)),
-        verbose_(options.verbose) {}
+        verbose_(options.verbose),
+        memoryWatch_(options.memoryLimitBytes) {}
   ScriptEngine(const ScriptEngine&) = delete;
   ScriptEngine& operator=(const ScriptEngine&) = delete;
 
@@ -103,6 +106,8 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   // Calls a prelude hook; an exception that escapes it is reported as coming from `where`.
   JSValueRef callHook(const ProtectedValue& hook, std::size_t argc, const JSValueRef argv[],
                       const char* where);
+  // After the script has run: past its memory cap it is ended, with status 1 and one line.
+  void checkMemory();
   // Reports an exception that escaped a script callback, unless it is the exit signal.
   void handleException(JSValueRef exception, const std::string& where);
   std::string describeException(JSValueRef exception);
@@ -129,6 +134,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   const std::function<void(int)> onExit_;
   const decltype(ScriptRuntime::Options::renderUI) renderUI_;
   const bool verbose_;
+  ScriptMemoryWatch memoryWatch_;
 
   JSClassRef functionClass_ = nullptr;
   JSGlobalContextRef ctx_ = nullptr;
@@ -140,6 +146,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, dispatchPress_, fireTimer_, runApplication_,
       describeError_, defineOwnProperty_;
+  WebGlobals webGlobals_;
   std::vector<PendingCall> calls_;
   std::vector<std::uint32_t> freeCalls_;
   std::vector<ScriptMessage> batch_;

@@ -1,11 +1,15 @@
 #include "ScriptHost/ScriptHostFactory.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/FileDescriptor.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSUserActivity.h"
@@ -27,42 +31,39 @@ void failStart(const std::string& line) {
   UIApplication::sharedApplication()->terminateWithStatus(2);
 }
 
-// Reads the whole file; on failure `error` says why, in words for a person.
+// Reads the whole file; on failure `error` says why, in words for a person. Opened without
+// blocking and checked through the descriptor, so a pipe or device put in its place (even after
+// a look at the path) is refused rather than waited on.
 bool readBundle(const std::string& path, std::string& out, std::string& error) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    error = "no such file";
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!file.valid() || ::fstat(file.get(), &info) != 0) {
+    error = errno == ENOENT ? "no such file" : std::strerror(errno);
     return false;
   }
-  if (!std::filesystem::is_regular_file(status)) {
+  if (!S_ISREG(info.st_mode)) {
     error = "not a regular file";
     return false;
   }
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > kMaxBundleBytes) {
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxBundleBytes) {
     error = "the file is too large";
-    return false;
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) {
-    error = std::strerror(errno);
     return false;
   }
   std::string content;
   char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    content.append(buffer, n);
+  for (;;) {
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
     if (content.size() > kMaxBundleBytes) {
       error = "the file is too large";
       return false;
     }
-  }
-  if (std::ferror(file.get())) {
-    error = std::strerror(errno);
-    return false;
   }
   out = std::move(content);
   return true;
@@ -172,8 +173,9 @@ void ScriptHostFactory::start(const std::string& moduleName,
   *pressTarget = runtime_;
 
   // The script goes first: its last callbacks may still call modules, which must still exist.
+  // Each gets a bounded turn, so the process ends within its exit deadline.
   UIApplication::sharedApplication()->addWillTerminateObserver([runtime = runtime_, modules] {
-    runtime->stop();
+    runtime->stop(std::chrono::milliseconds(750));
     if (modules) modules->shutdown();
   });
 

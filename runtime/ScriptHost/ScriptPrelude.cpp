@@ -151,19 +151,18 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
         const name = String(eventName);
         let entries = byEvent.get(name);
         if (entries === undefined) {
-          entries = [];
+          // A Set keeps the order listeners were added in and removes any one at once.
+          entries = new Set();
           byEvent.set(name, entries);
         }
         const entry = { listener, active: true };
-        entries.push(entry);
+        entries.add(entry);
         return {
           remove() {
             if (!entry.active) return;
             entry.active = false;
-            const current = byEvent.get(name);
-            const index = current.indexOf(entry);
-            if (index >= 0) current.splice(index, 1);
-            if (current.length === 0) byEvent.delete(name);
+            entries.delete(entry);
+            if (entries.size === 0 && byEvent.get(name) === entries) byEvent.delete(name);
           },
         };
       },
@@ -172,7 +171,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
         if (entries === undefined) return;
         // A copy: listeners added while dispatching wait for the next event; removed ones are
         // skipped through their flag.
-        for (const entry of entries.slice()) {
+        for (const entry of Array.from(entries)) {
           if (!entry.active) continue;
           try {
             entry.listener(body);

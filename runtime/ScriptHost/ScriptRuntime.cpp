@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
+#include "ProcessExit/ProcessExit.h"
 #include "ScriptHost/LinkingHandler.h"
 #include "ScriptHost/ScriptEngine.h"
 #include "ScriptHost/ScriptInbox.h"
@@ -24,6 +25,7 @@ void abandon(std::shared_ptr<DispatchQueue> queue, std::shared_ptr<ScriptEngine>
   std::lock_guard lock(mutex);
   abandoned.push_back(std::move(queue));
   abandoned.push_back(std::move(engine));
+  processLeftWorkBehind();
 }
 
 }  // namespace

@@ -35,11 +35,15 @@ class ScriptRuntime {
     bool verbose = false;
     // Take the URLs that LinkingHandler receives, as "url" events.
     bool observeLinking = true;
+    // Past this much resident memory the running script is ended and onExit is called with 1.
+    std::size_t memoryLimitBytes = kDefaultMemoryLimitBytes;
     // What host.ui.render(tree) does with the tree, once the script has checked its shape and put
     // handler ids in place of its onPress functions. Called on the JS thread; `settle` may be
     // called from any thread. Without it the call rejects.
     std::function<void(ScriptValue tree, std::function<void(ScriptSettlement)> settle)> renderUI;
   };
+
+  static constexpr std::size_t kDefaultMemoryLimitBytes = std::size_t{2} << 30;
 
   struct LoadResult {
     enum class Status {

@@ -43,9 +43,19 @@ bool convert(JSContextRef ctx, JSValueRef value, const ConversionContext& conver
     case kJSTypeSymbol:
       failure = "a symbol";
       return false;
-    case kJSTypeBigInt:
-      failure = "a BigInt";
-      return false;
+    case kJSTypeBigInt: {
+      // Truncated to 64 bits, then compared with the original: equal only when it fitted.
+      JSValueRef exception = nullptr;
+      const std::int64_t integer = JSValueToInt64(ctx, value, &exception);
+      if (exception ||
+          JSValueCompareInt64(ctx, value, integer, &exception) != kJSRelationConditionEqual ||
+          exception) {
+        failure = "a BigInt outside the signed 64-bit range";
+        return false;
+      }
+      out = integer;
+      return true;
+    }
     case kJSTypeObject:
       return convertObject(ctx, const_cast<JSObjectRef>(value), conversion, depth, out, failure);
   }
@@ -202,8 +212,13 @@ JSValueRef toJS(JSContextRef ctx, const ScriptValue& value, const ConversionCont
   const auto& storage = value.storage();
   if (std::holds_alternative<std::nullptr_t>(storage)) return JSValueMakeNull(ctx);
   if (const bool* b = std::get_if<bool>(&storage)) return JSValueMakeBoolean(ctx, *b);
-  if (const auto* i = std::get_if<std::int64_t>(&storage))
+  if (const auto* i = std::get_if<std::int64_t>(&storage)) {
+    // Beyond 2^53 a number would round (a row id of 2^53 + 1 would read as 2^53).
+    constexpr std::int64_t kMaxSafeInteger = (std::int64_t{1} << 53) - 1;
+    if (*i > kMaxSafeInteger || *i < -kMaxSafeInteger)
+      return JSBigIntCreateWithInt64(ctx, *i, exception);
     return JSValueMakeNumber(ctx, static_cast<double>(*i));
+  }
   if (const auto* d = std::get_if<double>(&storage)) return JSValueMakeNumber(ctx, *d);
   if (const auto* s = std::get_if<std::string>(&storage)) {
     JSString text(*s);

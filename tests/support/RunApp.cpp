@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,13 +66,10 @@ AppRun runApp(const std::string& source, const std::vector<std::string>& extraAr
   std::ofstream(bundle) << source;
   const std::string container = dataDir.empty() ? folder + "/data" : dataDir;
 
-  std::vector<std::string> arguments = {appPackagePath() + "/Orvanta",
-                                        "--bundle",
-                                        bundle,
-                                        "--data-dir",
-                                        container,
-                                        "--timeout",
-                                        "60"};
+  std::vector<std::string> arguments = {appPackagePath() + "/Orvanta", "--bundle", bundle,
+                                        "--data-dir", container};
+  if (std::find(extraArguments.begin(), extraArguments.end(), "--timeout") == extraArguments.end())
+    arguments.insert(arguments.end(), {"--timeout", "60"});
   arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
   AppRun run = spawn(std::move(arguments));
   std::error_code ec;

@@ -13,7 +13,7 @@ struct AppRun {
 };
 
 // Writes `source` to a bundle file and runs `Orvanta --bundle FILE --data-dir DIR --timeout 60`
-// plus `extraArguments`. `dataDir` empty: a fresh temporary container.
+// plus `extraArguments` (which may give a --timeout of their own instead). `dataDir` empty: a fresh temporary container.
 AppRun runApp(const std::string& source, const std::vector<std::string>& extraArguments = {},
               const std::string& dataDir = "");
 

@@ -244,6 +244,22 @@ run(async () => {
   EXPECT_EQ(app.status, 0) << app.err;
 }
 
+// The app's own directories are never somewhere a link leads, whatever the link points at.
+TEST_F(FileModulesEndToEndTest, DirectoriesThatAreLinksAreRefused) {
+  fs::remove_all(container_ / "Documents");
+  fs::create_symlink(outside_, container_ / "Documents");
+  const auto app = run(R"JS(
+run(async () => {
+  await rejects("directories", host.modules.FileSystem.getDirectories(), "ERR_FILE_SYSTEM_IO");
+  await rejects("write", host.modules.FileSystem.writeAsString("@OUT@/x.txt", "x"),
+                "ERR_FILE_SYSTEM_IO");
+});
+)JS");
+  EXPECT_EQ(app.status, 0) << app.err;
+  EXPECT_EQ(fs::directory_iterator(outside_)->path().filename(), "secret.txt");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 1);
+}
+
 TEST_F(FileModulesEndToEndTest, AssetResolvesInsideThePackageOnly) {
   const auto app = run(R"JS(
 run(async () => {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
@@ -69,6 +70,24 @@ std::string response(int status, const std::string& reason, const std::string& e
                      const std::string& body) {
   return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nConnection: close\r\n" +
          "Content-Length: " + std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[(c >> 4) & 0xF];
+      out += kHex[c & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace
@@ -145,6 +164,21 @@ void LoopbackHttpServer::answer(int connection) {
     sendAll(connection, response(302, "Found", "Location: " + self + "/loop\r\n", ""));
   } else if (path == "/to-ftp") {
     sendAll(connection, response(302, "Found", "Location: ftp://127.0.0.1/file\r\n", ""));
+  } else if (path.rfind("/inspect", 0) == 0) {
+    const std::string json =
+        "{\"method\":" + jsonString(method) + ",\"target\":" + jsonString(path) +
+        ",\"contentType\":" + jsonString(headerValue(head, "content-type")) +
+        ",\"authorization\":" + jsonString(headerValue(head, "authorization")) +
+        ",\"body\":" + jsonString(body) + "}";
+    sendAll(connection, response(200, "OK", "Content-Type: application/json\r\n", json));
+  } else if (path == "/slow") {
+    // A byte every 50 ms for 20 s, unless the client goes first.
+    if (!sendAll(connection, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 400\r\n\r\n"))
+      return;
+    for (int i = 0; i < 400 && !stopping_; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!sendAll(connection, "x")) return;
+    }
   } else if (path == "/big") {
     // No length up front, so the client can only find out by counting.
     if (!sendAll(connection, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;

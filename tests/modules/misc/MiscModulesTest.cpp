@@ -442,6 +442,22 @@ TEST(MiscModules, FetchTalksHttpWithinItsLimits) {
     check("other methods are sent as named", text(put.body) === "PUT::p");
     const redirected = await F.request(base + "/redirect", "GET");
     check("a redirect is followed", redirected.status === 200 && text(redirected.body) === "hello");
+    check("the final URL and whether it was reached by a redirect",
+          redirected.url === base + "/hello" && redirected.redirected === true &&
+          hello.url === base + "/hello" && hello.redirected === false);
+    check("the status text", hello.statusText === "OK");
+
+    // One running, one waiting behind it on the module's queue: both end at once when cancelled.
+    const slow = F.request(base + "/slow", "GET", null, null, "slow-1");
+    const queued = F.request(base + "/hello", "GET", null, null, "queued-1");
+    await F.cancel("queued-1");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    await F.cancel("slow-1");
+    await rejects("a cancelled running request", slow, "ERR_FETCH_CANCELLED");
+    await rejects("a cancelled waiting request", queued, "ERR_FETCH_CANCELLED");
+    await F.cancel("no-such-request");
+    check("requests run after a cancellation",
+          (await F.request(base + "/hello", "GET", null, null, "after")).status === 200);
     check("a 404 resolves", (await F.request(base + "/nothing", "GET")).status === 404);
 
     const refused = [
@@ -475,6 +491,114 @@ TEST(MiscModules, FetchTalksHttpWithinItsLimits) {
                     F.request(base + "/echo", "POST", headers, utf8("p")), "ERR_INVALID_ARGUMENT");
     const allowed = await F.request(base + "/echo", "POST", { "X-Echo": "ok", Accept: "*/*" }, utf8("p"));
     check("other headers still go", text(allowed.body) === "POST:ok:p");
+  )JS");
+  EXPECT_CHECKS_PASS(run);
+}
+
+TEST(MiscModules, FetchGlobalSpeaksHttpThroughTheFetchModuleAndAborts) {
+  LoopbackHttpServer server;
+  const auto run =
+      runChecks("const base = " + nlohmann::json(server.url("")).dump() +
+                ";\nconst closed = " + std::to_string(closedLoopbackPort()) + ";\n" + R"JS(
+    const hello = await fetch(base + "/hello");
+    check("a response", hello.status === 200 && hello.ok && hello.statusText === "OK" && hello.type === "basic");
+    check("its headers", hello.headers.get("X-Test") === "yes" && hello.headers.get("x-multi") === "a, b");
+    check("its URL", hello.url === base + "/hello" && hello.redirected === false);
+    check("a response's URL has no fragment", (await fetch(base + "/hello#part")).url === base + "/hello");
+    check("its body", (await hello.text()) === "hello" && hello.bodyUsed);
+    let immutable = false;
+    try { hello.headers.set("x", "1"); } catch (e) { immutable = e instanceof TypeError; }
+    check("a fetched response's headers cannot change", immutable);
+
+    const posted = await fetch(new URL("/inspect?q=a b", base), {
+      method: "post", headers: new Headers({ "Content-Type": "application/json" }), body: JSON.stringify({ x: 1 }),
+    });
+    const seen = await posted.json();
+    check("a POST with headers and a body: " + JSON.stringify(seen),
+          seen.method === "POST" && seen.target === "/inspect?q=a%20b" && seen.contentType === "application/json" &&
+          seen.body === '{"x":1}');
+    const put = await (await fetch(new Request(base + "/inspect", { method: "PUT", body: new Uint8Array([104, 105]) }))).json();
+    check("a Request as input: " + JSON.stringify(put), put.method === "PUT" && put.body === "hi" && put.contentType === "");
+    const redirected = await fetch(base + "/redirect");
+    check("a redirect is followed and shows", redirected.redirected && redirected.url === base + "/hello");
+    const missing = await fetch(base + "/nothing");
+    check("a 404 resolves, not ok", missing.status === 404 && !missing.ok && (await missing.text()) === "no such page");
+    const head = await fetch(base + "/hello", { method: "HEAD" });
+    check("a HEAD response has an empty body", head.status === 200 && (await head.text()) === "");
+
+    const failures = [
+      ["nobody listening", "http://127.0.0.1:" + closed + "/", "ERR_FETCH_NETWORK"],
+      ["a body over the module's limit", base + "/big", "ERR_FETCH_BODY_TOO_LARGE"],
+      ["a redirect loop", base + "/loop", "ERR_FETCH_TOO_MANY_REDIRECTS"],
+      ["a redirect to ftp", base + "/to-ftp", "ERR_FETCH_UNSUPPORTED_PROTOCOL"],
+    ];
+    for (const [name, url, code] of failures) {
+      try {
+        await fetch(url);
+        check(name + " rejects", false);
+      } catch (e) {
+        check(name + " rejects with a TypeError keeping the code " + code + ", got " + e.name + " " + e.code,
+              e instanceof TypeError && e.code === code && e.cause && e.cause.code === code);
+      }
+    }
+
+    // Aborted halfway: the promise rejects at once and the transfer ends, so the next request,
+    // which waits behind it on the module's queue, does not wait the 20 s the slow one would take.
+    const controller = new AbortController();
+    const aborted = fetch(base + "/slow", { signal: controller.signal });
+    setTimeout(() => controller.abort(), 200);
+    const before = performance.now();
+    try {
+      await aborted;
+      check("an aborted fetch rejects", false);
+    } catch (e) {
+      check("an aborted fetch rejects with the signal's reason, got " + e.name,
+            e.name === "AbortError" && e === controller.signal.reason);
+    }
+    const next = await fetch(base + "/hello");
+    check("the next request runs at once after an abort", next.ok && performance.now() - before < 10000);
+    try {
+      await fetch(base + "/slow", { signal: AbortSignal.timeout(200) });
+      check("a timed-out fetch rejects", false);
+    } catch (e) {
+      check("a timed-out fetch rejects with a TimeoutError, got " + e.name, e.name === "TimeoutError");
+    }
+    check("and the shell goes on", (await fetch(base + "/hello")).ok);
+  )JS");
+  EXPECT_CHECKS_PASS(run);
+}
+
+// The way an HTTP client and a hashing library use the globals together, in one script.
+TEST(MiscModules, AClientScriptUsesTheWebGlobalsTogether) {
+  LoopbackHttpServer server;
+  const auto run = runChecks("const base = " + nlohmann::json(server.url("")).dump() + ";\n" + R"JS(
+    const key = crypto.getRandomValues(new Uint8Array(32));
+    const id = crypto.randomUUID();
+    const encodedKey = btoa(String.fromCharCode(...key));
+    const payload = new TextEncoder().encode(JSON.stringify({ id, key: encodedKey, note: "caf\u00e9 \u{1F642}" }));
+    const digest = await m.Crypto.digest("SHA-256", payload);
+
+    const url = new URL("/inspect", base);
+    url.searchParams.set("trace", id);
+    const started = performance.now();
+    const response = await fetch(url, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", Authorization: "Bearer token" },
+      body: payload,
+      signal: AbortSignal.any([new AbortController().signal, AbortSignal.timeout(10000)]),
+    });
+    check("the request went through", response.ok && performance.now() >= started);
+    const echoed = await response.clone().json();
+    check("the query and headers arrived",
+          echoed.target === "/inspect?trace=" + id && echoed.authorization === "Bearer token");
+    const sent = JSON.parse(echoed.body);
+    check("the body arrived whole", sent.id === id && sent.note === "caf\u00e9 \u{1F642}");
+    const decodedKey = Uint8Array.from(atob(sent.key), (c) => c.charCodeAt(0));
+    check("the key survives Base64", decodedKey.length === 32 && decodedKey.every((b, i) => b === key[i]));
+    const copy = structuredClone({ echoed, digest });
+    check("a clone of the result", copy.echoed.body === echoed.body && copy.digest.length === 32 && copy.digest !== digest);
+    const raw = new TextDecoder("utf-8", { fatal: true }).decode(await response.arrayBuffer());
+    check("the raw bytes are the same JSON", JSON.parse(raw).body === echoed.body);
   )JS");
   EXPECT_CHECKS_PASS(run);
 }

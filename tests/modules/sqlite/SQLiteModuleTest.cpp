@@ -71,6 +71,13 @@ host.registerApplication("main", async () => {
   const argument = await rejection(SQLite.query(db, 42, []));
   check("argument error", argument && argument.code === "ERR_INVALID_ARGUMENT");
 
+  // Row ids and values past 2^53 come back whole, as BigInt.
+  const big = await SQLite.execute(db, "INSERT INTO t (id, name) VALUES (?, ?)", [9007199254740993n, "big"]);
+  check("lastInsertRowId past 2^53", big.lastInsertRowId === 9007199254740993n);
+  const bigRows = await SQLite.query(db, "SELECT id FROM t WHERE name = ?", ["big"]);
+  check("integer past 2^53 reads whole", bigRows[0].id === 9007199254740993n);
+  await SQLite.execute(db, "DELETE FROM t WHERE name = ?", ["big"]);
+
   await SQLite.close(db);
   const closed = await rejection(SQLite.query(db, "SELECT 1", []));
   check("closed handle is unknown", closed && closed.code === "ERR_SQLITE");

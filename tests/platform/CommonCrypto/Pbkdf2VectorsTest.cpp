@@ -59,6 +59,39 @@ TEST_P(Pbkdf2Vectors, MatchPublishedResults) {
   }
 }
 
+// Asked between runs of rounds: a derivation told to stop gives up at the next ask, with nothing
+// of the key left in the output; one never told to stop is unchanged by being asked.
+int asked = 0;
+bool stopOnThirdAsk() {
+  return ++asked >= 3;
+}
+bool neverStop() {
+  ++asked;
+  return false;
+}
+
+TEST_P(Pbkdf2Vectors, GivesUpWhenAskedToStop) {
+  std::vector<uint8_t> key(32, 0xAA);
+  asked = 0;
+  EXPECT_EQ(
+      commoncrypto::pbkdf2HmacSha256(GetParam(), "pw", 2, reinterpret_cast<const uint8_t*>("s"), 1,
+                                     2000000000u, key.data(), key.size(), &stopOnThirdAsk),
+      kCCUnspecifiedError);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(key, std::vector<uint8_t>(32, 0));
+
+  const Vector& v = kVectors[1];  // 80000 rounds: asked many times on the way
+  std::vector<uint8_t> whole(v.expectedHex.size() / 2);
+  asked = 0;
+  ASSERT_EQ(
+      commoncrypto::pbkdf2HmacSha256(GetParam(), v.password.data(), v.password.size(),
+                                     reinterpret_cast<const uint8_t*>(v.salt.data()), v.salt.size(),
+                                     v.rounds, whole.data(), whole.size(), &neverStop),
+      kCCSuccess);
+  EXPECT_GT(asked, 0);
+  EXPECT_EQ(hex(whole), v.expectedHex);
+}
+
 INSTANTIATE_FOR_EVERY_PBKDF2_PATH(Pbkdf2Vectors);
 
 }  // namespace

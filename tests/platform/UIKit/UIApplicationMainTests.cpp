@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +180,45 @@ TEST_F(UIApplicationMainTest, BadCommandLinesAndClassesReturnTwoWithOneLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_TRUE(record.events.empty());
   }
+}
+
+// Without --data-dir the container comes from the environment, which must name a folder of the
+// user's own by an absolute path.
+TEST_F(UIApplicationMainTest, AnEnvironmentWithNoUsableDataFolderNeedsDataDir) {
+  struct Saved {
+    std::string name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+  }
+  struct Case {
+    const char* home;
+    const char* xdg;
+    std::string line;
+  } cases[] = {
+      {nullptr, nullptr, "Orvanta: neither HOME nor XDG_DATA_HOME is set; give --data-dir\n"},
+      {"/home/someone", "relative/data",
+       "Orvanta: XDG_DATA_HOME is not an absolute path; give --data-dir\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({}), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_TRUE(record.events.empty());
+  }
+  ::unsetenv("HOME");
+  ::unsetenv("XDG_DATA_HOME");
+  const std::string folder = std::filesystem::temp_directory_path() / "orvanta-data-dir-test";
+  script.terminateOnLaunch = true;
+  EXPECT_EQ(run({"--data-dir", folder}), 7) << "a data folder given needs no environment";
+  for (const auto& [name, value] : saved)
+    value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIScreenshot.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
 
@@ -73,6 +74,26 @@ TEST(NineSlices, CornersKeepTheirRadiusAtAnySize) {
     for (size_t x = 0; x < drawn->CGImage()->width(); ++x)
       ASSERT_EQ(drawn->CGImage()->pixelAt(x, row), (RGBA{60, 52, 137, 255})) << "x = " << x;
   }
+}
+
+TEST(UILabel, MeasuresTextInItsFontAndWrapsWithinTheWidth) {
+  RunLoop::adoptCurrentThreadAsMain();
+  auto label = std::make_shared<UILabel>();
+  EXPECT_EQ(label->sizeThatFits({100, 100}), CGSizeZero);
+  label->setText("验证手机号 verify the number");
+  label->setFont(UIFont::systemFontOfSize(20));
+  const CGSize line = label->sizeThatFits({1000, 1000});
+  EXPECT_GT(line.width, 150);
+  EXPECT_GT(line.height, 20);
+  EXPECT_LT(line.height, 40);
+  label->setFont(UIFont::systemFontOfSize(20, UIFontWeightBold));
+  EXPECT_GT(label->sizeThatFits({1000, 1000}).width, line.width);  // a heavier face runs wider
+  label->setNumberOfLines(0);
+  const CGSize wrapped = label->sizeThatFits({100, 1000});
+  EXPECT_LE(wrapped.width, 100);
+  EXPECT_GE(wrapped.height, 3 * line.height - 2);
+  label->setNumberOfLines(2);
+  EXPECT_LT(label->sizeThatFits({100, 1000}).height, wrapped.height);
 }
 
 class Screenshot : public ::testing::Test {
@@ -151,6 +172,41 @@ TEST_F(Screenshot, PixelsShowRoundedClippedViewsTextAndButtons) {
   EXPECT_GT(count(CGRectMake(20, 250, 350, 40), dark), 500);
   EXPECT_EQ(count(CGRectMake(20, 300, 350, 40), dark), 0);
   EXPECT_GT(count(CGRectMake(40, 405, 300, 40), light), 300);
+}
+
+TEST_F(Screenshot, ZoomedScrollViewShowsTheScaledContentAtItsOffset) {
+  // A 200 × 100 picture, red on the left and blue on the right, zoomed 2× and scrolled to 150.
+  auto format = UIGraphicsImageRendererFormat::defaultFormat();
+  format->setScale(1);
+  auto picture = UIGraphicsImageRenderer({200, 100}, format).imageWithActions([](auto& context) {
+    UIColor::redColor()->setFill();
+    context.fillRect(CGRectMake(0, 0, 100, 100));
+    UIColor::colorWithRed(0, 0, 1, 1)->setFill();
+    context.fillRect(CGRectMake(100, 0, 100, 100));
+  });
+  struct Zoom : UIScrollViewDelegate {
+    std::shared_ptr<UIView> view;
+    std::shared_ptr<UIView> viewForZoomingInScrollView(
+        const std::shared_ptr<UIScrollView>&) override {
+      return view;
+    }
+  };
+  auto zoom = std::make_shared<Zoom>();
+  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 100, 100, 100));
+  zoom->view = UIImageView::initWithImage(picture);
+  scroll->addSubview(zoom->view);
+  scroll->setContentSize(picture->size());
+  scroll->setDelegate(zoom);
+  scroll->setMaximumZoomScale(4);
+  scroll->setClipsToBounds(true);
+  scroll->setZoomScale(2);
+  scroll->setContentOffset({150, 0});
+  root->view()->addSubview(scroll);
+
+  auto shot = UIScreenshotImage();
+  EXPECT_EQ(at(shot, 25, 150), (RGBA{255, 0, 0, 255}));  // picture x 87.5
+  EXPECT_EQ(at(shot, 75, 150), (RGBA{0, 0, 255, 255}));  // picture x 112.5
+  EXPECT_EQ(at(shot, 150, 150), (RGBA{255, 255, 255, 255})) << "clipped to the scroll view";
 }
 
 TEST_F(Screenshot, PresentedSheetIsDrawnOverADimmedScreenAndWrittenAsPNG) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
 #include "UIKit/UIBezierPath.h"
 #include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
 #include "UIKit/UIGraphicsImageRenderer.h"
 #include "UIKit/UIImage.h"
 
@@ -50,6 +52,26 @@ TEST(UIGraphicsImageRenderer, DrawsAtTheFormatsScaleAndKeepsOutsideTransparent) 
     EXPECT_FALSE(UIImageJPEGRepresentation(empty, 0.8).has_value());
   }
   EXPECT_FALSE(ran);
+}
+
+TEST(UIGraphicsImageRenderer, WorksOnAnyThreadWithItsOwnCurrentContext) {
+  RunLoop::adoptCurrentThreadAsMain();
+  // Callers such as an SDK's page callbacks render on threads of their own, at the same time.
+  std::vector<std::shared_ptr<UIImage>> images(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < images.size(); ++i)
+    threads.emplace_back([&images, i] {
+      images[i] = UIGraphicsImageRenderer({60, 50}).imageWithActions([&](auto&) {
+        UIColor::colorWithWhite(i / 4.0, 1)->setFill();
+        UIBezierPath::bezierPathWithRoundedRect(CGRectMake(0, 0, 60, 50), 10)->fill();
+      });
+    });
+  for (auto& t : threads) t.join();
+  for (size_t i = 0; i < images.size(); ++i) {
+    EXPECT_EQ(images[i]->scale(), 3);
+    EXPECT_EQ(pixel(images[i], 90, 75)[0], static_cast<uint8_t>(std::lround(i / 4.0 * 255)));
+  }
+  EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);  // nothing left pushed here
 }
 
 TEST(UIGraphicsImageRenderer, ACropIsDrawnScaledOverBlackAndEncodesAsJPEG) {

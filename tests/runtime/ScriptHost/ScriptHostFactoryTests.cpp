@@ -1,6 +1,7 @@
 #include "ScriptHost/ScriptHostFactory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -96,6 +97,9 @@ TEST_F(ScriptHostFactoryTest, BundlesThatCannotRunEndTheApplicationWithStatus2) 
   const std::string syntaxError = writeBundle("syntax.jsbundle", "host.registerApplication(;");
   const std::string unregistered =
       writeBundle("other.jsbundle", "host.registerApplication('other', () => {});");
+  // Opened as a file is, a pipe would wait for a writer for ever.
+  const std::string pipe = folder + "/pipe.jsbundle";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> arguments;
     std::string expectedError;
@@ -105,6 +109,7 @@ TEST_F(ScriptHostFactoryTest, BundlesThatCannotRunEndTheApplicationWithStatus2) 
       {{}, "Orvanta: no script bundle found\n", 0},
       {{"--bundle", missing}, "Orvanta: cannot load bundle " + missing + ": no such file\n", 0},
       {{"--bundle", folder}, "Orvanta: cannot load bundle " + folder + ": not a regular file\n", 0},
+      {{"--bundle", pipe}, "Orvanta: cannot load bundle " + pipe + ": not a regular file\n", 0},
       {{"--bundle", syntaxError},
        "Orvanta: cannot load bundle " + syntaxError +
            ": SyntaxError: Unexpected token ';' (line 1)\n",

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -53,6 +57,7 @@ class ScriptRuntimeTest : public ::testing::Test {
     options.modules = modules;
     options.initialURL = initialURL;
     options.onExit = [this](int code) { exitCode = code; };
+    if (memoryLimitBytes) options.memoryLimitBytes = *memoryLimitBytes;
     runtime = std::make_unique<ScriptRuntime>(std::move(options));
 
     struct Done {
@@ -78,9 +83,18 @@ class ScriptRuntimeTest : public ::testing::Test {
 
   std::shared_ptr<FakeModuleHost> modules = std::make_shared<FakeModuleHost>();
   std::optional<std::string> initialURL;
+  std::optional<std::size_t> memoryLimitBytes;
   std::atomic<int> exitCode{-1};
   std::unique_ptr<ScriptRuntime> runtime;
 };
+
+// The process's resident memory now.
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
 
 TEST_F(ScriptRuntimeTest, ModulesAppearInRegistryOrderAndMissingNamesAreUndefined) {
   ASSERT_EQ(run("P.record('keys', Object.keys(host.modules), typeof host.modules.Missing,\n"
@@ -146,6 +160,27 @@ TEST_F(ScriptRuntimeTest, CallsRoundTripValuesAndBytesBothWays) {
   EXPECT_EQ(constant[0], (ScriptArray{expected, true, true}));
 }
 
+// A number cannot hold every 64-bit integer: past 2^53 they cross as BigInt, both ways.
+TEST_F(ScriptRuntimeTest, IntegersBeyondTwoToThe53CrossAsBigInt) {
+  ASSERT_EQ(run(R"JS(
+    (async () => {
+      const sent = [9007199254740993n, -9007199254740993n, 10n, 9223372036854775807n];
+      P.record('raw', ...sent);
+      const back = await P.echo(sent);
+      P.record('back', back.map((v) => typeof v + ':' + String(v)));
+    })();
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(2));
+  EXPECT_EQ(tagged(*modules, "raw").at(0),
+            (ScriptArray{std::int64_t{9007199254740993}, std::int64_t{-9007199254740993},
+                         std::int64_t{10}, std::int64_t{9223372036854775807}}));
+  EXPECT_EQ(tagged(*modules, "back").at(0),
+            (ScriptArray{ScriptArray{"bigint:9007199254740993", "bigint:-9007199254740993",
+                                     "number:10", "bigint:9223372036854775807"}}));
+}
+
 TEST_F(ScriptRuntimeTest, ModuleErrorIsAnErrorWithCodeAndMessage) {
   ASSERT_EQ(run("P.fail().then(() => P.record('resolved'),\n"
                 "  (e) => P.record('rejected', e instanceof Error, e.code, e.message));")
@@ -170,7 +205,8 @@ TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionN
   const std::vector<std::string> values = {
       "() => 'hunter2'",
       "Symbol('hunter2')",
-      "10n",
+      "2n ** 64n",
+      "-(2n ** 63n) - 1n",
       "new Date()",
       "new Int16Array([7])",
       "new ArrayBuffer(4)",
@@ -298,6 +334,51 @@ TEST_F(ScriptRuntimeTest, EscapingExceptionsAreReportedWithStackAndTheShellGoesO
       << err;
   EXPECT_NE(err.find("unhandled promise rejection: Error: nobody caught this"), std::string::npos)
       << err;
+}
+
+// A reason of ten megabytes would print twenty (the message and the stack); a few kilobytes say
+// what went wrong.
+TEST_F(ScriptRuntimeTest, PrintedReasonsAreCutToAFewKilobytes) {
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(run(R"JS(
+    const huge = 'x'.repeat(10 << 20);
+    Promise.reject(huge);
+    Promise.reject(new Error(huge));
+    setTimeout(() => { throw new Error(huge); }, 0);
+    setTimeout(() => P.record('done'), 5);
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(RunLoop::runUntil([&] { return !tagged(*modules, "done").empty(); }, kTimeout));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_LT(err.size(), 32u << 10);
+  EXPECT_NE(err.find("unhandled promise rejection: xxxx"), std::string::npos);
+  EXPECT_NE(err.find("uncaught exception in a timer: Error: xxxx"), std::string::npos);
+}
+
+// A script that keeps allocating is ended with status 1 and one line, whether it allocates in one
+// long run or a little in each of many callbacks. The cap sits a little above what the test
+// process holds already.
+TEST_F(ScriptRuntimeTest, AScriptPastItsMemoryCapIsEnded) {
+  const std::string bodies[] = {
+      "const keep = []; for (;;) keep.push(new Array(100000).fill(1));",
+      "const keep = []; setInterval(() => { for (let i = 0; i < 20; i++) "
+      "keep.push(new Array(100000).fill(1)); }, 1);",
+  };
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(body);
+    memoryLimitBytes = residentBytes() + (std::size_t{160} << 20);
+    exitCode = -1;
+    ::testing::internal::CaptureStderr();
+    run(body);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return exitCode != -1; }, kTimeout));
+    runtime->stop();
+    runtime.reset();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(err.find("Orvanta: the script used more than "), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
 }
 
 TEST_F(ScriptRuntimeTest, ConsoleWritesLogToStdoutAndErrorsToStderr) {

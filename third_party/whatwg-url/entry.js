@@ -1,0 +1,3 @@
+// What the script host takes from the package: the two classes, nothing else.
+const { URL, URLSearchParams } = require("whatwg-url");
+module.exports = { URL, URLSearchParams };
