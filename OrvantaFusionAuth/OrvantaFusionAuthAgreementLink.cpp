@@ -4,6 +4,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "OrvantaFusionAuth/OrvantaFusionAuthDelegate.h"
+#include "SafariServices/SFSafariViewController.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 
@@ -20,7 +21,8 @@ std::shared_ptr<NSURL> OrvantaFusionAuthDelegate::orvantaAgreementURL(
 }
 
 void OrvantaFusionAuthDelegate::openAgreementPage(std::shared_ptr<NSURL> url) {
-  DispatchQueue::main()->async([weak = weak_from_this(), url = std::move(url)] {
+  auto tint = orvantaPurple();
+  DispatchQueue::main()->async([weak = weak_from_this(), url = std::move(url), tint] {
     auto self = weak.lock();
     if (!self) return;
     auto top = self->presentingController();
@@ -28,8 +30,11 @@ void OrvantaFusionAuthDelegate::openAgreementPage(std::shared_ptr<NSURL> url) {
     while (auto presented = top->presentedViewController()) top = presented;
     if (!top->view()->window()) return;
     if (top->isBeingDismissed()) return;
-    // The browser page itself comes with the drawn views.
-    (void)url;
+    // A second tap never stacks a second browser page.
+    if (std::dynamic_pointer_cast<SFSafariViewController>(top)) return;
+    auto browser = SFSafariViewController::initWithURL(url);
+    browser->setPreferredControlTintColor(tint);
+    top->presentViewController(browser, true);
   });
 }
 

@@ -15,6 +15,9 @@
 #include "CoreGraphics/CGGeometry.h"
 #include "Foundation/NSObject.h"
 #include "Foundation/NSURL.h"
+#include "UIKit/NSAttributedString.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIImage.h"
 #include "sdk/NumberAuth/NumberAuthPageDelegate.h"
 #include "sdk/NumberAuth/NumberAuthVerifyDelegate.h"
 
@@ -65,6 +68,20 @@ class OrvantaFusionAuthDelegate : public NSObject,
   // The agreement link's URL when it may open: it parses, its scheme is exactly "https", it has
   // a host and carries neither a user nor a password. A missing string is taken as empty.
   static std::shared_ptr<NSURL> orvantaAgreementURL(const std::optional<std::string>& urlString);
+
+  // The palette: opaque colours, a new object on every call.
+  static std::shared_ptr<UIColor> orvantaPaper();
+  static std::shared_ptr<UIColor> orvantaPurple();
+  static std::shared_ptr<UIColor> orvantaInk();
+  static std::shared_ptr<UIColor> orvantaInkSoft();
+  // The text in the system font of that size and weight, in the colour, over its whole range.
+  static std::shared_ptr<NSAttributedString> orvantaTitle(const std::string& text, double size,
+                                                          double weight,
+                                                          const std::shared_ptr<UIColor>& color);
+  // A 60 x 50 point rounded rectangle in the colour, transparent outside it, that stretches to
+  // any size with its corners kept.
+  static std::shared_ptr<UIImage> orvantaRoundedButtonImageWithColor(
+      const std::shared_ptr<UIColor>& color, double radius);
 
   // The verification page's geometry.
   static double orvantaNumberBaseForHeight(double height);

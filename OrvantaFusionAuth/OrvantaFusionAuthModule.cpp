@@ -1,6 +1,8 @@
 #include "OrvantaFusionAuth/OrvantaFusionAuthModule.h"
 
 #include "UIKit/UIApplication.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UITabBarController.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
 #include "UIKit/UIWindowScene.h"
@@ -56,6 +58,12 @@ std::shared_ptr<UIViewController> OrvantaFusionAuthModule::presentingController(
   auto top = keyWindow->rootViewController();
   if (!top) return nullptr;
   while (auto presented = top->presentedViewController()) top = presented;
+  // One step into a container, and no further: a navigation controller inside the selected tab
+  // is used as it is.
+  if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(top))
+    return navigation->visibleViewController();
+  if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(top))
+    return tabs->selectedViewController();
   return top;
 }
 

@@ -14,6 +14,7 @@
 #include "Foundation/AtomicFileWrite.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UILaunchArguments.h"
+#include "simulator/FlowCarrier.h"
 #include "simulator/SimulatedUser.h"
 
 namespace orvanta {
@@ -70,6 +71,9 @@ void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& applica
   Settings settings;
   try {
     if (launch.flow) settings.flow = Flow::load(*launch.flow);
+    // The simulated carrier is set up before anything can start a verification.
+    if (settings.flow && settings.flow->carrier.IsMap())
+      numberauth::NumberAuthCarrier::shared().configure(carrierFromFlow(settings.flow->carrier));
     if (launch.report) settings.report = reportFile(*launch.report);
     if (launch.screenshots) settings.screenshots = screenshotFolder(*launch.screenshots);
   } catch (const Flow::Error& error) {

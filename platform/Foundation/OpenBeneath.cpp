@@ -8,11 +8,13 @@
 
 #include <cerrno>
 
-namespace {
-
-// Kernels before 5.6, and sandboxes that filter the call, have no openat2: then the path is
-// walked one component at a time, each opened with O_NOFOLLOW.
-FileDescriptor walkBeneath(int directory, const std::string& relative, int flags, mode_t mode) {
+FileDescriptor openBeneathByWalk(int directory, const std::string& relative, int flags,
+                                 mode_t mode) {
+  flags |= O_CLOEXEC;
+  if (!relative.empty() && relative.front() == '/') {
+    errno = EXDEV;
+    return {};
+  }
   FileDescriptor current(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!current.valid()) return current;
   std::size_t start = 0;
@@ -48,8 +50,6 @@ FileDescriptor walkBeneath(int directory, const std::string& relative, int flags
   }
 }
 
-}  // namespace
-
 FileDescriptor openBeneath(int directory, const std::string& relative, int flags, mode_t mode) {
   flags |= O_CLOEXEC;
   if (!relative.empty() && relative.front() == '/') {
@@ -69,7 +69,7 @@ FileDescriptor openBeneath(int directory, const std::string& relative, int flags
     if (errno == ENOSYS || errno == EPERM) break;
     return {};
   }
-  return walkBeneath(directory, relative, flags, mode);
+  return openBeneathByWalk(directory, relative, flags, mode);
 }
 
 FileDescriptor openParentBeneath(int directory, const std::string& relative, std::string& name) {

@@ -15,6 +15,11 @@
 // would leave `directory`.
 FileDescriptor openBeneath(int directory, const std::string& relative, int flags, mode_t mode = 0);
 
+// The same by a walk of one component at a time, each opened with O_NOFOLLOW: what openBeneath
+// falls back on where the kernel has no openat2 (before 5.6, or filtered by a sandbox).
+FileDescriptor openBeneathByWalk(int directory, const std::string& relative, int flags,
+                                 mode_t mode = 0);
+
 // The folder that holds `relative`, opened beneath `directory` for the *at() calls, and the last
 // component in `name` ("" when `relative` is ""; then the folder is `directory` itself, reopened).
 FileDescriptor openParentBeneath(int directory, const std::string& relative, std::string& name);

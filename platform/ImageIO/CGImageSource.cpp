@@ -29,7 +29,8 @@ struct LoadRequest {
 
 // Opens the image lazily: libvips reads the header now and decodes pixels only when they are
 // asked for, front to back. Truncated or damaged data fails the decode instead of coming out
-// grey.
+// grey. The file is opened as a source, never by libvips's file-name calls, which would read
+// options out of a name such as "photo.jpg[shrink=2]" and let a file's name steer its loading.
 Image load(const CGImageSource& source, const LoadRequest& request) {
   VipsRef<VipsSource> file(vips_source_new_from_file(source.path.c_str()));
   Image image;
@@ -239,11 +240,10 @@ std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
     if (!image) return nullptr;
   }
 
+  // Scaled in the file's own bands first, so that the conversions below touch only the small
+  // picture's pixels.
   const bool alpha = vips_image_hasalpha(image.get());
-  if (!toRGBA(image) || !premultiplyAndResize(image, targetWidth, targetHeight, alpha))
-    return nullptr;
-  if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR &&
-      !apply(image, [](VipsImage* i, VipsImage** o) { return vips_cast_uchar(i, o, nullptr); }))
+  if (!premultiplyAndResize(image, targetWidth, targetHeight, alpha) || !toRGBA(image))
     return nullptr;
 
   // Decoding happens here, front to back; turning the small result upright needs it whole.

@@ -1,6 +1,9 @@
 #include "PhotosUI/PHPickerViewController.h"
 
 #include "Dispatch/Dispatch.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UISystemScreenUser.h"
 
 PHPickerViewController::PHPickerViewController(PHPickerConfiguration configuration)
@@ -29,8 +32,29 @@ void PHPickerViewController::setDelegate(
 
 void PHPickerViewController::loadView() {
   UIViewController::loadView();
+  // The library's sheet as a screenshot shows it; the photos themselves are the person's.
+  const auto sheet = view();
+  sheet->setBackgroundColor(UIColor::whiteColor());
+  auto title = std::make_shared<UILabel>();
+  title->setText("照片");
+  title->setFont(UIFont::systemFontOfSize(17, UIFontWeightSemibold));
+  title->setTextAlignment(NSTextAlignment::center);
+  auto cancel = std::make_shared<UILabel>();
+  cancel->setText("取消");
+  cancel->setTextColor(UIColor::systemBlueColor());
+  sheet->addSubview(title);
+  sheet->addSubview(cancel);
+  titleLabel_ = title;
+  cancelLabel_ = cancel;
   // Presentation loads the view; a view loaded any other way is no picker on screen.
   if (isBeingPresented()) UISystemScreenWillAppear(sharedAs<PHPickerViewController>());
+}
+
+void PHPickerViewController::viewDidLayoutSubviews() {
+  UIViewController::viewDidLayoutSubviews();
+  const CGFloat width = view()->bounds().size.width;
+  titleLabel_->setFrame(CGRectMake(0, 14, width, 24));
+  cancelLabel_->setFrame(CGRectMake(16, 14, 80, 24));
 }
 
 bool PHPickerViewController::userPickFiles(std::vector<std::shared_ptr<NSURL>> urls) {

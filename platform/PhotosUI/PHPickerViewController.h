@@ -52,6 +52,7 @@ class PHPickerViewController : public UIViewController, public UISystemPicker {
   bool userCancel() override;
 
   void loadView() override;
+  void viewDidLayoutSubviews() override;
 
  private:
   bool answer(std::vector<PHPickerResult> results);
@@ -59,4 +60,7 @@ class PHPickerViewController : public UIViewController, public UISystemPicker {
   PHPickerConfiguration configuration_;
   std::weak_ptr<PHPickerViewControllerDelegate> delegate_;
   bool answered_ = false;
+  // What the sheet shows of itself: its title and its Cancel, drawn as labels.
+  std::shared_ptr<UIView> titleLabel_;
+  std::shared_ptr<UIView> cancelLabel_;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/NSObject.h"
+#include "Foundation/NSRange.h"
 
 class UIColor;
 class UIFont;
@@ -21,11 +22,6 @@ inline const NSAttributedStringKey NSFontAttributeName = "NSFont";
 // A UIColor.
 inline const NSAttributedStringKey NSForegroundColorAttributeName = "NSColor";
 
-struct NSRange {
-  size_t location = 0;
-  size_t length = 0;
-  bool operator==(const NSRange&) const = default;
-};
 
 class NSAttributedString : public NSObject {
  public:

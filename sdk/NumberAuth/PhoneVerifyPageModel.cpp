@@ -7,9 +7,25 @@ namespace numberauth {
 PhoneVerifyPageModel::PhoneVerifyPageModel(std::string maskedNumber,
                                            std::vector<NumberAuthAgreement> agreements,
                                            bool hasOtherNumberButton)
-    : maskedNumber_(std::move(maskedNumber)),
-      agreements_(std::move(agreements)),
-      hasOtherNumberButton_(hasOtherNumberButton) {}
+    : maskedNumber_(std::move(maskedNumber)), agreements_(std::move(agreements)) {
+  if (hasOtherNumberButton) {
+    otherNumberButton_ = std::make_shared<PhoneVerifyButtonModel>();
+    otherNumberButton_->setTitle("其他方式登录", UIControlStateNormal);
+  }
+}
+
+std::string PhoneVerifyButtonModel::titleForState(UIControlState state) const {
+  if (auto it = titles_.find(state); it != titles_.end()) return it->second;
+  if (auto it = titles_.find(UIControlStateNormal); it != titles_.end()) return it->second;
+  return "";
+}
+
+std::shared_ptr<UIColor> PhoneVerifyButtonModel::titleColorForState(UIControlState state) const {
+  if (auto it = titleColors_.find(state); it != titleColors_.end()) return it->second;
+  if (auto it = titleColors_.find(UIControlStateNormal); it != titleColors_.end())
+    return it->second;
+  return nullptr;
+}
 
 PhoneVerifyPageModel::Layout PhoneVerifyPageModel::layoutInContainer(CGSize screenSize,
                                                                      CGSize containerSize) const {

@@ -4,13 +4,57 @@
 // rules place the page's elements in their container.
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CoreGraphics/CGGeometry.h"
+#include "UIKit/NSAttributedString.h"
+#include "UIKit/NSTextAlignment.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIFont.h"
+#include "UIKit/UIImage.h"
 #include "sdk/NumberAuth/NumberAuthCarrier.h"
 
 namespace numberauth {
+
+// The page model is styled on the SDK's thread, where views may not be touched, so its label and
+// button are descriptions that the page applies to its real views on the main queue.
+class PhoneVerifyLabelModel {
+ public:
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden) { hidden_ = hidden; }
+
+ private:
+  bool hidden_ = false;
+};
+
+class PhoneVerifyButtonModel {
+ public:
+  // The state's own title, else the normal state's; empty when neither.
+  std::string titleForState(UIControlState state) const;
+  void setTitle(std::string title, UIControlState state) { titles_[state] = std::move(title); }
+  std::shared_ptr<UIColor> titleColorForState(UIControlState state) const;
+  void setTitleColor(std::shared_ptr<UIColor> color, UIControlState state) {
+    titleColors_[state] = std::move(color);
+  }
+  const std::shared_ptr<UIFont>& titleFont() const { return titleFont_; }
+  void setTitleFont(std::shared_ptr<UIFont> font) { titleFont_ = std::move(font); }
+  const std::shared_ptr<UIColor>& backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(std::shared_ptr<UIColor> color) { backgroundColor_ = std::move(color); }
+  const std::map<UIControlState, std::string>& titles() const { return titles_; }
+  const std::map<UIControlState, std::shared_ptr<UIColor>>& titleColors() const {
+    return titleColors_;
+  }
+
+ private:
+  std::map<UIControlState, std::string> titles_;
+  std::map<UIControlState, std::shared_ptr<UIColor>> titleColors_;
+  std::shared_ptr<UIFont> titleFont_;
+  std::shared_ptr<UIColor> backgroundColor_;
+};
 
 // Called with the screen's size, the container's size and the frame the SDK proposes; returns
 // the element's frame in the container.
@@ -26,13 +70,49 @@ class PhoneVerifyPageModel {
   const std::string& maskedNumber() const { return maskedNumber_; }
   const std::string& slogan() const { return slogan_; }
   const std::vector<NumberAuthAgreement>& agreements() const { return agreements_; }
-  bool hasOtherNumberButton() const { return hasOtherNumberButton_; }
 
+  const std::shared_ptr<UIColor>& backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(std::shared_ptr<UIColor> color) { backgroundColor_ = std::move(color); }
+  const std::shared_ptr<UIColor>& navigationBarColor() const { return navigationBarColor_; }
+  void setNavigationBarColor(std::shared_ptr<UIColor> color) {
+    navigationBarColor_ = std::move(color);
+  }
+  const std::shared_ptr<NSAttributedString>& navigationTitle() const { return navigationTitle_; }
+  void setNavigationTitle(std::shared_ptr<NSAttributedString> title) {
+    navigationTitle_ = std::move(title);
+  }
+  // The carrier's name above the number.
+  const std::shared_ptr<PhoneVerifyLabelModel>& nameLabel() const { return nameLabel_; }
   bool logoIsHidden() const { return logoIsHidden_; }
   void setLogoIsHidden(bool hidden) { logoIsHidden_ = hidden; }
-  // 0 left, 1 centre, 2 right, as the platform's text alignments.
-  long agreementTextAlignment() const { return agreementTextAlignment_; }
-  void setAgreementTextAlignment(long alignment) { agreementTextAlignment_ = alignment; }
+  const std::shared_ptr<UIFont>& numberFont() const { return numberFont_; }
+  void setNumberFont(std::shared_ptr<UIFont> font) { numberFont_ = std::move(font); }
+  const std::shared_ptr<UIColor>& numberColor() const { return numberColor_; }
+  void setNumberColor(std::shared_ptr<UIColor> color) { numberColor_ = std::move(color); }
+  const std::shared_ptr<NSAttributedString>& oneTapButtonText() const { return oneTapButtonText_; }
+  void setOneTapButtonText(std::shared_ptr<NSAttributedString> text) {
+    oneTapButtonText_ = std::move(text);
+  }
+  // For the button's normal, disabled and highlighted states, in that order.
+  const std::vector<std::shared_ptr<UIImage>>& oneTapButtonBackgroundImages() const {
+    return oneTapButtonBackgroundImages_;
+  }
+  void setOneTapButtonBackgroundImages(std::vector<std::shared_ptr<UIImage>> images) {
+    oneTapButtonBackgroundImages_ = std::move(images);
+  }
+  const std::shared_ptr<UIFont>& agreementFont() const { return agreementFont_; }
+  void setAgreementFont(std::shared_ptr<UIFont> font) { agreementFont_ = std::move(font); }
+  // The text's colour, then the links'.
+  const std::vector<std::shared_ptr<UIColor>>& agreementColors() const { return agreementColors_; }
+  void setAgreementColors(std::vector<std::shared_ptr<UIColor>> colors) {
+    agreementColors_ = std::move(colors);
+  }
+  NSTextAlignment agreementTextAlignment() const { return agreementTextAlignment_; }
+  void setAgreementTextAlignment(NSTextAlignment alignment) { agreementTextAlignment_ = alignment; }
+  // Null when the template offers no other way to verify.
+  const std::shared_ptr<PhoneVerifyButtonModel>& otherNumberButton() const {
+    return otherNumberButton_;
+  }
   bool checkBoxIsChecked() const { return checkBoxIsChecked_; }
   void setCheckBoxIsChecked(bool checked) { checkBoxIsChecked_ = checked; }
   bool checkBoxIsHidden() const { return checkBoxIsHidden_; }
@@ -71,10 +151,20 @@ class PhoneVerifyPageModel {
   std::string maskedNumber_;
   std::string slogan_ = "认证服务由运营商提供";
   std::vector<NumberAuthAgreement> agreements_;
-  bool hasOtherNumberButton_;
 
+  std::shared_ptr<UIColor> backgroundColor_ = UIColor::whiteColor();
+  std::shared_ptr<UIColor> navigationBarColor_;
+  std::shared_ptr<NSAttributedString> navigationTitle_;
+  std::shared_ptr<PhoneVerifyLabelModel> nameLabel_ = std::make_shared<PhoneVerifyLabelModel>();
   bool logoIsHidden_ = false;
-  long agreementTextAlignment_ = 1;
+  std::shared_ptr<UIFont> numberFont_ = UIFont::systemFontOfSize(24, UIFontWeightMedium);
+  std::shared_ptr<UIColor> numberColor_ = UIColor::blackColor();
+  std::shared_ptr<NSAttributedString> oneTapButtonText_;
+  std::vector<std::shared_ptr<UIImage>> oneTapButtonBackgroundImages_;
+  std::shared_ptr<UIFont> agreementFont_ = UIFont::systemFontOfSize(12);
+  std::vector<std::shared_ptr<UIColor>> agreementColors_;
+  NSTextAlignment agreementTextAlignment_ = NSTextAlignment::center;
+  std::shared_ptr<PhoneVerifyButtonModel> otherNumberButton_;
   bool checkBoxIsChecked_ = false;
   bool checkBoxIsHidden_ = false;
   CGFloat checkBoxWH_ = 16;

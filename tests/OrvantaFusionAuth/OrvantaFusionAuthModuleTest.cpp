@@ -7,7 +7,9 @@
 #include "ModuleBridge/ModuleBridge.h"
 #include "OrvantaFusionAuth/OrvantaFusionAuthModule.h"
 #include "RecordingSdk.h"
+#include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UITabBarController.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
 
@@ -109,6 +111,38 @@ TEST_F(OrvantaFusionAuthModuleTest, StartsOverTheTopmostPresentedController) {
   expectResolvedWithNull(call(kStart, {"t1"}));
   EXPECT_EQ(sdk->lastHandler->lastController, over);
   EXPECT_EQ(module->currentTemplateId(), "t1");
+}
+
+TEST_F(OrvantaFusionAuthModuleTest, StepsOnceIntoANavigationOrTabBarController) {
+  auto root = showWindow();
+  expectResolvedWithNull(call(kInitialize, {"scheme", "token"}));
+  auto first = std::make_shared<UIViewController>();
+  auto second = std::make_shared<UIViewController>();
+  auto inner = std::make_shared<UIViewController>();
+  auto innerNavigation = UINavigationController::initWithRootViewController(inner);
+
+  auto navigation = UINavigationController::initWithRootViewController(first);
+  navigation->pushViewController(second, false);
+  root->presentViewController(navigation, false);
+  expectResolvedWithNull(call(kStart, {"t1"}));
+  EXPECT_EQ(sdk->lastHandler->lastController, second);
+  navigation->dismissViewControllerAnimated(false);
+
+  auto tabs = std::make_shared<UITabBarController>();
+  tabs->setViewControllers({innerNavigation, std::make_shared<UIViewController>()});
+  root->presentViewController(tabs, false);
+  expectResolvedWithNull(call(kStart, {"t2"}));
+  EXPECT_EQ(sdk->lastHandler->lastController, innerNavigation);  // not entered
+  tabs->dismissViewControllerAnimated(false);
+
+  // A tab bar controller with no tabs has no selection.
+  auto empty = std::make_shared<UITabBarController>();
+  root->presentViewController(empty, false);
+  sdk->log->take();
+  expectUnavailablePage(call(kStart, {"t3"}));
+  EXPECT_EQ(module->currentTemplateId(), "t2");
+  EXPECT_TRUE(sdk->log->take().empty());
+  empty->dismissViewControllerAnimated(false);
 }
 
 TEST_F(OrvantaFusionAuthModuleTest, WithoutAKeyWindowStartFailsAndChangesNothing) {

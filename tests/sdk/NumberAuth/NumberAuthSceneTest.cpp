@@ -7,6 +7,7 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSNumber.h"
 #include "Foundation/NSString.h"
+#include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
@@ -158,7 +159,10 @@ class NumberAuthSceneTest : public ::testing::Test {
           return p && !p->isBeingPresented();
         },
         5s);
-    return std::dynamic_pointer_cast<PhoneVerifyViewController>(root->presentedViewController());
+    auto navigation =
+        std::dynamic_pointer_cast<UINavigationController>(root->presentedViewController());
+    if (!navigation) return nullptr;
+    return std::dynamic_pointer_cast<PhoneVerifyViewController>(navigation->topViewController());
   }
   // Lets queued work run; used only where nothing more must happen.
   void settle() {
@@ -194,6 +198,7 @@ TEST_F(NumberAuthSceneTest, OneTapWithTheBoxTickedVerifiesAndCloses) {
   EXPECT_TRUE(RunLoop::runUntil([&] { return root->presentedViewController() == nullptr; }, 5s));
   EXPECT_FALSE(delegate->anyOnMainThread());
 }
+
 
 TEST_F(NumberAuthSceneTest, EachOutcomeReportsInOrder) {
   struct Case {

@@ -1,0 +1,110 @@
+#include "simulator/FlowCarrier.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <set>
+
+#include "Foundation/NSNumber.h"
+#include "Foundation/NSString.h"
+#include "simulator/Flow.h"
+#include "simulator/FlowText.h"
+
+namespace orvanta {
+
+namespace {
+
+using numberauth::NumberAuthOutcome;
+
+[[noreturn]] void fail(const std::string& where, const std::string& message) {
+  throw Flow::Error("flow: carrier" + (where.empty() ? "" : " " + where) + " " + message);
+}
+
+std::string text(const YAML::Node& node, const std::string& where) {
+  if (!node.IsScalar()) fail(where, "needs to be text");
+  return node.Scalar();
+}
+
+void onlyKeys(const YAML::Node& map, const std::set<std::string>& allowed,
+              const std::string& where) {
+  if (!map.IsMap()) fail(where, "needs to be a map");
+  for (const auto& entry : map) {
+    const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : "";
+    if (!allowed.count(key))
+      fail(where, "has " + quoted(oneLine(key)) + ", which it does not take");
+  }
+}
+
+// A plain YAML scalar that is a number in YAML's core schema becomes a number object; quoted
+// text, and plain text that is not a number, a string. Anything else is refused.
+std::shared_ptr<NSObject> code(const YAML::Node& node, const std::string& where) {
+  if (!node || node.IsNull()) return nullptr;
+  if (!node.IsScalar()) fail(where, "needs to be a string or a number");
+  const std::string& value = node.Scalar();
+  if (node.Tag() == "!") return NSString::stringWithString(value);
+  static const std::regex number(R"([-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)");
+  static const std::regex boolean("true|True|TRUE|false|False|FALSE");
+  if (std::regex_match(value, boolean))
+    fail(where, "needs to be a string or a number, not true or false");
+  if (std::regex_match(value, number)) {
+    const double parsed = std::strtod(value.c_str(), nullptr);
+    if (!std::isfinite(parsed)) fail(where, "is a number too large to hold");
+    return NSNumber::numberWithDouble(parsed);
+  }
+  return NSString::stringWithString(value);
+}
+
+NumberAuthOutcome outcome(const YAML::Node& node, const std::string& where) {
+  const std::string value = text(node, where);
+  if (value == "verify") return NumberAuthOutcome::verify;
+  if (value == "halfway") return NumberAuthOutcome::halfway;
+  if (value == "fail") return NumberAuthOutcome::fail;
+  if (value == "interrupt") return NumberAuthOutcome::interrupt;
+  fail(where, "is " + quoted(oneLine(value)) + "; it takes verify, halfway, fail or interrupt");
+}
+
+}  // namespace
+
+numberauth::NumberAuthCarrierConfiguration carrierFromFlow(const YAML::Node& carrier) {
+  numberauth::NumberAuthCarrierConfiguration configuration;
+  onlyKeys(carrier, {"number", "tokens", "agreements", "templates"}, "");
+  if (const auto number = carrier["number"]) configuration.number = text(number, "number");
+  if (const auto tokens = carrier["tokens"]) {
+    if (!tokens.IsSequence()) fail("tokens", "needs to be a list");
+    std::vector<std::string> accepted;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+      accepted.push_back(text(tokens[i], "tokens " + std::to_string(i + 1)));
+    configuration.tokens = std::move(accepted);
+  }
+  if (const auto agreements = carrier["agreements"]) {
+    if (!agreements.IsSequence()) fail("agreements", "needs to be a list");
+    configuration.agreements.clear();
+    for (std::size_t i = 0; i < agreements.size(); ++i) {
+      const std::string where = "agreements " + std::to_string(i + 1);
+      const YAML::Node agreement = agreements[i];
+      onlyKeys(agreement, {"name", "url"}, where);
+      if (!agreement["name"] || !agreement["url"]) fail(where, "needs a name and a url");
+      configuration.agreements.push_back(
+          {text(agreement["name"], where + " name"), text(agreement["url"], where + " url")});
+    }
+  }
+  if (const auto templates = carrier["templates"]) {
+    if (!templates.IsMap()) fail("templates", "needs to be a map from template id to template");
+    for (const auto& entry : templates) {
+      const std::string id = text(entry.first, "templates");
+      const std::string where = "template " + quoted(oneLine(id));
+      const YAML::Node given = entry.second;  // const, so that looking a key up adds none
+      onlyKeys(given, {"outcome", "nodeName", "resultCode", "innerCode"}, where);
+      numberauth::NumberAuthTemplate t;
+      if (!given["outcome"]) fail(where, "needs an outcome");
+      t.outcome = outcome(given["outcome"], where + " outcome");
+      if (const auto node = given["nodeName"]) t.nodeName = text(node, where + " nodeName");
+      t.resultCode = code(given["resultCode"], where + " resultCode");
+      t.innerCode = code(given["innerCode"], where + " innerCode");
+      configuration.templates[id] = std::move(t);
+    }
+  }
+  return configuration;
+}
+
+}  // namespace orvanta
