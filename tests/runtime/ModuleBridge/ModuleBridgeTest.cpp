@@ -156,6 +156,7 @@ class SlowModule : public Module {
     ModuleDefinition d;
     d.scriptName("Slow");
     d.asyncFunction("count", [this] {
+       if (!gate_->startedOnce.exchange(true)) gate_->starter.set_value();
        gate_->opened.wait();
        calls_.push_back(1);  // the module's own state, after the bridge has released it
        return static_cast<std::int64_t>(calls_.size());
@@ -164,6 +165,9 @@ class SlowModule : public Module {
   }
 
   struct Gate {
+    std::atomic<bool> startedOnce = false;
+    std::promise<void> starter;  // the first call is running on the queue
+    std::shared_future<void> started = starter.get_future().share();
     std::promise<void> opener;
     std::shared_future<void> opened = opener.get_future().share();
   };
@@ -198,6 +202,10 @@ TEST(ModuleBridgeLifetime, AModuleReleasedWithWorkOnItsQueueSettlesEachCallOnce)
       std::lock_guard lock(mutex);
       settlements[i].push_back(std::move(s));
     });
+  // Only a call that has begun keeps its module; wait for it, or the first call may still be
+  // queued when the bridge lets go and find the module gone like the second.
+  ASSERT_TRUE(RunLoop::runUntil(
+      [&] { return gate->started.wait_for(0s) == std::future_status::ready; }, 5s));
   bridge->shutdown();
   gate->opener.set_value();
 
