@@ -156,7 +156,7 @@ class SlowModule : public Module {
     ModuleDefinition d;
     d.scriptName("Slow");
     d.asyncFunction("count", [this] {
-       std::call_once(gate_->once, [&] { gate_->enterer.set_value(); });
+       if (!gate_->startedOnce.exchange(true)) gate_->starter.set_value();
        gate_->opened.wait();
        calls_.push_back(1);  // the module's own state, after the bridge has released it
        return static_cast<std::int64_t>(calls_.size());
@@ -165,11 +165,11 @@ class SlowModule : public Module {
   }
 
   struct Gate {
+    std::atomic<bool> startedOnce = false;
+    std::promise<void> starter;  // the first call is running on the queue
+    std::shared_future<void> started = starter.get_future().share();
     std::promise<void> opener;
     std::shared_future<void> opened = opener.get_future().share();
-    std::once_flag once;
-    std::promise<void> enterer;  // set when the first call starts running
-    std::shared_future<void> entered = enterer.get_future().share();
   };
   const std::shared_ptr<Gate>& gate() const { return gate_; }
   const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
@@ -202,7 +202,10 @@ TEST(ModuleBridgeLifetime, AModuleReleasedWithWorkOnItsQueueSettlesEachCallOnce)
       std::lock_guard lock(mutex);
       settlements[i].push_back(std::move(s));
     });
-  ASSERT_EQ(gate->entered.wait_for(5s), std::future_status::ready);
+  // Only a call that has begun keeps its module; wait for it, or the first call may still be
+  // queued when the bridge lets go and find the module gone like the second.
+  ASSERT_TRUE(RunLoop::runUntil(
+      [&] { return gate->started.wait_for(0s) == std::future_status::ready; }, 5s));
   bridge->shutdown();
   gate->opener.set_value();
 
@@ -221,12 +224,6 @@ TEST(ModuleBridgeLifetime, AModuleReleasedWithWorkOnItsQueueSettlesEachCallOnce)
   EXPECT_EQ(settlements[1][0].error.code, "ERR_MODULE_RELEASED");
   EXPECT_TRUE(module.expired());
 }
-
-}  // namespace
-}  // namespace orvanta
-
-namespace orvanta {
-namespace {
 
 // Modules each with a queue of its own and a destroy hook that waits for that queue, as the
 // published modules' hooks do.
