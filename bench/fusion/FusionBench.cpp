@@ -66,8 +66,10 @@ class FusionBenchModule : public Module {
 
   void latency(std::int64_t count, Promise promise) {
     auto r = reporter();
-    if (!r.delegate) return promise.reject("ERR_BENCH", "initialize first");
-    numberauth::numberAuthQueue()->async([this, r, count, promise] {
+    if (!r.delegate) return std::move(promise).reject("ERR_BENCH", "initialize first");
+    // Queued work is copyable, the promise is not: it travels in a shared box.
+    auto box = std::make_shared<Promise>(std::move(promise));
+    numberauth::numberAuthQueue()->async([this, r, count, box] {
       std::vector<double> micros;
       micros.reserve(count);
       for (std::int64_t i = 0; i < count; ++i) {
@@ -79,7 +81,7 @@ class FusionBenchModule : public Module {
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
       }
       std::sort(micros.begin(), micros.end());
-      promise.resolve(ScriptDictionary{
+      std::move(*box).resolve(ScriptDictionary{
           {"median", micros[micros.size() / 2]},
           {"p99", micros[micros.size() * 99 / 100]},
       });
@@ -88,15 +90,16 @@ class FusionBenchModule : public Module {
 
   void throughput(std::int64_t count, Promise promise) {
     auto r = reporter();
-    if (!r.delegate) return promise.reject("ERR_BENCH", "initialize first");
-    numberauth::numberAuthQueue()->async([this, r, count, promise] {
+    if (!r.delegate) return std::move(promise).reject("ERR_BENCH", "initialize first");
+    auto box = std::make_shared<Promise>(std::move(promise));
+    numberauth::numberAuthQueue()->async([this, r, count, box] {
       const auto before = acks_.load(std::memory_order_acquire);
       const auto t0 = Clock::now();
       for (std::int64_t i = 0; i < count; ++i) r.report();
       // The listener answers once it has seen them all.
       while (acks_.load(std::memory_order_acquire) == before) std::this_thread::yield();
       const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-      promise.resolve(static_cast<double>(count) / seconds);
+      std::move(*box).resolve(static_cast<double>(count) / seconds);
     });
   }
 

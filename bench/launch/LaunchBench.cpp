@@ -1,55 +1,42 @@
-// From process start to the script's "main" running, and the peak memory of the run, for the
-// shell as built (build/Orvanta.app/Orvanta) on a bundle that exits as soon as "main" runs.
+// Launch to exit of the shell as built (build/Orvanta.app/Orvanta) on a bundle that only calls
+// host.exit(0), against a C program that creates one JavaScriptCore context and evaluates "1", in
+// alternating runs; prints the medians of time and peak memory, and their ratios.
+// Run: launch_bench [repetitions]
 
-#include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
-extern char** environ;
+#include "BenchProcess.h"
 
-namespace {
-
-void BM_LaunchToMain(benchmark::State& state) {
-  std::string app = ORVANTA_APP "/Orvanta";
-  std::string bundle = LAUNCH_BUNDLE;
-  std::string dataDir = "/tmp/orvanta-launch-bench";
-  long peakKiB = 0;
-  for (auto _ : state) {
-    int out[2];
-    if (pipe(out) != 0) state.SkipWithError("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const char* argv[] = {app.c_str(),  "--bundle",      bundle.c_str(),
-                          "--data-dir", dataDir.c_str(), nullptr};
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, app.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-      state.SkipWithError("spawn");
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') {
+int main(int argc, char** argv) {
+  const int repetitions = argc > 1 ? std::atoi(argv[1]) : 30;
+  const std::string dataDir = "/tmp/orvanta-launch-bench";
+  const std::vector<std::string> shell = {ORVANTA_APP "/Orvanta", "--bundle", LAUNCH_BUNDLE,
+                                          "--data-dir", dataDir};
+  const std::vector<std::string> anchor = {JSC_ANCHOR};
+  std::vector<double> ourTime, theirTime, ourMemory, theirMemory;
+  for (int i = 0; i < repetitions; ++i) {
+    const auto ours = bench::runProcess(shell);
+    const auto theirs = bench::runProcess(anchor);
+    if (ours.status != 0 || theirs.status != 0) {
+      std::fprintf(stderr, "a run failed: shell %d, anchor %d\n", ours.status, theirs.status);
+      return 1;
     }
-    const auto t1 = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    close(out[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    if (usage.ru_maxrss > peakKiB) peakKiB = usage.ru_maxrss;
+    ourTime.push_back(ours.seconds * 1000);
+    theirTime.push_back(theirs.seconds * 1000);
+    ourMemory.push_back(ours.peakMiB);
+    theirMemory.push_back(theirs.peakMiB);
   }
-  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  std::filesystem::remove_all(dataDir);
+  std::printf("medians of %d alternating runs (shell %.1f to %.1f ms, anchor %.1f to %.1f ms)\n",
+              repetitions, bench::quantile(ourTime, 0), bench::quantile(ourTime, 1),
+              bench::quantile(theirTime, 0), bench::quantile(theirTime, 1));
+  bench::printTable("one JSC context", {{"launch to exit, time", bench::median(ourTime),
+                                         bench::median(theirTime), "ms", 1.3},
+                                        {"launch to exit, peak memory", bench::median(ourMemory),
+                                         bench::median(theirMemory), "MiB", 1.3}});
+  return 0;
 }
-BENCHMARK(BM_LaunchToMain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-
-}  // namespace
-
-BENCHMARK_MAIN();

@@ -1,7 +1,5 @@
 #include "modules/Fetch/FetchModule.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -10,6 +8,8 @@
 
 #include "ModuleBridge/Exception.h"
 #include "ModuleBridge/ModuleErrors.h"
+#include "modules/Fetch/CurlLibrary.h"
+#include "modules/shared/SharedLibrary/SharedLibrary.h"
 
 namespace orvanta {
 
@@ -41,7 +41,8 @@ constexpr ModuleErrors fetchError("ERR_FETCH", kFetchErrors);
 ModuleError fetchFailure(FetchError error, CURLcode curlCode) {
   // libcurl's text for a code is fixed and names nothing of the request.
   if (error == FetchError::network)
-    return fetchError(error, std::string("The request failed: ") + curl_easy_strerror(curlCode));
+    return fetchError(
+        error, std::string("The request failed: ") + CurlLibrary::shared().easy_strerror(curlCode));
   return fetchError(error);
 }
 
@@ -67,14 +68,14 @@ std::string lowerCase(std::string text) {
 }
 
 // The URL parsed once, so what was checked is exactly what libcurl fetches.
-Url parseUrl(const std::string& text) {
-  Url url(curl_url(), &curl_url_cleanup);
+Url parseUrl(const CurlLibrary& curl, const std::string& text) {
+  Url url(curl.url(), curl.url_cleanup);
   char* scheme = nullptr;
   const bool parsed = url && text.find('\0') == std::string::npos &&
-                      curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
-                      curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
+                      curl.url_set(url.get(), CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+                      curl.url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
   const std::string name = scheme ? lowerCase(scheme) : "";
-  curl_free(scheme);
+  curl.free(scheme);
   if (!parsed || (name != "http" && name != "https"))
     throw ArgumentException("Fetch.request: argument 1 must be an absolute http or https URL");
   return url;
@@ -143,8 +144,8 @@ bool isForbiddenHeader(const std::string& name, const std::string& value) {
 
 // Each header as libcurl takes it; names must be tokens and values free of line breaks, so no
 // header can smuggle in another.
-HeaderList headerList(const ScriptDictionary& headers) {
-  HeaderList list(nullptr, &curl_slist_free_all);
+HeaderList headerList(const CurlLibrary& curl, const ScriptDictionary& headers) {
+  HeaderList list(nullptr, curl.slist_free_all);
   bool hasContentType = false;
   for (const auto& [name, value] : headers) {
     if (!isToken(name))
@@ -161,13 +162,13 @@ HeaderList headerList(const ScriptDictionary& headers) {
     hasContentType = hasContentType || lowerCase(name) == "content-type";
     // "Name;" is libcurl's way to send a header with an empty value; "Name:" would remove it.
     const std::string line = text.empty() ? name + ";" : name + ": " + text;
-    curl_slist* next = curl_slist_append(list.get(), line.c_str());
+    curl_slist* next = curl.slist_append(list.get(), line.c_str());
     if (!next) throw std::bad_alloc();
     list.release();
     list.reset(next);
   }
   auto add = [&](const char* line) {
-    curl_slist* next = curl_slist_append(list.get(), line);
+    curl_slist* next = curl.slist_append(list.get(), line);
     if (!next) throw std::bad_alloc();
     list.release();
     list.reset(next);
@@ -231,14 +232,14 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return transfer->stopping->load() || transfer->cancelled->load() ? 1 : 0;
 }
 
-FetchError errorFor(CURL* h, CURLcode code, const Transfer& transfer) {
+FetchError errorFor(const CurlLibrary& curl, CURL* h, CURLcode code, const Transfer& transfer) {
   if (transfer.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) return FetchError::bodyTooLarge;
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL: {
       // The URL asked for was http or https, so this is a redirect elsewhere, unless the reply
       // was no HTTP at all (no status line), which libcurl reports the same way.
       long status = 0;
-      curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+      curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
       return status >= 300 && status < 400 ? FetchError::unsupportedProtocol : FetchError::network;
     }
     case CURLE_TOO_MANY_REDIRECTS:
@@ -254,11 +255,7 @@ FetchError errorFor(CURL* h, CURLcode code, const Transfer& transfer) {
 
 }  // namespace
 
-FetchModule::FetchModule(std::weak_ptr<AppContext> appContext) : Module(std::move(appContext)) {
-  // Before any request thread runs: libcurl's global set-up is not for concurrent callers.
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+FetchModule::FetchModule(std::weak_ptr<AppContext> appContext) : Module(std::move(appContext)) {}
 
 ModuleDefinition FetchModule::definition() {
   ModuleDefinition d;
@@ -311,49 +308,57 @@ void FetchModule::end() {
 ScriptDictionary FetchModule::request(const std::string& urlText, const std::string& method,
                                       const ScriptDictionary& headers, const ScriptBytes& body,
                                       const std::optional<std::string>& requestId) {
-  Url url = parseUrl(urlText);
+  const CurlLibrary* library = nullptr;
+  try {
+    library = &CurlLibrary::shared();
+  } catch (const SharedLibrary::Unavailable&) {
+    throw fetchError(FetchError::network,
+                     "The request failed: the network library cannot be loaded");
+  }
+  const CurlLibrary& curl = *library;
+  Url url = parseUrl(curl, urlText);
   requireMethod(method, !body.empty());
   if (body.size() > kMaxBodyBytes)
     throw ArgumentException("Fetch.request: argument 4 must be at most 16 MiB");
-  HeaderList list = headerList(headers);
+  HeaderList list = headerList(curl, headers);
 
-  Easy easy(curl_easy_init(), &curl_easy_cleanup);
+  Easy easy(curl.easy_init(), curl.easy_cleanup);
   if (!easy) throw fetchFailure(FetchError::network, CURLE_OUT_OF_MEMORY);
   CURL* h = easy.get();
   Transfer transfer;
   transfer.stopping = &stopping_;
   transfer.cancelled = &currentCancelled_;
 
-  curl_easy_setopt(h, CURLOPT_CURLU, url.get());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+  curl.easy_setopt(h, CURLOPT_CURLU, url.get());
+  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl.easy_setopt(h, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(std::chrono::milliseconds(kTimeout).count()));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+  curl.easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl.easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  curl.easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
   if (method == "GET") {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl.easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else {
     // POST lets libcurl turn a 301, 302 or 303 into a GET as browsers do; any other method is
     // sent as named, and keeps its body only when it has one.
-    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method != "POST") curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (method == "POST" || !body.empty()) {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS,
+      curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl.easy_setopt(h, CURLOPT_POSTFIELDS,
                        body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
     }
   }
@@ -363,14 +368,14 @@ ScriptDictionary FetchModule::request(const std::string& urlText, const std::str
     FetchModule& module;
     ~Running() { module.end(); }
   } running{*this};
-  const CURLcode result = curl_easy_perform(h);
-  if (result != CURLE_OK) throw fetchFailure(errorFor(h, result, transfer), result);
+  const CURLcode result = curl.easy_perform(h);
+  if (result != CURLE_OK) throw fetchFailure(errorFor(curl, h, result, transfer), result);
   long status = 0;
   long redirects = 0;
   char* effectiveUrl = nullptr;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
-  curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+  curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
+  curl.easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
   // An informational status is never a final answer.
   if (status < 200 || status > 599)
     throw fetchFailure(FetchError::network, CURLE_WEIRD_SERVER_REPLY);

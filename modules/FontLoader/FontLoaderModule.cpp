@@ -15,11 +15,13 @@ namespace orvanta {
 
 namespace {
 
-enum class FontLoaderFailure { notFound, invalidFont };
+enum class FontLoaderFailure { notFound, invalidFont, unavailable };
 
 constexpr ModuleErrorCase<FontLoaderFailure> kFontLoaderErrors[] = {
     {FontLoaderFailure::notFound, "NOT_FOUND", "Font file not found"},
     {FontLoaderFailure::invalidFont, "INVALID_FONT", "The file is not a font"},
+    {FontLoaderFailure::unavailable, "UNAVAILABLE",
+     "Fonts cannot be checked: the font library cannot be loaded"},
 };
 constexpr ModuleErrors fontLoaderError("ERR_FONT_LOADER", kFontLoaderErrors);
 
@@ -76,6 +78,8 @@ ModuleDefinition FontLoaderModule::definition() {
            throw fontLoaderError(FontLoaderFailure::notFound);
          case FontFileError::notAFont:
            throw fontLoaderError(FontLoaderFailure::invalidFont);
+         case FontFileError::unavailable:
+           throw fontLoaderError(FontLoaderFailure::unavailable);
        }
      }
      FontRegistry::shared().registerFamily(family, path.string());

@@ -34,6 +34,8 @@ SQLiteConnection::SQLiteConnection(const std::string& folder, const std::string&
 }
 
 SQLiteConnection::~SQLiteConnection() {
+  // A statement left unfinalized would keep the connection, and its file, open.
+  statements_.clear();
   sqlite3_close_v2(db_);
 }
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "modules/SQLite/SQLiteStatementCache.h"
+
 namespace orvanta {
 
 class SQLiteConnection {
@@ -18,6 +20,8 @@ class SQLiteConnection {
   SQLiteConnection& operator=(const SQLiteConnection&) = delete;
 
   sqlite3* get() const { return db_; }
+  // The statements execute and query keep between calls.
+  SQLiteStatementCache& statements() { return statements_; }
 
   // While set, statements that begin, end or roll back a transaction or savepoint are refused
   // when they are prepared.
@@ -34,6 +38,8 @@ class SQLiteConnection {
   const std::string folder_;
   sqlite3* db_ = nullptr;
   bool refuseTransactionControl_ = false;
+  static constexpr std::size_t kKeptStatements = 64;
+  SQLiteStatementCache statements_{kKeptStatements};
 };
 
 }  // namespace orvanta

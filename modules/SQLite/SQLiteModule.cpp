@@ -51,12 +51,6 @@ ScriptDictionary changesOf(sqlite3* db) {
           {"lastInsertRowId", static_cast<std::int64_t>(sqlite3_last_insert_rowid(db))}};
 }
 
-void run(sqlite3* db, const std::string& sql, const ScriptArray& params) {
-  SQLiteStatement statement(db, sql, params);
-  while (statement.step()) {
-  }
-}
-
 }  // namespace
 
 SQLiteModule::SQLiteModule(std::weak_ptr<AppContext> appContext) : Module(std::move(appContext)) {}
@@ -71,11 +65,13 @@ ModuleDefinition SQLiteModule::definition() {
   d.asyncFunction("open", [this](std::string name) { return open(name); }).queue(queue_);
   d.asyncFunction("execute", [this](std::int64_t handle, std::string sql,
                                     std::optional<ScriptArray> params) {
-     return execute(handle, sql, params.value_or(ScriptArray{}));
+     if (!params) params.emplace();
+     return execute(handle, sql, *params);
    }).queue(queue_);
   d.asyncFunction("query", [this](std::int64_t handle, std::string sql,
                                   std::optional<ScriptArray> params) {
-     return query(handle, sql, params.value_or(ScriptArray{}));
+     if (!params) params.emplace();
+     return query(handle, sql, *params);
    }).queue(queue_);
   d.asyncFunction("executeTransaction", [this](std::int64_t handle, ScriptArray statements) {
      return executeTransaction(handle, statements);
@@ -108,23 +104,19 @@ SQLiteConnection& SQLiteModule::connection(std::int64_t handle) const {
   return *it->second;
 }
 
-sqlite3* SQLiteModule::database(std::int64_t handle) const {
-  return connection(handle).get();
-}
-
 ScriptDictionary SQLiteModule::execute(std::int64_t handle, const std::string& sql,
                                        const ScriptArray& params) {
-  sqlite3* db = database(handle);
-  run(db, sql, params);
+  SQLiteConnection& connection = this->connection(handle);
+  sqlite3* db = connection.get();
+  SQLiteStatement(db, connection.statements().get(db, sql), params).run();
   return changesOf(db);
 }
 
 ScriptArray SQLiteModule::query(std::int64_t handle, const std::string& sql,
                                 const ScriptArray& params) {
-  SQLiteStatement statement(database(handle), sql, params);
-  ScriptArray rows;
-  while (statement.step()) rows.push_back(statement.row());
-  return rows;
+  SQLiteConnection& connection = this->connection(handle);
+  sqlite3* db = connection.get();
+  return SQLiteStatement(db, connection.statements().get(db, sql), params).rows();
 }
 
 ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
@@ -133,7 +125,8 @@ ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
   sqlite3* db = connection.get();
   // Checked whole before anything runs, so a malformed entry changes nothing.
   for (const auto& entry : statements) {
-    if (!entry.is<ScriptDictionary>()) throw sqliteFailure("Each statement must be {sql, params}");
+    if (!entry.is<ScriptDictionary>())
+      throw sqliteFailure("Each statement must be {sql, params}");
     const auto& dict = entry.as<ScriptDictionary>();
     auto sql = dict.find("sql");
     auto params = dict.find("params");
@@ -147,21 +140,29 @@ ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
           "SAVEPOINT or RELEASE");
   }
   if (!sqlite3_get_autocommit(db)) throw sqliteFailure("A transaction is already open");
-  run(db, "BEGIN IMMEDIATE", {});
+  SQLiteStatementCache& kept = connection.statements();
+  SQLiteStatement(db, kept.get(db, "BEGIN IMMEDIATE"), {}).run();
   std::int64_t changes = 0;
   try {
     connection.refuseTransactionControl(true);
-    for (const auto& entry : statements) {
-      const auto& dict = entry.as<ScriptDictionary>();
-      auto params = dict.find("params");
+    {
+      // Prepared while transaction control is refused, and only for this list: one statement
+      // for each distinct SQL text.
+      SQLiteStatementCache prepared;
       const ScriptArray none;
-      run(db, dict.at("sql").as<std::string>(),
-          params == dict.end() || params->second.isNull() ? none
-                                                          : params->second.as<ScriptArray>());
-      changes += sqlite3_changes64(db);
+      for (const auto& entry : statements) {
+        const auto& dict = entry.as<ScriptDictionary>();
+        auto params = dict.find("params");
+        SQLiteStatement(db, prepared.get(db, dict.at("sql").as<std::string>()),
+                        params == dict.end() || params->second.isNull()
+                            ? none
+                            : params->second.as<ScriptArray>())
+            .run();
+        changes += sqlite3_changes64(db);
+      }
     }
     connection.refuseTransactionControl(false);
-    run(db, "COMMIT", {});
+    SQLiteStatement(db, kept.get(db, "COMMIT"), {}).run();
   } catch (...) {
     connection.refuseTransactionControl(false);
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -28,7 +28,6 @@ class SQLiteModule : public Module {
   void close(std::int64_t handle);
   void closeAll();
   SQLiteConnection& connection(std::int64_t handle) const;
-  sqlite3* database(std::int64_t handle) const;
 
   // Touched only on queue_, which is declared after them so that it stops first.
   std::map<std::int64_t, std::unique_ptr<SQLiteConnection>> databases_;

@@ -1,49 +1,31 @@
 #include "modules/SQLite/SQLiteStatement.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cmath>
 
 #include "modules/SQLite/SQLiteErrors.h"
 
 namespace orvanta {
 
-namespace {
-bool onlySpace(const char* text) {
-  for (; *text; ++text)
-    if (!std::isspace(static_cast<unsigned char>(*text)) && *text != ';') return false;
-  return true;
-}
-}  // namespace
-
-SQLiteStatement::SQLiteStatement(sqlite3* db, const std::string& sql, const ScriptArray& params)
-    : db_(db) {
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size() + 1), &statement_, &tail) !=
-      SQLITE_OK)
-    throw sqliteFailure(db);
-  if (!statement_) throw sqliteFailure("The SQL holds no statement");
-  if (tail && !onlySpace(tail)) {
-    sqlite3_finalize(statement_);
-    throw sqliteFailure("The SQL holds more than one statement");
+SQLiteStatement::SQLiteStatement(sqlite3* db, sqlite3_stmt* statement, const ScriptArray& params)
+    : db_(db), statement_(statement) {
+  const int expected = sqlite3_bind_parameter_count(statement_);
+  if (expected != static_cast<int>(params.size())) {
+    sqlite3_clear_bindings(statement_);
+    throw sqliteFailure("The statement takes " + std::to_string(expected) +
+                          " parameters but got " + std::to_string(params.size()));
   }
-  if (sqlite3_bind_parameter_count(statement_) != static_cast<int>(params.size())) {
-    sqlite3_finalize(statement_);
-    throw sqliteFailure("The statement takes " +
-                        std::to_string(sqlite3_bind_parameter_count(statement_)) +
-                        " parameters but got " + std::to_string(params.size()));
-  }
-  for (size_t i = 0; i < params.size(); ++i) {
-    try {
-      bind(static_cast<int>(i) + 1, params[i]);
-    } catch (...) {
-      sqlite3_finalize(statement_);
-      throw;
-    }
+  try {
+    for (std::size_t i = 0; i < params.size(); ++i) bind(static_cast<int>(i) + 1, params[i]);
+  } catch (...) {
+    sqlite3_clear_bindings(statement_);
+    throw;
   }
 }
 
 SQLiteStatement::~SQLiteStatement() {
-  sqlite3_finalize(statement_);
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
 }
 
 void SQLiteStatement::bind(int index, const ScriptValue& value) {
@@ -62,13 +44,15 @@ void SQLiteStatement::bind(int index, const ScriptValue& value) {
     else
       rc = sqlite3_bind_double(statement_, index, *d);
   } else if (auto s = std::get_if<std::string>(&v)) {
-    rc =
-        sqlite3_bind_text64(statement_, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    rc = sqlite3_bind_text64(statement_, index, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
   } else if (auto bytes = std::get_if<ScriptBytes>(&v)) {
-    rc = sqlite3_bind_blob64(statement_, index, bytes->data(), bytes->size(), SQLITE_TRANSIENT);
+    // A zero-length blob with a null pointer would bind NULL instead.
+    rc = bytes->empty()
+             ? sqlite3_bind_zeroblob(statement_, index, 0)
+             : sqlite3_bind_blob64(statement_, index, bytes->data(), bytes->size(), SQLITE_STATIC);
   } else {
     throw sqliteFailure("Parameter " + std::to_string(index) +
-                        " must be null, a boolean, a number, a string or a byte array");
+                          " must be null, a boolean, a number, a string or a byte array");
   }
   if (rc != SQLITE_OK) throw sqliteFailure(db_);
 }
@@ -80,33 +64,48 @@ bool SQLiteStatement::step() {
   throw sqliteFailure(db_);
 }
 
-ScriptDictionary SQLiteStatement::row() const {
-  ScriptDictionary row;
-  const int columns = sqlite3_column_count(statement_);
-  for (int c = 0; c < columns; ++c) {
-    ScriptValue value;
-    switch (sqlite3_column_type(statement_, c)) {
-      case SQLITE_INTEGER:
-        value = static_cast<std::int64_t>(sqlite3_column_int64(statement_, c));
-        break;
-      case SQLITE_FLOAT:
-        value = sqlite3_column_double(statement_, c);
-        break;
-      case SQLITE_TEXT:
-        value = std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement_, c)),
-                            static_cast<size_t>(sqlite3_column_bytes(statement_, c)));
-        break;
-      case SQLITE_BLOB: {
-        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, c));
-        value = ScriptBytes(data, data + sqlite3_column_bytes(statement_, c));
-        break;
-      }
-      default:
-        value = nullptr;
-    }
-    row.insert_or_assign(sqlite3_column_name(statement_, c), std::move(value));
+void SQLiteStatement::run() {
+  while (step()) {
   }
-  return row;
+}
+
+ScriptValue SQLiteStatement::column(int c) const {
+  switch (sqlite3_column_type(statement_, c)) {
+    case SQLITE_INTEGER:
+      return static_cast<std::int64_t>(sqlite3_column_int64(statement_, c));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(statement_, c);
+    case SQLITE_TEXT:
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement_, c)),
+                         static_cast<size_t>(sqlite3_column_bytes(statement_, c)));
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, c));
+      return ScriptBytes(data, data + sqlite3_column_bytes(statement_, c));
+    }
+    default:
+      return nullptr;
+  }
+}
+
+ScriptArray SQLiteStatement::rows() {
+  ScriptArray rows;
+  // Read at the first row: a kept statement learns its columns anew when the schema changed.
+  std::vector<std::pair<std::string, int>> columns;
+  while (step()) {
+    if (rows.empty()) {
+      const int count = sqlite3_column_count(statement_);
+      for (int c = 0; c < count; ++c) columns.emplace_back(sqlite3_column_name(statement_, c), c);
+      // In key order, so each row is filled from its end; of columns with one name the last stays.
+      std::stable_sort(columns.begin(), columns.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      auto last = std::unique(columns.rbegin(), columns.rend(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; });
+      columns.erase(columns.begin(), last.base());
+    }
+    auto& row = rows.emplace_back(ScriptDictionary{}).as<ScriptDictionary>();
+    for (const auto& [name, c] : columns) row.emplace_hint(row.end(), name, column(c));
+  }
+  return rows;
 }
 
 }  // namespace orvanta

@@ -1,9 +1,12 @@
 #pragma once
-// One prepared statement: binds positional parameters and steps through rows.
+// One use of a prepared statement: binds positional parameters, steps through rows, and leaves the
+// statement reset with nothing bound, so a kept statement holds no lock and no value between uses.
 
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ScriptInterface/ScriptValue.h"
 
@@ -11,20 +14,26 @@ namespace orvanta {
 
 class SQLiteStatement {
  public:
-  // Prepares exactly one statement; throws the module error otherwise.
-  SQLiteStatement(sqlite3* db, const std::string& sql, const ScriptArray& params);
+  // `params` must outlive this use: text and blobs are bound in place, not copied. Throws
+  // the module error when they do not fit the statement.
+  SQLiteStatement(sqlite3* db, sqlite3_stmt* statement, const ScriptArray& params);
   ~SQLiteStatement();
   SQLiteStatement(const SQLiteStatement&) = delete;
   SQLiteStatement& operator=(const SQLiteStatement&) = delete;
 
-  // True while there is a row to read.
-  bool step();
-  ScriptDictionary row() const;
+  // Steps to the end.
+  void run();
+  // Steps to the end, each row an object keyed by column name (a later column of the same name
+  // wins).
+  ScriptArray rows();
 
  private:
+  bool step();
   void bind(int index, const ScriptValue& value);
+  ScriptValue column(int index) const;
+
   sqlite3* db_;
-  sqlite3_stmt* statement_ = nullptr;
+  sqlite3_stmt* statement_;
 };
 
 }  // namespace orvanta

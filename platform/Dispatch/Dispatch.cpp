@@ -35,6 +35,8 @@ struct DispatchQueue::Core {
   bool busy = false;                  // a serial queue with work posted that it has not finished
   unsigned long long nextOrder = 0;
   bool stopping = false;
+  bool workerStarted = false;  // a queue's thread starts with its first work
+  bool borrowed = false;       // sync() runs work on the caller's thread; the worker waits
 };
 
 namespace {
@@ -85,9 +87,7 @@ struct CurrentQueueScope {
 }  // namespace
 
 std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label, DispatchQoS qos) {
-  std::shared_ptr<DispatchQueue> queue(new DispatchQueue(std::move(label), qos, false));
-  queue->worker_ = std::thread([core = queue->core_] { core->workerLoop(); });
-  return queue;
+  return std::shared_ptr<DispatchQueue>(new DispatchQueue(std::move(label), qos, false));
 }
 
 const std::shared_ptr<DispatchQueue>& DispatchQueue::main() {
@@ -114,8 +114,16 @@ DispatchQueue::~DispatchQueue() {
   if (worker_.get_id() == std::this_thread::get_id()) {
     worker_.detach();  // the worker owns the core and ends once the queued work has run
   } else {
+    // Even an idle worker is waited for: what its thread holds (a library's per-thread state)
+    // is released only as the thread ends.
     worker_.join();
   }
+}
+
+void DispatchQueue::startWorkerLocked() {
+  if (isMain_ || core_->workerStarted) return;
+  core_->workerStarted = true;
+  worker_ = std::thread([core = core_] { core->workerLoop(); });
 }
 
 bool DispatchQueue::isCurrent() const {
@@ -142,6 +150,7 @@ void DispatchQueue::async(Work work) {
     core_->markBusy();
     core_->ready.push_back(std::move(work));
     core_->hasReady.store(true, std::memory_order_release);
+    startWorkerLocked();
   }
   core_->cv.notify_one();
 }
@@ -152,6 +161,7 @@ void DispatchQueue::asyncAfter(Clock::duration delay, Work work) {
     core_->delayed.push_back({Clock::now() + delay, core_->nextOrder++, std::move(work)});
     std::push_heap(core_->delayed.begin(), core_->delayed.end(),
                    [](const Core::Delayed& a, const Core::Delayed& b) { return laterThan(a, b); });
+    startWorkerLocked();
   }
   core_->cv.notify_one();
 }
@@ -159,6 +169,36 @@ void DispatchQueue::asyncAfter(Clock::duration delay, Work work) {
 void DispatchQueue::sync(Work work) {
   if (isCurrent()) {
     work();
+    return;
+  }
+  // A queue that has never had work has nothing to wait for: the work runs here, as the queue's
+  // own, rather than on a thread started for it alone. Work that arrives meanwhile waits.
+  bool borrow = false;
+  if (!isMain_) {
+    std::lock_guard lock(core_->mutex);
+    borrow = !core_->workerStarted && !core_->borrowed;
+    core_->borrowed = borrow;
+    if (borrow) core_->markBusy();
+  }
+  if (borrow) {
+    std::exception_ptr failure;
+    {
+      CurrentQueueScope scope(core_.get());
+      try {
+        work();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    bool wakeMain;
+    {
+      std::lock_guard lock(core_->mutex);
+      core_->borrowed = false;
+      wakeMain = core_->ready.empty() && core_->markIdle();
+    }
+    if (wakeMain) main()->async([] {});  // a turn, so the observers look again
+    core_->cv.notify_all();
+    if (failure) std::rethrow_exception(failure);
     return;
   }
   std::mutex doneMutex;
@@ -253,6 +293,7 @@ void DispatchQueue::Core::workerLoop() {
     {
       std::unique_lock lock(mutex);
       for (;;) {
+        cv.wait(lock, [&] { return !borrowed; });
         if (popDue(work, nextDue)) break;
         if (stopping) return;
         const bool wakeMain = markIdle();
@@ -260,6 +301,7 @@ void DispatchQueue::Core::workerLoop() {
         if (wakeMain) main()->async([] {});  // a turn, so the observers look again
         spinForWork(nextDue);
         lock.lock();
+        if (borrowed) continue;
         if (popDue(work, nextDue)) break;
         if (stopping) return;
         if (nextDue == Clock::time_point::max()) {

@@ -1,6 +1,7 @@
 #pragma once
-// Serial dispatch queues and the main queue. Each serial queue owns one worker thread; the main
-// queue is drained by the main thread's run loop (see RunLoop.h).
+// Serial dispatch queues and the main queue. Each serial queue owns one worker thread, started
+// when its first work arrives, so a queue that is never used costs no thread; the main queue is
+// drained by the main thread's run loop (see RunLoop.h).
 
 #include <atomic>
 #include <chrono>
@@ -86,12 +87,14 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   struct Core;
 
   DispatchQueue(std::string label, DispatchQoS qos, bool isMain);
+  // Called with the core's mutex held.
+  void startWorkerLocked();
 
   const std::string label_;
   const DispatchQoS qos_;
   const bool isMain_;
   const std::shared_ptr<Core> core_;
-  std::thread worker_;
+  std::thread worker_;  // started and set under the core's mutex
 };
 
 // The main thread's run loop: drains the main queue until stopped.

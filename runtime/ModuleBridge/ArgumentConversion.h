@@ -1,13 +1,15 @@
 #pragma once
 // Converting script values to the parameter types a module function declares, and its result
 // back. A value that does not convert yields nullopt; the caller names the function and position.
-// The call's arguments are the bridge's own, so a secret argument is taken out of them rather
-// than copied.
+// The call's arguments are the bridge's own, so conversions take a value out of them where they
+// can: a secret argument is not copied, nor is a large array or text; the argument is left
+// unspecified.
 
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ModuleBridge/SecretBytes.h"
 #include "ScriptInterface/ScriptValue.h"
@@ -20,7 +22,7 @@ struct ScriptArgument;
 template <>
 struct ScriptArgument<bool> {
   static constexpr const char* typeName = "a boolean";
-  static std::optional<bool> convert(const ScriptValue& v) {
+  static std::optional<bool> convert(ScriptValue& v) {
     if (v.is<bool>()) return v.as<bool>();
     return std::nullopt;
   }
@@ -29,7 +31,7 @@ struct ScriptArgument<bool> {
 template <>
 struct ScriptArgument<std::int64_t> {
   static constexpr const char* typeName = "an integer";
-  static std::optional<std::int64_t> convert(const ScriptValue& v) {
+  static std::optional<std::int64_t> convert(ScriptValue& v) {
     if (v.is<std::int64_t>()) return v.as<std::int64_t>();
     if (!v.is<double>()) return std::nullopt;
     const double d = v.as<double>();
@@ -44,7 +46,7 @@ struct ScriptArgument<std::int64_t> {
 template <>
 struct ScriptArgument<double> {
   static constexpr const char* typeName = "a number";
-  static std::optional<double> convert(const ScriptValue& v) {
+  static std::optional<double> convert(ScriptValue& v) {
     if (v.is<double>()) return v.as<double>();
     if (v.is<std::int64_t>()) return static_cast<double>(v.as<std::int64_t>());
     return std::nullopt;
@@ -54,8 +56,8 @@ struct ScriptArgument<double> {
 template <>
 struct ScriptArgument<std::string> {
   static constexpr const char* typeName = "a string";
-  static std::optional<std::string> convert(const ScriptValue& v) {
-    if (v.is<std::string>()) return v.as<std::string>();
+  static std::optional<std::string> convert(ScriptValue& v) {
+    if (v.is<std::string>()) return std::move(v.as<std::string>());
     return std::nullopt;
   }
 };
@@ -64,13 +66,13 @@ struct ScriptArgument<std::string> {
 template <>
 struct ScriptArgument<ScriptBytes> {
   static constexpr const char* typeName = "a byte array";
-  static std::optional<ScriptBytes> convert(const ScriptValue& v) {
-    if (v.is<ScriptBytes>()) return v.as<ScriptBytes>();
+  static std::optional<ScriptBytes> convert(ScriptValue& v) {
+    if (v.is<ScriptBytes>()) return std::move(v.as<ScriptBytes>());
     if (!v.is<ScriptArray>()) return std::nullopt;
-    const auto& array = v.as<ScriptArray>();
+    auto& array = v.as<ScriptArray>();
     ScriptBytes bytes;
     bytes.reserve(array.size());
-    for (const auto& element : array) {
+    for (auto& element : array) {
       auto n = ScriptArgument<std::int64_t>::convert(element);
       if (!n || *n < 0 || *n > 255) return std::nullopt;
       bytes.push_back(static_cast<std::uint8_t>(*n));
@@ -115,8 +117,8 @@ struct ScriptArgument<SecretString> {
 template <>
 struct ScriptArgument<ScriptArray> {
   static constexpr const char* typeName = "an array";
-  static std::optional<ScriptArray> convert(const ScriptValue& v) {
-    if (v.is<ScriptArray>()) return v.as<ScriptArray>();
+  static std::optional<ScriptArray> convert(ScriptValue& v) {
+    if (v.is<ScriptArray>()) return std::move(v.as<ScriptArray>());
     return std::nullopt;
   }
 };
@@ -124,8 +126,8 @@ struct ScriptArgument<ScriptArray> {
 template <>
 struct ScriptArgument<ScriptDictionary> {
   static constexpr const char* typeName = "an object";
-  static std::optional<ScriptDictionary> convert(const ScriptValue& v) {
-    if (v.is<ScriptDictionary>()) return v.as<ScriptDictionary>();
+  static std::optional<ScriptDictionary> convert(ScriptValue& v) {
+    if (v.is<ScriptDictionary>()) return std::move(v.as<ScriptDictionary>());
     return std::nullopt;
   }
 };
@@ -134,7 +136,7 @@ struct ScriptArgument<ScriptDictionary> {
 template <>
 struct ScriptArgument<ScriptValue> {
   static constexpr const char* typeName = "a value";
-  static std::optional<ScriptValue> convert(const ScriptValue& v) { return v; }
+  static std::optional<ScriptValue> convert(ScriptValue& v) { return std::move(v); }
 };
 
 // null (or a missing trailing argument) gives an empty optional.

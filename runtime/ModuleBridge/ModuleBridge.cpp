@@ -83,37 +83,28 @@ void ModuleBridge::shutdown(std::chrono::milliseconds turn) {
   for (const auto& entry : entries_)
     if (entry.definition.destroyHook()) hooks.push_back(entry.definition.destroyHook());
 
-  // Shared with the bridge thread, which may outlive this call.
-  auto hooksDone = std::make_shared<std::atomic<bool>>(false);
-  std::thread bridgeThread([hooks = std::move(hooks), hooksDone] {
+  // Set by a marker the bridge thread posts to the main queue after the last hook: it runs after
+  // everything the hooks posted there, and its posting wakes the main queue at once. Shared with
+  // the bridge thread, which may outlive this call.
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread bridgeThread([hooks = std::move(hooks), done] {
     for (const auto& hook : hooks) hook();
-    *hooksDone = true;
+    DispatchQueue::main()->async([done] { *done = true; });
   });
-  const auto deadline = std::chrono::steady_clock::now() + turn;
-  const auto remaining = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::max(
-        deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration()));
-  };
   // The hooks may post to the main queue and wait for it, so it keeps running meanwhile.
-  RunLoop::runUntil([&] { return hooksDone->load(); }, remaining());
-  auto drained = std::make_shared<std::atomic<bool>>(false);
-  if (hooksDone->load()) {
-    bridgeThread.join();
-    // Everything the hooks posted was queued before this marker; once it runs, that work has run.
-    DispatchQueue::main()->async([drained] { *drained = true; });
-    RunLoop::runUntil([&] { return drained->load(); }, remaining());
-  }
+  RunLoop::runUntil([&] { return done->load(); }, turn);
   setEventSink(nullptr);
-  if (!drained->load()) {
+  if (!done->load()) {
     // A hook that has not returned may still use its module, so the modules stay as they are and
     // the process is told that work was left behind.
-    if (bridgeThread.joinable()) bridgeThread.detach();
+    bridgeThread.detach();
     std::fprintf(stderr, "Orvanta: the modules did not shut down within %lld ms; leaving them\n",
                  static_cast<long long>(turn.count()));
     processLeftWorkBehind();
     abandon(std::move(entries_), context_);
     return;
   }
+  bridgeThread.join();
   context_->modules_.clear();
   entries_.clear();
 }

@@ -1,5 +1,8 @@
 #include "ScriptHost/JSHandles.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace orvanta {
 
 namespace {
@@ -38,6 +41,27 @@ void appendUtf8(std::string& out, char32_t c) {
 
 // Malformed sequences (stray continuation bytes, overlong forms, surrogates, truncation) each
 // become one U+FFFD and decoding resumes at the next byte.
+// Plain ASCII, the common case, is handed over as it is: the engine keeps it as one byte a
+// character, with no wide copy on the way.
+JSString::JSString(std::string_view utf8) {
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) - 1u < 0x7Fu; });
+  if (ascii) {
+    constexpr std::size_t kShort = 256;
+    if (utf8.size() < kShort) {
+      char terminated[kShort];
+      std::memcpy(terminated, utf8.data(), utf8.size());
+      terminated[utf8.size()] = '\0';
+      ref_ = JSStringCreateWithUTF8CString(terminated);
+    } else {
+      ref_ = JSStringCreateWithUTF8CString(std::string(utf8).c_str());
+    }
+    return;
+  }
+  const std::u16string wide = utf8ToUtf16(utf8);
+  ref_ = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(wide.data()), wide.size());
+}
+
 std::u16string utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());

@@ -19,10 +19,7 @@ std::string utf16ToUtf8(const JSChar* characters, std::size_t length);
 class JSString {
  public:
   JSString() = default;
-  explicit JSString(std::string_view utf8) {
-    const std::u16string wide = utf8ToUtf16(utf8);
-    ref_ = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(wide.data()), wide.size());
-  }
+  explicit JSString(std::string_view utf8);
   // Takes over a reference the caller got from a ...Copy or ...Create function.
   static JSString adopt(JSStringRef ref) {
     JSString s;

@@ -208,6 +208,9 @@ void ScriptEngine::start() {
   }
 
   memoryWatch_.attach(ctx_);
+  settleBatch_ = ProtectedValue(ctx_, makeNativeFunction(&ScriptEngine::nativeSettleBatch));
+  calls_.reserve(1024);
+  freeCalls_.reserve(1024);
   JSGlobalContextSetUnhandledRejectionCallback(
       ctx_, makeNativeFunction(&ScriptEngine::nativeUnhandledRejection), &exception);
   if (exception) return fail(exception);
@@ -268,7 +271,7 @@ void ScriptEngine::teardown() {
   for (ProtectedValue* value :
        {&objectPrototype_, &functionPrototype_, &typeErrorConstructor_, &getPrototypeOf_, &keys_,
         &exitSignal_, &dispatchEvent_, &dispatchURL_, &dispatchPress_, &fireTimer_,
-        &runApplication_, &describeError_, &defineOwnProperty_})
+        &runApplication_, &describeError_, &defineOwnProperty_, &settleBatch_})
     value->reset();
   conversion_ = {};
   webGlobals_.teardown();
@@ -346,17 +349,47 @@ void ScriptEngine::drainInbox() {
   assertOnJSThread("ScriptEngine::drainInbox");
   if (stopped_) return;
   inbox_->take(batch_);
-  for (auto& message : batch_) {
-    if (stopped_) break;
+  for (std::size_t i = 0; i < batch_.size() && !stopped_;) {
+    // Settlements side by side go in one run; events and URLs keep their place between them.
+    std::size_t end = i;
+    while (end < batch_.size() && std::holds_alternative<SettlementMessage>(batch_[end])) ++end;
+    if (end > i) {
+      settleRun(i, end);
+      i = end;
+      continue;
+    }
     std::visit(Overloaded{
                    [&](SettlementMessage& m) { settleCall(m.call, std::move(m.settlement)); },
                    [&](EventMessage& m) { handle(m); },
                    [&](URLMessage& m) { handle(m); },
                    [&](PressMessage& m) { handle(m); },
                },
-               message);
+               batch_[i]);
+    ++i;
   }
   batch_.clear();
+}
+
+void ScriptEngine::settleRun(std::size_t from, std::size_t to) {
+  if (to - from == 1 || !settleBatch_) {
+    for (std::size_t i = from; i < to; ++i) {
+      auto& m = std::get<SettlementMessage>(batch_[i]);
+      settleCall(m.call, std::move(m.settlement));
+    }
+    return;
+  }
+  runFrom_ = from;
+  runTo_ = to;
+  JSValueRef exception = nullptr;
+  JSObjectCallAsFunction(ctx_, settleBatch_.object(), nullptr, 0, nullptr, &exception);
+}
+
+JSValueRef ScriptEngine::nativeSettleBatch(const NativeCall&) {
+  for (std::size_t i = std::exchange(runFrom_, 0), to = std::exchange(runTo_, 0); i < to; ++i) {
+    auto& m = std::get<SettlementMessage>(batch_[i]);
+    settleCall(m.call, std::move(m.settlement));
+  }
+  return nullptr;
 }
 
 void ScriptEngine::handle(EventMessage& message) {

@@ -125,6 +125,10 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   JSValueRef nativeExit(const NativeCall& call);
   JSValueRef nativeRenderUI(const NativeCall& call);
   JSValueRef nativeUnhandledRejection(const NativeCall& call);
+  JSValueRef nativeSettleBatch(const NativeCall& call);
+  // Settles batch_[from, to), all settlements, inside one call into the engine: the engine is
+  // entered once for the run, and the script's reactions run after the last of them.
+  void settleRun(std::size_t from, std::size_t to);
   JSValueRef nativeModuleFunction(const NativeCall& call);
 
   DispatchQueue& queue_;  // the JS thread's queue; every task that reaches this engine runs on it
@@ -150,6 +154,8 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   std::vector<PendingCall> calls_;
   std::vector<std::uint32_t> freeCalls_;
   std::vector<ScriptMessage> batch_;
+  ProtectedValue settleBatch_;           // nativeSettleBatch as a function object
+  std::size_t runFrom_ = 0, runTo_ = 0;  // the run of batch_ it settles
   std::string startFailure_;
   bool started_ = false;
   bool exited_ = false;   // host.exit was called: nothing of the script runs any more

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ScriptHost/JSHandles.h"
 
@@ -183,8 +185,30 @@ bool fitsTheScript(const ScriptValue& value, std::size_t limit) {
   return true;
 }
 
-JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
-                     const ConversionContext& conversion, JSValueRef* exception) {
+namespace {
+
+// The names of the keys met so far in one conversion: rows of a result repeat the same few keys,
+// each of which is then made once.
+class KeyNames {
+ public:
+  JSStringRef get(const std::string& key) {
+    for (const auto& [text, name] : names_)
+      if (text == key) return name.get();
+    if (names_.size() == kMax) {
+      scratch_ = JSString(key);
+      return scratch_.get();
+    }
+    return names_.emplace_back(key, JSString(key)).second.get();
+  }
+
+ private:
+  static constexpr std::size_t kMax = 32;
+  std::vector<std::pair<std::string, JSString>> names_;
+  JSString scratch_;
+};
+
+JSValueRef toJS(JSContextRef ctx, const ScriptValue& value, const ConversionContext& conversion,
+                KeyNames& keys, JSValueRef* exception) {
   const auto& storage = value.storage();
   if (std::holds_alternative<std::nullptr_t>(storage)) return JSValueMakeNull(ctx);
   if (const bool* b = std::get_if<bool>(&storage)) return JSValueMakeBoolean(ctx, *b);
@@ -217,7 +241,7 @@ JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
     JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, exception);
     if (!array || *exception) return nullptr;
     for (std::size_t i = 0; i < elements->size(); ++i) {
-      JSValueRef element = toJSValue(ctx, (*elements)[i], conversion, exception);
+      JSValueRef element = toJS(ctx, (*elements)[i], conversion, keys, exception);
       if (!element) return nullptr;
       JSObjectSetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), element, exception);
       if (*exception) return nullptr;
@@ -227,19 +251,27 @@ JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
   const auto& dictionary = std::get<ScriptDictionary>(storage);
   JSObjectRef object = JSObjectMake(ctx, nullptr, nullptr);
   for (const auto& [key, entry] : dictionary) {
-    JSValueRef element = toJSValue(ctx, entry, conversion, exception);
+    JSValueRef element = toJS(ctx, entry, conversion, keys, exception);
     if (!element) return nullptr;
-    JSString name(key);
+    JSStringRef name = keys.get(key);
     if (key == "__proto__") {
       // A plain assignment would replace the object's prototype instead of adding the key.
-      JSValueRef arguments[] = {object, JSValueMakeString(ctx, name.get()), element};
+      JSValueRef arguments[] = {object, JSValueMakeString(ctx, name), element};
       JSObjectCallAsFunction(ctx, conversion.defineOwnProperty, nullptr, 3, arguments, exception);
     } else {
-      JSObjectSetProperty(ctx, object, name.get(), element, kJSPropertyAttributeNone, exception);
+      JSObjectSetProperty(ctx, object, name, element, kJSPropertyAttributeNone, exception);
     }
     if (*exception) return nullptr;
   }
   return object;
+}
+
+}  // namespace
+
+JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
+                     const ConversionContext& conversion, JSValueRef* exception) {
+  KeyNames keys;
+  return toJS(ctx, value, conversion, keys, exception);
 }
 
 }  // namespace orvanta

@@ -40,6 +40,33 @@ TEST(DispatchQueue, SyncFromItsOwnQueueRunsInlineInsteadOfDeadlocking) {
   EXPECT_TRUE(inner);
 }
 
+// A queue that has had no work runs a sync on the caller's thread rather than starting one; it
+// is still the queue's work, and work sent meanwhile waits for it.
+TEST(DispatchQueue, SyncOnAnUnusedQueueIsStillSerial) {
+  auto queue = DispatchQueue::make("net.orvanta.test.borrowed");
+  std::atomic<bool> inSync{false}, overlapped{false}, laterRan{false};
+  std::promise<void> sent;
+  std::thread sender;
+  queue->sync([&] {
+    EXPECT_TRUE(queue->isCurrent());
+    inSync = true;
+    sender = std::thread([&] {
+      queue->async([&] {
+        overlapped = inSync.load();
+        laterRan = true;
+      });
+      sent.set_value();
+    });
+    sent.get_future().wait();
+    std::this_thread::sleep_for(20ms);  // time for a worker that did not wait to run it
+    inSync = false;
+  });
+  sender.join();
+  queue->sync([] {});
+  EXPECT_TRUE(laterRan);
+  EXPECT_FALSE(overlapped);
+}
+
 TEST(DispatchQueue, DelayedWorkRunsWhenDueAndInDueOrder) {
   RunLoop::adoptCurrentThreadAsMain();
   std::vector<int> order;

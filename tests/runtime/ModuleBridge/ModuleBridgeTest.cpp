@@ -156,6 +156,7 @@ class SlowModule : public Module {
     ModuleDefinition d;
     d.scriptName("Slow");
     d.asyncFunction("count", [this] {
+       if (!gate_->startedOnce.exchange(true)) gate_->starter.set_value();
        gate_->opened.wait();
        calls_.push_back(1);  // the module's own state, after the bridge has released it
        return static_cast<std::int64_t>(calls_.size());
@@ -164,6 +165,9 @@ class SlowModule : public Module {
   }
 
   struct Gate {
+    std::atomic<bool> startedOnce = false;
+    std::promise<void> starter;  // the first call is running on the queue
+    std::shared_future<void> started = starter.get_future().share();
     std::promise<void> opener;
     std::shared_future<void> opened = opener.get_future().share();
   };
@@ -198,6 +202,10 @@ TEST(ModuleBridgeLifetime, AModuleReleasedWithWorkOnItsQueueSettlesEachCallOnce)
       std::lock_guard lock(mutex);
       settlements[i].push_back(std::move(s));
     });
+  // Only a call that has begun keeps its module; wait for it, or the first call may still be
+  // queued when the bridge lets go and find the module gone like the second.
+  ASSERT_TRUE(RunLoop::runUntil(
+      [&] { return gate->started.wait_for(0s) == std::future_status::ready; }, 5s));
   bridge->shutdown();
   gate->opener.set_value();
 
@@ -215,6 +223,75 @@ TEST(ModuleBridgeLifetime, AModuleReleasedWithWorkOnItsQueueSettlesEachCallOnce)
   EXPECT_EQ(settlements[0][0].value, ScriptValue(std::int64_t{1}));
   EXPECT_EQ(settlements[1][0].error.code, "ERR_MODULE_RELEASED");
   EXPECT_TRUE(module.expired());
+}
+
+// Modules each with a queue of its own and a destroy hook that waits for that queue, as the
+// published modules' hooks do.
+struct ShutdownRecord {
+  std::atomic<int> hooksRun{0};
+};
+ShutdownRecord shutdownRecord;
+
+template <int N>
+class BusyModule : public Module {
+ public:
+  using Module::Module;
+  ModuleDefinition definition() override {
+    ModuleDefinition d;
+    d.scriptName("Busy" + std::to_string(N));
+    d.asyncFunction("work", [](std::int64_t n) {
+       std::this_thread::sleep_for(std::chrono::microseconds(200));  // the work itself
+       return n;
+     }).queue(queue_);
+    d.destroyHook([queue = queue_] {
+      queue->sync([] {});
+      ++shutdownRecord.hooksRun;
+    });
+    return d;
+  }
+
+ private:
+  std::shared_ptr<DispatchQueue> queue_ = DispatchQueue::make("net.orvanta.test.busy");
+};
+
+class BusyProvider : public ModulesProvider {
+ public:
+  std::vector<ModuleEntry> moduleList() override {
+    return {{moduleClass<BusyModule<1>>(), std::nullopt},
+            {moduleClass<BusyModule<2>>(), std::nullopt},
+            {moduleClass<BusyModule<3>>(), std::nullopt},
+            {moduleClass<BusyModule<4>>(), std::nullopt}};  // never called
+  }
+};
+
+TEST(ModuleBridgeLifetime, ShutdownWithWorkInFlightOnSeveralQueuesSettlesEveryCallOnce) {
+  RunLoop::adoptCurrentThreadAsMain();
+  shutdownRecord.hooksRun = 0;
+  auto bridge = ModuleBridge::create(std::make_shared<BusyProvider>());
+  constexpr int kCalls = 40;
+  std::mutex mutex;  // guards settlements
+  std::vector<std::vector<ScriptSettlement>> settlements(3 * kCalls);
+  for (std::size_t module = 0; module < 3; ++module)
+    for (int i = 0; i < kCalls; ++i)
+      bridge->call(module, 0, {std::int64_t{i}},
+                   [&, slot = module * kCalls + i](ScriptSettlement s) {
+                     std::lock_guard lock(mutex);
+                     settlements[slot].push_back(std::move(s));
+                   });
+  bridge->shutdown();
+  EXPECT_EQ(shutdownRecord.hooksRun, 4);
+  // The hooks waited for each queue, so every call has ended: with its value, or, for those the
+  // release overtook, with the module's release.
+  std::lock_guard lock(mutex);
+  for (std::size_t slot = 0; slot < settlements.size(); ++slot) {
+    SCOPED_TRACE(slot);
+    ASSERT_EQ(settlements[slot].size(), 1u);
+    const auto& s = settlements[slot][0];
+    if (s.fulfilled)
+      EXPECT_EQ(s.value, ScriptValue(static_cast<std::int64_t>(slot % kCalls)));
+    else
+      EXPECT_EQ(s.error.code, "ERR_MODULE_RELEASED");
+  }
 }
 
 }  // namespace

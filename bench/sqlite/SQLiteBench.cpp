@@ -1,0 +1,53 @@
+// SQLite through the shell (the Orvanta app running sqlite.jsbundle) against Python's sqlite3
+// doing the same work (sqlite_anchor.py), in alternating runs; prints the medians and ratios.
+// Run: sqlite_bench [repetitions]
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BenchProcess.h"
+
+namespace {
+
+std::map<std::string, double> timings(const bench::RunResult& run, const char* who) {
+  if (run.status != 0) {
+    std::fprintf(stderr, "%s failed with status %d\n", who, run.status);
+    std::exit(1);
+  }
+  const auto line = run.output.substr(run.output.rfind('{'));
+  return nlohmann::json::parse(line).get<std::map<std::string, double>>();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repetitions = argc > 1 ? std::atoi(argv[1]) : 5;
+  const std::string dataDir = "/tmp/orvanta-sqlite-bench";
+  std::filesystem::remove_all(dataDir);
+  const std::vector<std::string> shell = {ORVANTA_APP "/Orvanta", "--bundle", SQLITE_BUNDLE,
+                                          "--data-dir", dataDir};
+  const std::vector<std::string> anchor = {"python3", SQLITE_ANCHOR};
+  std::map<std::string, std::vector<double>> ours, theirs;
+  for (int i = 0; i < repetitions; ++i) {
+    for (const auto& [key, value] : timings(bench::runProcess(shell), "the shell"))
+      ours[key].push_back(value);
+    for (const auto& [key, value] : timings(bench::runProcess(anchor), "python3"))
+      theirs[key].push_back(value);
+  }
+  std::filesystem::remove_all(dataDir);
+  std::printf("medians of %d alternating runs\n", repetitions);
+  bench::printTable("python3 sqlite3",
+                    {{"executeTransaction of 100,000 inserts", bench::median(ours["transaction"]),
+                      bench::median(theirs["transaction"]), "s", 1.2},
+                     {"execute per row, awaited, in BEGIN/COMMIT", bench::median(ours["perRow"]),
+                      bench::median(theirs["perRow"]), "us", 3},
+                     {"query of 100,000 rows as objects", bench::median(ours["query"]),
+                      bench::median(theirs["query"]), "s", 1.2}});
+  return 0;
+}
