@@ -32,7 +32,7 @@ struct LoadRequest {
 // grey. The file is opened as a source, never by libvips's file-name calls, which would read
 // options out of a name such as "photo.jpg[shrink=2]" and let a file's name steer its loading.
 Image load(const CGImageSource& source, const LoadRequest& request) {
-  VipsRef<VipsSource> file(vips_source_new_from_file(source.path.c_str()));
+  VipsRef<VipsSource> file(vips().source_new_from_file(source.path.c_str()));
   Image image;
   if (!file) return image;
   const int page = static_cast<int>(std::min<std::size_t>(request.index, 1 << 20));
@@ -43,39 +43,39 @@ Image load(const CGImageSource& source, const LoadRequest& request) {
   int status = -1;
   switch (source.format) {
     case Format::jpeg:
-      status = vips_jpegload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
-                                    "shrink", request.jpegShrink, "autorotate", FALSE, nullptr);
+      status = vips().jpegload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                      "shrink", request.jpegShrink, "autorotate", FALSE, nullptr);
       break;
     case Format::png:
-      status = vips_pngload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
-                                   nullptr);
+      status = vips().pngload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                     nullptr);
       break;
     case Format::heif:
-      status = vips_heifload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
-                                    "page", page, "thumbnail", request.storedThumbnail, nullptr);
+      status = vips().heifload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                      "page", page, "thumbnail", request.storedThumbnail, nullptr);
       break;
     case Format::webp:
-      status = vips_webpload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
-                                    "page", page, "scale", request.webpScale, nullptr);
+      status = vips().webpload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                      "page", page, "scale", request.webpScale, nullptr);
       break;
     case Format::gif:
-      status = vips_gifload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
-                                   "page", page, nullptr);
+      status = vips().gifload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                     "page", page, nullptr);
       break;
     case Format::tiff:
-      status = vips_tiffload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
-                                    "page", page, nullptr);
+      status = vips().tiffload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
+                                      "page", page, nullptr);
       break;
   }
   if (status != 0) {
     image.reset();
-    vips_error_clear();
+    vips().error_clear();
   }
   return image;
 }
 
 int orientationOf(VipsImage* image) {
-  const int orientation = vips_image_get_orientation(image);
+  const int orientation = vips().image_get_orientation(image);
   return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 
@@ -99,7 +99,7 @@ template <class Step>
 bool apply(Image& image, Step step) {
   Image next;
   if (step(image.get(), next.out()) != 0) {
-    vips_error_clear();
+    vips().error_clear();
     return false;
   }
   image = std::move(next);
@@ -109,36 +109,36 @@ bool apply(Image& image, Step step) {
 // sRGB, with an alpha band (opaque when the file has none).
 bool toRGBA(Image& image) {
   VipsImage* in = image.get();
-  if (vips_image_get_interpretation(in) != VIPS_INTERPRETATION_sRGB ||
-      vips_image_get_format(in) != VIPS_FORMAT_UCHAR) {
-    if (vips_colourspace_issupported(in)) {
+  if (vips().image_get_interpretation(in) != VIPS_INTERPRETATION_sRGB ||
+      vips().image_get_format(in) != VIPS_FORMAT_UCHAR) {
+    if (vips().colourspace_issupported(in)) {
       if (!apply(image, [](VipsImage* i, VipsImage** o) {
-            return vips_colourspace(i, o, VIPS_INTERPRETATION_sRGB, nullptr);
+            return vips().colourspace(i, o, VIPS_INTERPRETATION_sRGB, nullptr);
           }))
         return false;
     }
   }
-  if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR &&
-      !apply(image, [](VipsImage* i, VipsImage** o) { return vips_cast_uchar(i, o, nullptr); }))
+  if (vips().image_get_format(image.get()) != VIPS_FORMAT_UCHAR &&
+      !apply(image, [](VipsImage* i, VipsImage** o) { return vips().cast_uchar(i, o, nullptr); }))
     return false;
-  const int bands = vips_image_get_bands(image.get());
+  const int bands = vips().image_get_bands(image.get());
   if (bands < 3 && !apply(image, [](VipsImage* i, VipsImage** o) {
         // Grey with or without alpha that the colour conversion did not take: spread the grey.
         VipsImage* grey = nullptr;
-        if (vips_extract_band(i, &grey, 0, nullptr) != 0) return -1;
+        if (vips().extract_band(i, &grey, 0, nullptr) != 0) return -1;
         VipsImage* planes[3] = {grey, grey, grey};
-        const int status = vips_bandjoin(planes, o, 3, nullptr);
+        const int status = vips().bandjoin(planes, o, 3, nullptr);
         g_object_unref(grey);
         return status;
       }))
     return false;
-  if (vips_image_get_bands(image.get()) == 3)
+  if (vips().image_get_bands(image.get()) == 3)
     return apply(image, [](VipsImage* i, VipsImage** o) {
-      return vips_bandjoin_const1(i, o, 255, nullptr);
+      return vips().bandjoin_const1(i, o, 255, nullptr);
     });
-  if (vips_image_get_bands(image.get()) > 4)
+  if (vips().image_get_bands(image.get()) > 4)
     return apply(image, [](VipsImage* i, VipsImage** o) {
-      return vips_extract_band(i, o, 0, "n", 4, nullptr);
+      return vips().extract_band(i, o, 0, "n", 4, nullptr);
     });
   return true;
 }
@@ -147,15 +147,15 @@ bool toRGBA(Image& image) {
 // premultiplied first, so that transparent pixels do not bleed into their neighbours.
 bool premultiplyAndResize(Image& image, int width, int height, bool alpha) {
   if (alpha &&
-      !apply(image, [](VipsImage* i, VipsImage** o) { return vips_premultiply(i, o, nullptr); }))
+      !apply(image, [](VipsImage* i, VipsImage** o) { return vips().premultiply(i, o, nullptr); }))
     return false;
-  const int inWidth = vips_image_get_width(image.get());
-  const int inHeight = vips_image_get_height(image.get());
+  const int inWidth = vips().image_get_width(image.get());
+  const int inHeight = vips().image_get_height(image.get());
   if (inWidth == width && inHeight == height) return true;
   const double hscale = static_cast<double>(width) / inWidth;
   const double vscale = static_cast<double>(height) / inHeight;
   return apply(image, [&](VipsImage* i, VipsImage** o) {
-    return vips_resize(i, o, hscale, "vscale", vscale, nullptr);
+    return vips().resize(i, o, hscale, "vscale", vscale, nullptr);
   });
 }
 
@@ -164,9 +164,9 @@ bool premultiplyAndResize(Image& image, int width, int height, bool alpha) {
 CGImageSourceRef CGImageSourceCreateWithURL(const std::shared_ptr<NSURL>& url,
                                             const std::shared_ptr<NSDictionary>&) {
   if (!url || !url->isFileURL() || !vipsStarted()) return nullptr;
-  VipsRef<VipsSource> file(vips_source_new_from_file(url->path().c_str()));
+  VipsRef<VipsSource> file(vips().source_new_from_file(url->path().c_str()));
   if (!file) {
-    vips_error_clear();
+    vips().error_clear();
     return nullptr;
   }
   Format format;
@@ -177,7 +177,7 @@ CGImageSourceRef CGImageSourceCreateWithURL(const std::shared_ptr<NSURL>& url,
 std::size_t CGImageSourceGetCount(const CGImageSourceRef& source) {
   if (!source) return 0;
   Image image = load(*source, {});
-  return image ? static_cast<std::size_t>(std::max(1, vips_image_get_n_pages(image.get()))) : 0;
+  return image ? static_cast<std::size_t>(std::max(1, vips().image_get_n_pages(image.get()))) : 0;
 }
 
 std::shared_ptr<NSDictionary> CGImageSourceCopyPropertiesAtIndex(
@@ -188,12 +188,12 @@ std::shared_ptr<NSDictionary> CGImageSourceCopyPropertiesAtIndex(
   Image image = load(*source, request);
   if (!image) return nullptr;
   VipsImage* header = image.get();
-  const int bits = vips_format_sizeof(vips_image_get_format(header)) * 8;
+  const int bits = vips().format_sizeof(vips().image_get_format(header)) * 8;
   return NSDictionary::dictionaryWithEntries({
-      {kCGImagePropertyPixelWidth, NSNumber::numberWithLongLong(vips_image_get_width(header))},
-      {kCGImagePropertyPixelHeight, NSNumber::numberWithLongLong(vips_image_get_height(header))},
+      {kCGImagePropertyPixelWidth, NSNumber::numberWithLongLong(vips().image_get_width(header))},
+      {kCGImagePropertyPixelHeight, NSNumber::numberWithLongLong(vips().image_get_height(header))},
       {kCGImagePropertyOrientation, NSNumber::numberWithLongLong(orientationOf(header))},
-      {kCGImagePropertyHasAlpha, NSNumber::numberWithBool(vips_image_hasalpha(header))},
+      {kCGImagePropertyHasAlpha, NSNumber::numberWithBool(vips().image_hasalpha(header))},
       {kCGImagePropertyDepth, NSNumber::numberWithLongLong(bits)},
   });
 }
@@ -212,8 +212,8 @@ std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
   // The header first, for the sizes that decide how small the decoder may go.
   Image image = load(*source, request);
   if (!image) return nullptr;
-  const int width = vips_image_get_width(image.get());
-  const int height = vips_image_get_height(image.get());
+  const int width = vips().image_get_width(image.get());
+  const int height = vips().image_get_height(image.get());
   const int orientation = transform ? orientationOf(image.get()) : 1;
   int targetWidth = width, targetHeight = height;
   if (maxSize && std::max(width, height) > *maxSize) {
@@ -242,29 +242,29 @@ std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
 
   // Scaled in the file's own bands first, so that the conversions below touch only the small
   // picture's pixels.
-  const bool alpha = vips_image_hasalpha(image.get());
+  const bool alpha = vips().image_hasalpha(image.get());
   if (!premultiplyAndResize(image, targetWidth, targetHeight, alpha) || !toRGBA(image))
     return nullptr;
 
   // Decoding happens here, front to back; turning the small result upright needs it whole.
   if (orientation != 1) {
     if (!apply(image, [](VipsImage* i, VipsImage** o) {
-          *o = vips_image_copy_memory(i);
+          *o = vips().image_copy_memory(i);
           return *o ? 0 : -1;
         }))
       return nullptr;
-    vips_image_set_int(image.get(), VIPS_META_ORIENTATION, orientation);
-    if (!apply(image, [](VipsImage* i, VipsImage** o) { return vips_autorot(i, o, nullptr); }))
+    vips().image_set_int(image.get(), VIPS_META_ORIENTATION, orientation);
+    if (!apply(image, [](VipsImage* i, VipsImage** o) { return vips().autorot(i, o, nullptr); }))
       return nullptr;
   }
   std::size_t size = 0;
-  void* pixels = vips_image_write_to_memory(image.get(), &size);
+  void* pixels = vips().image_write_to_memory(image.get(), &size);
   if (!pixels) {
-    vips_error_clear();
+    vips().error_clear();
     return nullptr;
   }
-  const auto outWidth = static_cast<std::size_t>(vips_image_get_width(image.get()));
-  const auto outHeight = static_cast<std::size_t>(vips_image_get_height(image.get()));
+  const auto outWidth = static_cast<std::size_t>(vips().image_get_width(image.get()));
+  const auto outHeight = static_cast<std::size_t>(vips().image_get_height(image.get()));
   if (size != outWidth * outHeight * 4) {
     g_free(pixels);
     return nullptr;

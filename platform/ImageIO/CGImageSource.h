@@ -58,7 +58,8 @@ std::shared_ptr<NSDictionary> CGImageSourceCopyPropertiesAtIndex(
     const CGImageSourceRef& source, std::size_t index,
     const std::shared_ptr<NSDictionary>& options);
 
-// A bitmap (8-bit RGBA, premultiplied) of the image at the index, sized and oriented as the options say; null
-// when it cannot be decoded, including when the file is truncated or corrupt.
+// A bitmap (8-bit RGBA, premultiplied) of the image at the index, sized and oriented as the options
+// say; null when it cannot be decoded, including when the file is truncated or corrupt.
 std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
-    const CGImageSourceRef& source, std::size_t index, const std::shared_ptr<NSDictionary>& options);
+    const CGImageSourceRef& source, std::size_t index,
+    const std::shared_ptr<NSDictionary>& options);
