@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The one list of Debian packages the shell needs to build, run, test and benchmark.
-# Both README commands and CI call this; it is safe to run again.
+# Both README commands and CI call this; it is safe to run again. With --fuzz it also installs
+# clang and its libFuzzer runtime, which only CI's fuzzing step needs.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
   libvips-dev libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3-pil nodejs
 )
+[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-dev)
 
 missing=()
 for p in "${packages[@]}"; do
