@@ -12,7 +12,9 @@ std::string oneLine(const std::string& text, std::size_t limit) {
       while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80)
         out.pop_back();
       if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
-      return out + "...";
+      // Appended in place: GCC 12 at -O3 misreads `out + "..."` as an overlapping copy.
+      out.append("...");
+      return out;
     }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\n') {
@@ -33,7 +35,9 @@ std::string oneLine(const std::string& text, std::size_t limit) {
 }
 
 std::string quoted(const std::string& text) {
-  return "\"" + oneLine(text) + "\"";
+  std::string out = "\"";
+  out.append(oneLine(text)).append("\"");
+  return out;
 }
 
 }  // namespace orvanta
