@@ -142,22 +142,7 @@ const std::vector<std::shared_ptr<UIViewController>>& UINavigationController::vi
 void UINavigationController::setViewControllers(
     std::vector<std::shared_ptr<UIViewController>> controllers, bool) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
-  auto self = std::static_pointer_cast<UIViewController>(shared_from_this());
-  std::vector<std::shared_ptr<UIViewController>> kept;
-  for (auto& c : controllers) {
-    if (!c || c == self || std::find(kept.begin(), kept.end(), c) != kept.end()) continue;
-    auto parent = c->parentViewController();
-    if (parent && parent != self) continue;
-    kept.push_back(c);
-  }
-  for (auto& old : stack_)
-    if (std::find(kept.begin(), kept.end(), old) == kept.end()) {
-      if (auto v = old->viewIfLoaded(); v && v->superview() == viewIfLoaded())
-        v->removeFromSuperview();
-      old->removeFromParentViewController();
-    }
-  stack_ = std::move(kept);
-  for (auto& c : stack_) addChildViewController(c);
+  stack_ = replaceChildViewControllers(stack_, std::move(controllers));
   showTop();
 }
 

@@ -45,21 +45,7 @@ void UITabBarController::setViewControllers(
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   auto self = sharedAs<UIViewController>();
   auto previous = selectedViewController();
-  std::vector<std::shared_ptr<UIViewController>> kept;
-  for (auto& c : controllers) {
-    if (!c || c == self || std::find(kept.begin(), kept.end(), c) != kept.end()) continue;
-    auto parent = c->parentViewController();
-    if (parent && parent != self) continue;
-    kept.push_back(c);
-  }
-  for (auto& old : tabs_)
-    if (std::find(kept.begin(), kept.end(), old) == kept.end()) {
-      if (auto v = old->viewIfLoaded(); v && v->superview() == viewIfLoaded())
-        v->removeFromSuperview();
-      old->removeFromParentViewController();
-    }
-  tabs_ = std::move(kept);
-  for (auto& c : tabs_) addChildViewController(c);
+  tabs_ = replaceChildViewControllers(tabs_, std::move(controllers));
   auto it = std::find(tabs_.begin(), tabs_.end(), previous);
   selected_ = tabs_.empty() ? -1 : it != tabs_.end() ? it - tabs_.begin() : 0;
 

@@ -145,6 +145,27 @@ void UIViewController::removeFromParentViewController() {
   parent_.reset();
 }
 
+std::vector<std::shared_ptr<UIViewController>> UIViewController::replaceChildViewControllers(
+    const std::vector<std::shared_ptr<UIViewController>>& held,
+    std::vector<std::shared_ptr<UIViewController>> controllers) {
+  auto self = sharedAs<UIViewController>();
+  std::vector<std::shared_ptr<UIViewController>> kept;
+  for (auto& c : controllers) {
+    if (!c || c == self || std::find(kept.begin(), kept.end(), c) != kept.end()) continue;
+    auto parent = c->parentViewController();
+    if (parent && parent != self) continue;
+    kept.push_back(std::move(c));
+  }
+  for (auto& old : held)
+    if (std::find(kept.begin(), kept.end(), old) == kept.end()) {
+      if (auto v = old->viewIfLoaded(); v && v->superview() == viewIfLoaded())
+        v->removeFromSuperview();
+      old->removeFromParentViewController();
+    }
+  for (auto& c : kept) addChildViewController(c);
+  return kept;
+}
+
 std::shared_ptr<UIPresentationController> UIViewController::presentationController() {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   if (!presentationController_)

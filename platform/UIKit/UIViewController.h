@@ -61,6 +61,15 @@ class UIViewController : public UIResponder {
   void addChildViewController(const std::shared_ptr<UIViewController>& child);
   void removeFromParentViewController();
 
+ protected:
+  // A container's new list of children, from the one it held: null entries, repeats, the
+  // container itself and screens that belong to another container are left out; screens it no
+  // longer holds are released with their views; what is kept is adopted, in order.
+  std::vector<std::shared_ptr<UIViewController>> replaceChildViewControllers(
+      const std::vector<std::shared_ptr<UIViewController>>& held,
+      std::vector<std::shared_ptr<UIViewController>> controllers);
+
+ public:
   // Made on first use, for the style the screen has then.
   std::shared_ptr<UIPresentationController> presentationController();
   // A screen modal in presentation cannot be swiped away.
