@@ -288,6 +288,7 @@ void SimulatedUser::runWillEnd() {
       outcomes_[next_] = {FlowStepOutcome::Status::failed, seconds,
                           "the run ended before this step was done"};
       ++next_;
+      UIApplication::sharedApplication()->setUnfinishedWorkStatus(1);
     }
     for (std::size_t i = next_; i < steps.size(); ++i)
       outcomes_[i] = {FlowStepOutcome::Status::skipped, 0, "the run ended before this step"};

@@ -122,6 +122,11 @@ void UIApplication::addWillTerminateObserver(std::function<void()> observer) {
   if (observer) willTerminateObservers_.push_back(std::move(observer));
 }
 
+void UIApplication::setUnfinishedWorkStatus(int status) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  unfinishedWorkStatus_ = status;
+}
+
 void UIApplication::terminateNow(int status) {
   auto self = sharedAs<UIApplication>();  // a hook may drop the last other reference
   if (auto delegate = delegate_) delegate->applicationWillTerminate(self);
@@ -130,6 +135,6 @@ void UIApplication::terminateNow(int status) {
     auto observers = std::exchange(willTerminateObservers_, {});
     for (auto& observer : observers) observer();
   }
-  terminationStatus_ = status;
+  terminationStatus_ = status == 0 && unfinishedWorkStatus_ ? *unfinishedWorkStatus_ : status;
   RunLoop::stop();
 }

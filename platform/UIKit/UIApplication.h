@@ -63,6 +63,10 @@ class UIApplication : public UIResponder {
   // return the status. Callable from any thread; only the first call counts.
   void terminateWithStatus(int status);
   void addWillTerminateObserver(std::function<void()> observer);
+  // For a will-terminate observer whose work the run cut short: a run that would have ended
+  // with 0 ends with this status instead, so that success is never reported for unfinished work.
+  // Main thread.
+  void setUnfinishedWorkStatus(int status);
 
  private:
   friend int UIApplicationMain(int argc, char** argv, const char* principalClassName,
@@ -79,4 +83,5 @@ class UIApplication : public UIResponder {
   std::vector<std::function<void()>> willTerminateObservers_;
   std::atomic<bool> terminationRequested_{false};  // the one field touched off the main thread
   std::optional<int> terminationStatus_;
+  std::optional<int> unfinishedWorkStatus_;
 };

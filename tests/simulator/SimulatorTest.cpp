@@ -264,11 +264,12 @@ TEST_F(SimulatorTest, FlowEndsTheRun) {
        "Orvanta: flow step 2 \"pick: fixtures/a.pdf\" failed: no picker was up to pick from "
        "after 0.2 s\n",
        "<failure message=\"no picker was up to pick from after 0.2 s\" type=\"step 2\"/>"},
-      {"a run the script ends early still leaves its report", "steps: [cancel, {tapOn: Never}]",
+      {"a run the script ends early fails the step it was on and still leaves its report",
+       "steps: [cancel, {tapOn: Never}]",
        R"JS(
         await host.modules.DocumentPicker.getDocument();
         host.exit(0);)JS",
-       0, "Orvanta: the run ended during flow step 2 \"tapOn: Never\"\n",
+       1, "Orvanta: the run ended during flow step 2 \"tapOn: Never\"\n",
        "<failure message=\"the run ended before this step was done\" type=\"step 2\"/>"},
       {"a pan on a view that is not a scroll view fails at once",
        "steps: [{pan: {on: Plain, dx: 5}}]", "await host.ui.render({type: 'text', text: 'Plain'});",
