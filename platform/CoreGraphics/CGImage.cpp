@@ -109,20 +109,36 @@ std::shared_ptr<CGImage> CGImageCreateWithCairoSurface(cairo_surface_t* surface)
   const int stride = cairo_image_surface_get_stride(surface);
   const size_t bytesPerRow = static_cast<size_t>(w) * 4;
   std::vector<uint8_t> pixels(bytesPerRow * static_cast<size_t>(h));
-  const bool opaqueFormat = format == CAIRO_FORMAT_RGB24;
-  bool opaque = true;
+  // Each 0xAARRGGBB word becomes R, G, B, A bytes by swapping red and blue within the word. It
+  // runs for every rendered image, a crop among them, so four words go at a time.
+  const uint32_t alphaFill = format == CAIRO_FORMAT_RGB24 ? 0xFF000000u : 0;
+  using Words = uint32_t __attribute__((vector_size(16)));
+  auto toRGBA = [alphaFill](auto v, auto& alphaAll) {
+    v |= alphaFill;
+    alphaAll &= v;
+    return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+  };
+  Words alphaWords = {~0u, ~0u, ~0u, ~0u};
+  uint32_t alphaAll = ~0u;
   for (int y = 0; y < h; ++y) {
-    const uint32_t* in = reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(y) * stride);
+    const uint8_t* in = src + static_cast<size_t>(y) * stride;
     uint8_t* out = pixels.data() + static_cast<size_t>(y) * bytesPerRow;
-    for (int x = 0; x < w; ++x, out += 4) {
-      const uint32_t v = in[x];
-      out[0] = static_cast<uint8_t>(v >> 16);
-      out[1] = static_cast<uint8_t>(v >> 8);
-      out[2] = static_cast<uint8_t>(v);
-      out[3] = opaqueFormat ? 255 : static_cast<uint8_t>(v >> 24);
-      opaque = opaque && out[3] == 255;
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+      Words v;
+      std::memcpy(&v, in + x * 4, sizeof v);
+      v = toRGBA(v, alphaWords);
+      std::memcpy(out + x * 4, &v, sizeof v);
+    }
+    for (; x < w; ++x) {
+      uint32_t v;
+      std::memcpy(&v, in + x * 4, 4);
+      v = toRGBA(v, alphaAll);
+      std::memcpy(out + x * 4, &v, 4);
     }
   }
+  for (int i = 0; i < 4; ++i) alphaAll &= alphaWords[i];
+  const bool opaque = (alphaAll & 0xFF000000u) == 0xFF000000u;
   auto image = std::shared_ptr<CGImage>(new CGImage());
   image->width_ = static_cast<size_t>(w);
   image->height_ = static_cast<size_t>(h);

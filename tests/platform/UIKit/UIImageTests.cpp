@@ -54,6 +54,41 @@ TEST(UIGraphicsImageRenderer, DrawsAtTheFormatsScaleAndKeepsOutsideTransparent) 
   EXPECT_FALSE(ran);
 }
 
+// Widths that are not a multiple of the four pixels converted at a time, and the opacity that
+// the conversion reads off every pixel, the last one included.
+TEST(UIGraphicsImageRenderer, EveryPixelKeepsItsColourAndOpacityAtAnyWidth) {
+  RunLoop::adoptCurrentThreadAsMain();
+  auto green = UIColor::colorWithRed(10 / 255.0, 200 / 255.0, 30 / 255.0, 1);
+  for (const CGFloat width : {1.0, 4.0, 7.0}) {
+    SCOPED_TRACE(width);
+    for (const bool lastPixelClear : {false, true}) {
+      auto format = UIGraphicsImageRendererFormat::defaultFormat();
+      format->setScale(1);
+      auto image = UIGraphicsImageRenderer({width, 1}, format).imageWithActions([&](auto& c) {
+        green->setFill();
+        c.fillRect(CGRectMake(0, 0, lastPixelClear ? width - 1 : width, 1));
+      });
+      const size_t last = static_cast<size_t>(width) - 1;
+      EXPECT_EQ(image->CGImage()->isOpaque(), !lastPixelClear);
+      if (lastPixelClear) {
+        EXPECT_EQ(pixel(image, last, 0)[3], 0);
+      } else {
+        EXPECT_EQ(pixel(image, last, 0), (std::array<uint8_t, 4>{10, 200, 30, 255}));
+      }
+      if (last > 0) {
+        EXPECT_EQ(pixel(image, 0, 0), (std::array<uint8_t, 4>{10, 200, 30, 255}));
+      }
+    }
+    auto opaque = UIGraphicsImageRendererFormat::defaultFormat();
+    opaque->setScale(1);
+    opaque->setOpaque(true);
+    EXPECT_TRUE(UIGraphicsImageRenderer({width, 1}, opaque)
+                    .imageWithActions([](auto&) {})
+                    ->CGImage()
+                    ->isOpaque());
+  }
+}
+
 TEST(UIGraphicsImageRenderer, WorksOnAnyThreadWithItsOwnCurrentContext) {
   RunLoop::adoptCurrentThreadAsMain();
   // Callers such as an SDK's page callbacks render on threads of their own, at the same time.
