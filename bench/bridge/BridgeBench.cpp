@@ -7,14 +7,10 @@
 #include <vector>
 
 #include "BenchProcess.h"
-#include "ModuleBridge/BridgeAppDelegate.h"
-#include "ModuleBridge/BridgeFactoryDelegate.h"
 #include "ModuleBridge/Module.h"
 #include "ModuleBridge/ModulesProvider.h"
-#include "ScriptHost/ScriptHostFactory.h"
+#include "ScriptBenchAppDelegate.h"
 #include "UIKit/UIApplicationMain.h"
-#include "UIKit/UIScreen.h"
-#include "UIKit/UIWindow.h"
 #include "modules/KeepAwake/KeepAwakeModule.h"
 
 namespace orvanta {
@@ -67,25 +63,7 @@ class AppModulesProvider : public ModulesProvider {
 };
 NS_REGISTER_CLASS(AppModulesProvider);
 
-class BenchAppDelegate : public BridgeAppDelegate {
- public:
-  using BridgeAppDelegate::application;
-  bool application(const std::shared_ptr<UIApplication>& application,
-                   const std::optional<UIApplicationLaunchOptions>&) override {
-    const auto& launch = application->launchArguments();
-    factory_ = std::make_shared<ScriptHostFactory>(
-        std::make_shared<BridgeFactoryDelegate>(),
-        ScriptHostFactory::Settings{launch.bundle, launch.verbose});
-    window_ = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
-    factory_->start("main", window_, std::nullopt);
-    return true;
-  }
-
- private:
-  std::shared_ptr<ScriptHostFactory> factory_;
-  std::shared_ptr<UIWindow> window_;
-};
-NS_REGISTER_CLASS(BenchAppDelegate);
+NS_REGISTER_CLASS(ScriptBenchAppDelegate);
 
 void printFigures() {
   auto& f = record.figures;
@@ -129,7 +107,7 @@ int main(int argc, char** argv) {
   }
   args.push_back(nullptr);
   const int status = UIApplicationMain(static_cast<int>(args.size()) - 1, args.data(), nullptr,
-                                       "BenchAppDelegate");
+                                       "ScriptBenchAppDelegate");
   orvanta::printFigures();
   return status;
 }

@@ -11,15 +11,11 @@
 
 #include "Foundation/NSString.h"
 #include "ModuleBridge/AppContext.h"
-#include "ModuleBridge/BridgeAppDelegate.h"
-#include "ModuleBridge/BridgeFactoryDelegate.h"
 #include "ModuleBridge/Module.h"
 #include "ModuleBridge/ModulesProvider.h"
 #include "OrvantaFusionAuth/OrvantaFusionAuthModule.h"
-#include "ScriptHost/ScriptHostFactory.h"
+#include "ScriptBenchAppDelegate.h"
 #include "UIKit/UIApplicationMain.h"
-#include "UIKit/UIScreen.h"
-#include "UIKit/UIWindow.h"
 #include "sdk/NumberAuth/NumberAuthQueue.h"
 
 namespace orvanta {
@@ -116,25 +112,7 @@ class AppModulesProvider : public ModulesProvider {
 };
 NS_REGISTER_CLASS(AppModulesProvider);
 
-class FusionBenchAppDelegate : public BridgeAppDelegate {
- public:
-  using BridgeAppDelegate::application;
-  bool application(const std::shared_ptr<UIApplication>& application,
-                   const std::optional<UIApplicationLaunchOptions>&) override {
-    const auto& launch = application->launchArguments();
-    factory_ = std::make_shared<ScriptHostFactory>(
-        std::make_shared<BridgeFactoryDelegate>(),
-        ScriptHostFactory::Settings{launch.bundle, launch.verbose});
-    window_ = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
-    factory_->start("main", window_, std::nullopt);
-    return true;
-  }
-
- private:
-  std::shared_ptr<ScriptHostFactory> factory_;
-  std::shared_ptr<UIWindow> window_;
-};
-NS_REGISTER_CLASS(FusionBenchAppDelegate);
+NS_REGISTER_CLASS(ScriptBenchAppDelegate);
 
 }  // namespace orvanta
 
@@ -150,5 +128,5 @@ int main(int argc, char** argv) {
   }
   args.push_back(nullptr);
   return UIApplicationMain(static_cast<int>(args.size()) - 1, args.data(), nullptr,
-                           "FusionBenchAppDelegate");
+                           "ScriptBenchAppDelegate");
 }

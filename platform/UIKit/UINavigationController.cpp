@@ -220,24 +220,15 @@ void UINavigationController::showTop() {
   auto container = viewIfLoaded();
   if (!container) return;
   auto top = topViewController();
-  for (auto& c : stack_)
-    if (c != top)
-      if (auto v = c->viewIfLoaded(); v && v->superview() == container) v->removeFromSuperview();
-  if (top) container->insertSubview(top->view(), 0);
+  showChildView(stack_, top);
   std::shared_ptr<UIViewController> below = stack_.size() > 1 ? stack_[stack_.size() - 2] : nullptr;
-  navigationBar()->refresh_ =
-      [weak = std::weak_ptr<UIViewController>(
-           std::static_pointer_cast<UIViewController>(shared_from_this()))] {
-        if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
-          self->showTop();
-      };
-  navigationBar()->showItem(
-      top, below,
-      [weak = std::weak_ptr<UIViewController>(
-           std::static_pointer_cast<UIViewController>(shared_from_this()))] {
-        if (auto self = std::static_pointer_cast<UINavigationController>(weak.lock()))
-          self->popViewControllerAnimated(true);
-      });
+  const std::weak_ptr<UINavigationController> weak = sharedAs<UINavigationController>();
+  navigationBar()->refresh_ = [weak] {
+    if (auto self = weak.lock()) self->showTop();
+  };
+  navigationBar()->showItem(top, below, [weak] {
+    if (auto self = weak.lock()) self->popViewControllerAnimated(true);
+  });
   container->setNeedsLayout();
 }
 

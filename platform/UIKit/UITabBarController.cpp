@@ -109,11 +109,7 @@ void UITabBarController::loadView() {
 void UITabBarController::showSelected() {
   auto container = viewIfLoaded();
   if (!container) return;
-  auto selected = selectedViewController();
-  for (auto& c : tabs_)
-    if (c != selected)
-      if (auto v = c->viewIfLoaded(); v && v->superview() == container) v->removeFromSuperview();
-  if (selected) container->insertSubview(selected->view(), 0);
+  showChildView(tabs_, selectedViewController());
   container->setNeedsLayout();
 }
 

@@ -166,6 +166,16 @@ std::vector<std::shared_ptr<UIViewController>> UIViewController::replaceChildVie
   return kept;
 }
 
+void UIViewController::showChildView(const std::vector<std::shared_ptr<UIViewController>>& held,
+                                     const std::shared_ptr<UIViewController>& shown) {
+  auto container = viewIfLoaded();
+  if (!container) return;
+  for (auto& c : held)
+    if (c != shown)
+      if (auto v = c->viewIfLoaded(); v && v->superview() == container) v->removeFromSuperview();
+  if (shown) container->insertSubview(shown->view(), 0);
+}
+
 std::shared_ptr<UIPresentationController> UIViewController::presentationController() {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   if (!presentationController_)

@@ -68,6 +68,10 @@ class UIViewController : public UIResponder {
   std::vector<std::shared_ptr<UIViewController>> replaceChildViewControllers(
       const std::vector<std::shared_ptr<UIViewController>>& held,
       std::vector<std::shared_ptr<UIViewController>> controllers);
+  // Shows one of the container's children (or none) at the back of the container's view, and
+  // takes the views of the others out of it. Nothing happens before the container's view loads.
+  void showChildView(const std::vector<std::shared_ptr<UIViewController>>& held,
+                     const std::shared_ptr<UIViewController>& shown);
 
  public:
   // Made on first use, for the style the screen has then.

@@ -121,15 +121,17 @@ TEST(RunLoop, ObserversSeeOtherQueuesSettleWithoutPolling) {
   queue->async([opened = gate.get_future().share()] { opened.wait(); });  // busy until it opens
   int looks = 0;
   bool settled = false;
+  std::promise<void> lookedWhileBusy;
   const auto token = RunLoop::addBeforeWaitingObserver([&] {
-    ++looks;
+    if (++looks == 1) lookedWhileBusy.set_value();
     if (RunLoop::otherQueuesAreIdle()) {
       settled = true;
       RunLoop::stop();
     }
   });
+  // The queue finishes only after the loop has run dry and looked while it was still busy.
   std::thread opener([&] {
-    std::this_thread::sleep_for(50ms);
+    lookedWhileBusy.get_future().wait();
     released = true;
     gate.set_value();
   });
