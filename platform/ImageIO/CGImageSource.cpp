@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Foundation/NSNumber.h"
 #include "ImageIO/VipsRuntime.h"
@@ -159,6 +161,38 @@ bool premultiplyAndResize(Image& image, int width, int height, bool alpha) {
   });
 }
 
+// The pixels of an 8-bit RGBA image, computed on the calling thread a band of rows at a time, top
+// to bottom. libvips's own sinks share the work out to a pool of threads, but the decoders read
+// the file front to back for one thread at a time, so for one small picture the hand-offs between
+// threads cost more than they give. None when decoding fails.
+std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image) {
+  if (vips().image_get_bands(image) != 4 || vips().image_get_format(image) != VIPS_FORMAT_UCHAR)
+    return std::nullopt;
+  const int width = vips().image_get_width(image);
+  const int height = vips().image_get_height(image);
+  const auto rowBytes = static_cast<std::size_t>(width) * 4;
+  VipsRef<VipsRegion> region(vips().region_new(image));
+  if (!region) {
+    vips().error_clear();
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(height));
+  // Bands bound what each step holds at once, whatever the pipeline asks of its input.
+  constexpr int kBandRows = 64;
+  for (int top = 0; top < height; top += kBandRows) {
+    const VipsRect band{0, top, width, std::min(kBandRows, height - top)};
+    VipsRegion* r = region.get();
+    if (vips().region_prepare(r, &band) != 0) {
+      vips().error_clear();
+      return std::nullopt;
+    }
+    for (int y = band.top; y < band.top + band.height; ++y)
+      std::memcpy(pixels.data() + static_cast<std::size_t>(y) * rowBytes,
+                  r->data + static_cast<std::size_t>(y - r->valid.top) * r->bpl, rowBytes);
+  }
+  return pixels;
+}
+
 }  // namespace
 
 CGImageSourceRef CGImageSourceCreateWithURL(const std::shared_ptr<NSURL>& url,
@@ -247,31 +281,29 @@ std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
     return nullptr;
 
   // Decoding happens here, front to back; turning the small result upright needs it whole.
+  auto pixels = pixelsOf(image.get());
+  if (!pixels) return nullptr;
+  int outWidth = vips().image_get_width(image.get());
+  int outHeight = vips().image_get_height(image.get());
+  image.reset();
   if (orientation != 1) {
-    if (!apply(image, [](VipsImage* i, VipsImage** o) {
-          *o = vips().image_copy_memory(i);
-          return *o ? 0 : -1;
-        }))
+    Image held(vips().image_new_from_memory(pixels->data(), pixels->size(), outWidth, outHeight, 4,
+                                            VIPS_FORMAT_UCHAR));
+    if (!held) {
+      vips().error_clear();
       return nullptr;
-    vips().image_set_int(image.get(), VIPS_META_ORIENTATION, orientation);
-    if (!apply(image, [](VipsImage* i, VipsImage** o) { return vips().autorot(i, o, nullptr); }))
+    }
+    vips().image_set_int(held.get(), VIPS_META_ORIENTATION, orientation);
+    if (!apply(held, [](VipsImage* i, VipsImage** o) { return vips().autorot(i, o, nullptr); }))
       return nullptr;
+    auto upright = pixelsOf(held.get());
+    if (!upright) return nullptr;
+    outWidth = vips().image_get_width(held.get());
+    outHeight = vips().image_get_height(held.get());
+    held.reset();
+    pixels = std::move(upright);
   }
-  std::size_t size = 0;
-  void* pixels = vips().image_write_to_memory(image.get(), &size);
-  if (!pixels) {
-    vips().error_clear();
-    return nullptr;
-  }
-  const auto outWidth = static_cast<std::size_t>(vips().image_get_width(image.get()));
-  const auto outHeight = static_cast<std::size_t>(vips().image_get_height(image.get()));
-  if (size != outWidth * outHeight * 4) {
-    g_free(pixels);
-    return nullptr;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(pixels),
-                                  static_cast<std::uint8_t*>(pixels) + size);
-  g_free(pixels);
-  return CGImageCreate(outWidth, outHeight, outWidth * 4, std::move(bytes),
-                       CGImageAlphaInfo::premultipliedLast);
+  const auto rowBytes = static_cast<std::size_t>(outWidth) * 4;
+  return CGImageCreate(static_cast<std::size_t>(outWidth), static_cast<std::size_t>(outHeight),
+                       rowBytes, std::move(*pixels), CGImageAlphaInfo::premultipliedLast);
 }

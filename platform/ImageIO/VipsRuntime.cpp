@@ -49,7 +49,6 @@ bool load() {
   get(library.format_sizeof, "vips_format_sizeof");
   get(library.gifload_source, "vips_gifload_source");
   get(library.heifload_source, "vips_heifload_source");
-  get(library.image_copy_memory, "vips_image_copy_memory");
   get(library.image_get_bands, "vips_image_get_bands");
   get(library.image_get_format, "vips_image_get_format");
   get(library.image_get_height, "vips_image_get_height");
@@ -58,13 +57,15 @@ bool load() {
   get(library.image_get_orientation, "vips_image_get_orientation");
   get(library.image_get_width, "vips_image_get_width");
   get(library.image_hasalpha, "vips_image_hasalpha");
+  get(library.image_new_from_memory, "vips_image_new_from_memory");
   get(library.image_set_int, "vips_image_set_int");
-  get(library.image_write_to_memory, "vips_image_write_to_memory");
   get(library.init, "vips_init");
   get(library.jpegload_source, "vips_jpegload_source");
   get(library.operation_block_set, "vips_operation_block_set");
   get(library.pngload_source, "vips_pngload_source");
   get(library.premultiply, "vips_premultiply");
+  get(library.region_new, "vips_region_new");
+  get(library.region_prepare, "vips_region_prepare");
   get(library.resize, "vips_resize");
   get(library.source_new_from_file, "vips_source_new_from_file");
   get(library.tiffload_source, "vips_tiffload_source");

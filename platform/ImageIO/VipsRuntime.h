@@ -31,7 +31,6 @@ struct VipsLibrary {
   decltype(&vips_format_sizeof) format_sizeof;
   decltype(&vips_gifload_source) gifload_source;
   decltype(&vips_heifload_source) heifload_source;
-  decltype(&vips_image_copy_memory) image_copy_memory;
   decltype(&vips_image_get_bands) image_get_bands;
   decltype(&vips_image_get_format) image_get_format;
   decltype(&vips_image_get_height) image_get_height;
@@ -40,13 +39,15 @@ struct VipsLibrary {
   decltype(&vips_image_get_orientation) image_get_orientation;
   decltype(&vips_image_get_width) image_get_width;
   decltype(&vips_image_hasalpha) image_hasalpha;
+  decltype(&vips_image_new_from_memory) image_new_from_memory;
   decltype(&vips_image_set_int) image_set_int;
-  decltype(&vips_image_write_to_memory) image_write_to_memory;
   decltype(&vips_init) init;
   decltype(&vips_jpegload_source) jpegload_source;
   decltype(&vips_operation_block_set) operation_block_set;
   decltype(&vips_pngload_source) pngload_source;
   decltype(&vips_premultiply) premultiply;
+  decltype(&vips_region_new) region_new;
+  decltype(&vips_region_prepare) region_prepare;
   decltype(&vips_resize) resize;
   decltype(&vips_source_new_from_file) source_new_from_file;
   decltype(&vips_tiffload_source) tiffload_source;
