@@ -95,25 +95,44 @@ class FileDescriptor {
 enum class CopyOutcome { copied, cancelled, failed };
 
 // Copies a regular file's bytes, looking at the progress between chunks so that a cancel ends a
-// large copy quickly.
+// large copy quickly. The kernel moves the bytes where it can, so they are not carried through a
+// buffer here; where it cannot (some file systems, older kernels across file systems), they are.
 CopyOutcome copyContents(const fs::path& from, const fs::path& to, NSProgress& progress) {
   FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return CopyOutcome::failed;
   FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (out.get() < 0) return CopyOutcome::failed;
-  std::vector<char> buffer(1 << 20);
+  constexpr std::size_t kChunk = 1 << 20;
+  std::vector<char> buffer;
+  bool inKernel = true;
   std::int64_t copied = 0;
   for (;;) {
     if (progress.isCancelled()) return CopyOutcome::cancelled;
-    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return CopyOutcome::failed;
-    if (n == 0) break;
-    for (ssize_t written = 0; written < n;) {
-      const ssize_t w = ::write(out.get(), buffer.data() + written, n - written);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return CopyOutcome::failed;
-      written += w;
+    ssize_t n;
+    if (inKernel) {
+      n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, kChunk, 0);
+      if (n < 0 && errno == EINTR) continue;
+      // Refused before a byte moved, or an end at once that a file reporting no size may give
+      // falsely: the same bytes through the buffer instead.
+      if (copied == 0 && (n == 0 || (n < 0 && (errno == EXDEV || errno == ENOSYS ||
+                                               errno == EOPNOTSUPP || errno == EINVAL)))) {
+        inKernel = false;
+        buffer.resize(kChunk);
+        continue;
+      }
+      if (n < 0) return CopyOutcome::failed;
+      if (n == 0) break;
+    } else {
+      n = ::read(in.get(), buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return CopyOutcome::failed;
+      if (n == 0) break;
+      for (ssize_t written = 0; written < n;) {
+        const ssize_t w = ::write(out.get(), buffer.data() + written, n - written);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return CopyOutcome::failed;
+        written += w;
+      }
     }
     copied += n;
     progress.setCompletedUnitCount(copied);
