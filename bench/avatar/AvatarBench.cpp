@@ -259,20 +259,26 @@ void BM_wholePick(benchmark::State& state) {
   bridge->shutdown();
 }
 
-BENCHMARK_CAPTURE(BM_loadDownsampled, jpeg_24mp, kJpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_vipsThumbnail, jpeg_24mp, kJpeg)->Unit(benchmark::kMillisecond);
+// Timed by the clock on the wall: the decoders may work on threads other than the caller's, and
+// the benchmark library would otherwise size its runs by the caller's CPU time alone.
+BENCHMARK_CAPTURE(BM_loadDownsampled, jpeg_24mp, kJpeg)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_vipsThumbnail, jpeg_24mp, kJpeg)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pillow, jpeg_24mp, kJpeg)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_loadDownsampled, png_40mp, kPng)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_vipsThumbnail, png_40mp, kPng)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_loadDownsampled, png_40mp, kPng)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_vipsThumbnail, png_40mp, kPng)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pillow, png_40mp, kPng)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_loadDownsampled, heic_12mp, kHeic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_vipsThumbnail, heic_12mp, kHeic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_loadDownsampled, heic_12mp, kHeic)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_vipsThumbnail, heic_12mp, kHeic)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pillow, heic_12mp, kHeic)
     ->UseManualTime()
     ->Iterations(1)
@@ -281,7 +287,7 @@ BENCHMARK_CAPTURE(BM_loadDownsampledPeakMemory, png_40mp, kPng)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_renderCropDataURL)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_wholePick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_wholePick)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
