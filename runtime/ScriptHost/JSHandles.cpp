@@ -112,9 +112,14 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
 }
 
 std::string utf16ToUtf8(const JSChar* characters, std::size_t length) {
-  std::string out;
-  out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
+  // Most text is ASCII: that much is copied as it stands, a character a byte.
+  std::size_t ascii = 0;
+  while (ascii < length && characters[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(characters[i]);
+  if (ascii == length) return out;
+  out.reserve(length + (length - ascii) * 2);
+  for (std::size_t i = ascii; i < length; ++i) {
     char32_t c = characters[i];
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));

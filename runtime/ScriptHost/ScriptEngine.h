@@ -143,10 +143,9 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   JSClassRef functionClass_ = nullptr;
   JSGlobalContextRef ctx_ = nullptr;
   std::deque<Binding> bindings_;
-  JSString lengthName_, codeName_, lineName_;
+  JSString codeName_, lineName_;
   ConversionContext conversion_;
-  ProtectedValue objectPrototype_, functionPrototype_, typeErrorConstructor_, getPrototypeOf_,
-      keys_;
+  ProtectedValue functionPrototype_, typeErrorConstructor_, reader_;
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, dispatchPress_, fireTimer_, runApplication_,
       describeError_, defineOwnProperty_;
