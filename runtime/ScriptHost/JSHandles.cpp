@@ -64,7 +64,12 @@ JSString::JSString(std::string_view utf8) {
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
-  out.reserve(utf8.size());
+  appendUtf8AsUtf16(out, utf8);
+  return out;
+}
+
+void appendUtf8AsUtf16(std::u16string& out, std::string_view utf8) {
+  out.reserve(out.size() + utf8.size());
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   std::size_t i = 0;
@@ -108,7 +113,6 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
     appendUtf16(out, c);
     i += extra + 1;
   }
-  return out;
 }
 
 std::string utf16ToUtf8(const JSChar* characters, std::size_t length) {

@@ -5,6 +5,7 @@
 
 #include "ScriptHost/JSPrivateAPI.h"
 #include "ScriptHost/ScriptPrelude.h"
+#include "ScriptHost/ScriptValueBuilder.h"
 #include "ScriptHost/ScriptValueReader.h"
 
 namespace orvanta {
@@ -135,6 +136,9 @@ void ScriptEngine::start() {
   JSObjectRef reader = makeScriptValueReader(ctx_, &exception);
   if (exception || !reader) return fail(exception);
   reader_ = ProtectedValue(ctx_, reader);
+  JSObjectRef builder = makeScriptValueBuilder(ctx_, &exception);
+  if (exception || !builder) return fail(exception);
+  builder_ = ProtectedValue(ctx_, builder);
   exitSignal_ = ProtectedValue(ctx_, JSObjectMake(ctx_, nullptr, nullptr));
 
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
@@ -183,18 +187,17 @@ void ScriptEngine::start() {
     ProtectedValue* slot;
   };
   const HookSlot slots[] = {
-      {"dispatchEvent", &dispatchEvent_},        {"dispatchURL", &dispatchURL_},
-      {"dispatchPress", &dispatchPress_},        {"fireTimer", &fireTimer_},
-      {"runApplication", &runApplication_},      {"describeError", &describeError_},
-      {"defineOwnProperty", &defineOwnProperty_}};
+      {"dispatchEvent", &dispatchEvent_},   {"dispatchURL", &dispatchURL_},
+      {"dispatchPress", &dispatchPress_},   {"fireTimer", &fireTimer_},
+      {"runApplication", &runApplication_}, {"describeError", &describeError_}};
   for (const auto& [name, slot] : slots) {
     JSValueRef hook = property(hooksObject, name);
     if (!hook || !JSValueIsObject(ctx_, hook)) return fail(nullptr);
     *slot = ProtectedValue(ctx_, hook);
   }
 
-  conversion_.defineOwnProperty = defineOwnProperty_.object();
   conversion_.reader = reader_.object();
+  conversion_.builder = builder_.object();
 
   std::string webFailure;
   if (!webGlobals_.install(ctx_, webFailure)) {
@@ -263,10 +266,9 @@ void ScriptEngine::teardown() {
   calls_.clear();
   freeCalls_.clear();
   batch_.clear();
-  for (ProtectedValue* value :
-       {&functionPrototype_, &typeErrorConstructor_, &reader_, &exitSignal_, &dispatchEvent_,
-        &dispatchURL_, &dispatchPress_, &fireTimer_, &runApplication_, &describeError_,
-        &defineOwnProperty_, &settleBatch_})
+  for (ProtectedValue* value : {&functionPrototype_, &typeErrorConstructor_, &reader_, &exitSignal_,
+                                &dispatchEvent_, &dispatchURL_, &dispatchPress_, &fireTimer_,
+                                &runApplication_, &describeError_, &builder_, &settleBatch_})
     value->reset();
   conversion_ = {};
   webGlobals_.teardown();

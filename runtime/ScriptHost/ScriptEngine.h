@@ -145,10 +145,10 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   std::deque<Binding> bindings_;
   JSString codeName_, lineName_;
   ConversionContext conversion_;
-  ProtectedValue functionPrototype_, typeErrorConstructor_, reader_;
+  ProtectedValue functionPrototype_, typeErrorConstructor_, reader_, builder_;
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, dispatchPress_, fireTimer_, runApplication_,
-      describeError_, defineOwnProperty_;
+      describeError_;
   WebGlobals webGlobals_;
   std::vector<PendingCall> calls_;
   std::vector<std::uint32_t> freeCalls_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ScriptHost/JSHandles.h"
+#include "ScriptHost/ScriptValueBuilder.h"
 #include "ScriptHost/ScriptValueReader.h"
 
 namespace orvanta {
@@ -191,93 +192,22 @@ bool fitsTheScript(const ScriptValue& value, std::size_t limit) {
   return true;
 }
 
-namespace {
-
-// The names of the keys met so far in one conversion: rows of a result repeat the same few keys,
-// each of which is then made once.
-class KeyNames {
- public:
-  JSStringRef get(const std::string& key) {
-    for (const auto& [text, name] : names_)
-      if (text == key) return name.get();
-    if (names_.size() == kMax) {
-      scratch_ = JSString(key);
-      return scratch_.get();
-    }
-    return names_.emplace_back(key, JSString(key)).second.get();
-  }
-
- private:
-  static constexpr std::size_t kMax = 32;
-  std::vector<std::pair<std::string, JSString>> names_;
-  JSString scratch_;
-};
-
-JSValueRef toJS(JSContextRef ctx, const ScriptValue& value, const ConversionContext& conversion,
-                KeyNames& keys, JSValueRef* exception) {
+JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
+                     const ConversionContext& conversion, JSValueRef* exception) {
   const auto& storage = value.storage();
   if (std::holds_alternative<std::nullptr_t>(storage)) return JSValueMakeNull(ctx);
   if (const bool* b = std::get_if<bool>(&storage)) return JSValueMakeBoolean(ctx, *b);
-  if (const auto* i = std::get_if<std::int64_t>(&storage)) {
-    // Beyond 2^53 a number would round (a row id of 2^53 + 1 would read as 2^53).
-    constexpr std::int64_t kMaxSafeInteger = (std::int64_t{1} << 53) - 1;
-    if (*i > kMaxSafeInteger || *i < -kMaxSafeInteger)
-      return JSBigIntCreateWithInt64(ctx, *i, exception);
-    return JSValueMakeNumber(ctx, static_cast<double>(*i));
-  }
   if (const auto* d = std::get_if<double>(&storage)) return JSValueMakeNumber(ctx, *d);
+  constexpr std::int64_t kMaxSafeInteger = (std::int64_t{1} << 53) - 1;
+  if (const auto* i = std::get_if<std::int64_t>(&storage);
+      i && *i <= kMaxSafeInteger && *i >= -kMaxSafeInteger)
+    return JSValueMakeNumber(ctx, static_cast<double>(*i));
   if (const auto* s = std::get_if<std::string>(&storage)) {
     JSString text(*s);
     return JSValueMakeString(ctx, text.get());
   }
-  if (const auto* bytes = std::get_if<ScriptBytes>(&storage)) {
-    JSObjectRef array =
-        JSObjectMakeTypedArray(ctx, kJSTypedArrayTypeUint8Array, bytes->size(), exception);
-    if (!array || *exception) return nullptr;
-    if (!bytes->empty()) {
-      void* target = JSObjectGetTypedArrayBytesPtr(ctx, array, exception);
-      if (!target || *exception) return nullptr;
-      std::memcpy(target, bytes->data(), bytes->size());
-    }
-    return array;
-  }
-  if (const auto* elements = std::get_if<ScriptArray>(&storage)) {
-    // Each element goes into the array as soon as it exists: a JSValueRef held only in heap
-    // memory is invisible to the collector.
-    JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, exception);
-    if (!array || *exception) return nullptr;
-    for (std::size_t i = 0; i < elements->size(); ++i) {
-      JSValueRef element = toJS(ctx, (*elements)[i], conversion, keys, exception);
-      if (!element) return nullptr;
-      JSObjectSetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), element, exception);
-      if (*exception) return nullptr;
-    }
-    return array;
-  }
-  const auto& dictionary = std::get<ScriptDictionary>(storage);
-  JSObjectRef object = JSObjectMake(ctx, nullptr, nullptr);
-  for (const auto& [key, entry] : dictionary) {
-    JSValueRef element = toJS(ctx, entry, conversion, keys, exception);
-    if (!element) return nullptr;
-    JSStringRef name = keys.get(key);
-    if (key == "__proto__") {
-      // A plain assignment would replace the object's prototype instead of adding the key.
-      JSValueRef arguments[] = {object, JSValueMakeString(ctx, name), element};
-      JSObjectCallAsFunction(ctx, conversion.defineOwnProperty, nullptr, 3, arguments, exception);
-    } else {
-      JSObjectSetProperty(ctx, object, name, element, kJSPropertyAttributeNone, exception);
-    }
-    if (*exception) return nullptr;
-  }
-  return object;
-}
-
-}  // namespace
-
-JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
-                     const ConversionContext& conversion, JSValueRef* exception) {
-  KeyNames keys;
-  return toJS(ctx, value, conversion, keys, exception);
+  // The rest as the builder makes it: integers past 2^53 as BigInt, bytes as a Uint8Array.
+  return buildScriptValue(ctx, conversion.builder, value, exception);
 }
 
 }  // namespace orvanta

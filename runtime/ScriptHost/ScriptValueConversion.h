@@ -11,8 +11,8 @@ namespace orvanta {
 
 // What the conversions need of the context, made once when the context starts.
 struct ConversionContext {
-  JSObjectRef defineOwnProperty = nullptr;  // (object, key, value) => defines an own data property
-  JSObjectRef reader = nullptr;             // from makeScriptValueReader
+  JSObjectRef reader = nullptr;   // from makeScriptValueReader
+  JSObjectRef builder = nullptr;  // from makeScriptValueBuilder
 };
 
 // Objects nested deeper than this (a cycle, in practice) are refused rather than followed.

@@ -160,6 +160,36 @@ TEST_F(ScriptRuntimeTest, CallsRoundTripValuesAndBytesBothWays) {
   EXPECT_EQ(constant[0], (ScriptArray{expected, true, true}));
 }
 
+// Results are made in one call into the engine from one text: every string must come back whole
+// wherever the text switches from ASCII to UTF-16, and keys must stay with their own values.
+TEST_F(ScriptRuntimeTest, ResultsComeBackWhole) {
+  ASSERT_EQ(run(R"JS(
+    (async () => {
+      const long = 'z'.repeat(70000) + 'é';
+      const sent = [
+        'plain', '', 'a\u0000b', { k: 'ascii', l: [1, 2, [3, { k: 'é😀' }]] },
+        { l: 'after the switch', k: long, m: null, n: true, o: false, p: -1.5 },
+        { ['__proto__']: 'own', k: 'kept' }, new Uint8Array([1, 2]), [[], {}],
+      ];
+      Object.defineProperty(sent[5], '__proto__', { value: 'own', enumerable: true });
+      const back = await P.echo(sent);
+      const same = (a, b) => {
+        if (a instanceof Uint8Array) return b instanceof Uint8Array && a.join() === b.join();
+        if (typeof a !== 'object' || a === null) return Object.is(a, b);
+        if (Array.isArray(a) !== Array.isArray(b) || Object.getPrototypeOf(b) !== Object.getPrototypeOf(a)) return false;
+        const keys = Object.keys(a);
+        return keys.length === Object.keys(b).length && keys.every((k) => same(a[k], b[k]));
+      };
+      P.record('same', sent.map((v, i) => same(v, back[i])), back.length);
+    })();
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  EXPECT_EQ(tagged(*modules, "same").at(0),
+            (ScriptArray{ScriptArray{true, true, true, true, true, true, true, true}, 8.0}));
+}
+
 // A number cannot hold every 64-bit integer: past 2^53 they cross as BigInt, both ways.
 TEST_F(ScriptRuntimeTest, IntegersBeyondTwoToThe53CrossAsBigInt) {
   ASSERT_EQ(run(R"JS(
