@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CommonCrypto/OpenSslLibrary.h"
+#include "CommonCrypto/SecureWipe.h"
 #include "Foundation/AtomicFileWrite.h"
 #include "Foundation/NSDataBase64.h"
 #include "Foundation/NSFileManager.h"
@@ -61,7 +62,7 @@ struct Descriptor {
 // Wipes the store key's copy in memory however the call ends.
 struct StoreKey {
   AesGcm::Bytes bytes;
-  ~StoreKey() { explicit_bzero(bytes.data(), bytes.size()); }
+  ~StoreKey() { commoncrypto::secureWipe(bytes.data(), bytes.size()); }
 };
 
 void requireKey(const std::string& key, const char* function) {

@@ -1,8 +1,7 @@
 #pragma once
 // The cryptography library, loaded by the first digest, cipher, random bytes or portable key
 // derivation rather than at launch: most runs never ask for one, and it is the largest library a
-// launch would otherwise load. Memory holding secrets is wiped with explicit_bzero, which needs
-// no library.
+// launch would otherwise load. Memory holding secrets is wiped without it (SecureWipe.h).
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

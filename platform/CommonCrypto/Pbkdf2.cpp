@@ -2,6 +2,7 @@
 
 #include "CommonCrypto/OpenSslLibrary.h"
 #include "CommonCrypto/Pbkdf2Kernel.h"
+#include "CommonCrypto/SecureWipe.h"
 #include "CommonCrypto/Sha256Backend.h"
 #include "CommonCrypto/Sha256Stream.h"
 
@@ -27,19 +28,19 @@ struct HmacKeyStates {
       hashed.update(key, keyLen);
       hashed.finish(digest);
       detail::storeBigEndian(digest, 8, block);
-      explicit_bzero(digest, sizeof digest);
+      secureWipe(digest, sizeof digest);
     } else if (keyLen > 0) {
       std::memcpy(block, key, keyLen);
     }
     absorbPadded(backend, block, 0x36, inner);
     absorbPadded(backend, block, 0x5c, outer);
-    explicit_bzero(block, sizeof block);
+    secureWipe(block, sizeof block);
   }
   HmacKeyStates(const HmacKeyStates&) = delete;
   HmacKeyStates& operator=(const HmacKeyStates&) = delete;
   ~HmacKeyStates() {
-    explicit_bzero(inner, sizeof inner);
-    explicit_bzero(outer, sizeof outer);
+    secureWipe(inner, sizeof inner);
+    secureWipe(outer, sizeof outer);
   }
 
  private:
@@ -49,7 +50,7 @@ struct HmacKeyStates {
     for (size_t i = 0; i < kSha256BlockSize; ++i) block[i] = key[i] ^ pad;
     std::memcpy(state, detail::kSha256Initial, sizeof detail::kSha256Initial);
     backend.compress(state, block, 1);
-    explicit_bzero(block, sizeof block);
+    secureWipe(block, sizeof block);
   }
 };
 
@@ -100,8 +101,8 @@ CCCryptorStatus pbkdf2HmacSha256(Pbkdf2Path path, const char* password, size_t p
     first.update(counter, sizeof counter);
     first.finish(words);
     if (!backend->pbkdf2Block(keys.inner, keys.outer, words, rounds, stop)) {
-      explicit_bzero(words, sizeof words);
-      explicit_bzero(derivedKey, derivedKeyLen);
+      secureWipe(words, sizeof words);
+      secureWipe(derivedKey, derivedKeyLen);
       return kCCUnspecifiedError;
     }
     detail::storeBigEndian(words, 8, bytes);
@@ -110,8 +111,8 @@ CCCryptorStatus pbkdf2HmacSha256(Pbkdf2Path path, const char* password, size_t p
     std::memcpy(derivedKey + written, bytes, take);
     written += take;
   }
-  explicit_bzero(words, sizeof words);
-  explicit_bzero(bytes, sizeof bytes);
+  secureWipe(words, sizeof words);
+  secureWipe(bytes, sizeof bytes);
   return kCCSuccess;
 }
 

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "CommonCrypto/OpenSslLibrary.h"
+#include "CommonCrypto/SecureWipe.h"
 #include "CommonCrypto/Sha256Backend.h"
 
 // OpenSSL 3 keeps SHA256_Transform only as a deprecated export, yet it is the one public entry to
@@ -17,7 +18,7 @@ void compress(uint32_t state[8], const uint8_t* blocks, size_t count) {
   std::memcpy(context.h, state, sizeof context.h);
   for (size_t i = 0; i < count; ++i) transform(&context, blocks + i * kSha256BlockSize);
   std::memcpy(state, context.h, sizeof context.h);
-  explicit_bzero(&context, sizeof context);
+  secureWipe(&context, sizeof context);
 }
 
 bool pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t words[8],
@@ -49,12 +50,12 @@ bool pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t word
     for (size_t i = 0; i < 8; ++i) sum[i] ^= context.h[i];
   }
   if (stopped)
-    explicit_bzero(words, 8 * sizeof words[0]);
+    secureWipe(words, 8 * sizeof words[0]);
   else
     std::memcpy(words, sum, sizeof sum);
-  explicit_bzero(sum, sizeof sum);
-  explicit_bzero(block, sizeof block);
-  explicit_bzero(&context, sizeof context);
+  secureWipe(sum, sizeof sum);
+  secureWipe(block, sizeof block);
+  secureWipe(&context, sizeof context);
   return !stopped;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "CommonCrypto/SecureWipe.h"
+
 namespace commoncrypto::detail {
 
 Sha256Stream::Sha256Stream(const Sha256Backend& backend, const uint32_t state[8], uint64_t absorbed)
@@ -10,8 +12,8 @@ Sha256Stream::Sha256Stream(const Sha256Backend& backend, const uint32_t state[8]
 }
 
 Sha256Stream::~Sha256Stream() {
-  explicit_bzero(state_, sizeof state_);
-  explicit_bzero(buffer_, sizeof buffer_);
+  secureWipe(state_, sizeof state_);
+  secureWipe(buffer_, sizeof buffer_);
 }
 
 void Sha256Stream::update(const uint8_t* data, size_t length) {

@@ -40,7 +40,8 @@ class LibraryLoader {
 void reportLibraryUnavailable(std::once_flag& flag, const LibraryUnavailable& error);
 
 // The functions of one library, as a struct of pointers filled by `Fill(LibraryLoader&,
-// Functions&)`, loaded once by the first call of get() from any thread.
+// Functions&)`, loaded once by the first call of get() from any thread. Kept as objects that are
+// never destroyed, so that work still drawing while the process exits finds them whole.
 template <class Functions>
 class LazyLibrary {
  public:

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CommonCrypto/OpenSslLibrary.h"
+#include "CommonCrypto/SecureWipe.h"
 
 namespace orvanta::AesGcm {
 
@@ -80,7 +81,7 @@ Bytes seal(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plai
       ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) ==
           1;
   if (!ok) {
-    explicit_bzero(sealed.data(), sealed.size());
+    commoncrypto::secureWipe(sealed.data(), sealed.size());
     throw AesGcmError::sealFailed;
   }
   return sealed;
@@ -118,7 +119,7 @@ Bytes open(std::span<const std::uint8_t> key, std::span<const std::uint8_t> seal
       ssl.EVP_DecryptFinal_ex(ctx.get(), finalBlock, &finalLength) == 1;
   if (!ok) {
     // Decryption wrote unverified plaintext before the tag was checked; none of it may leave.
-    explicit_bzero(plaintext.data(), plaintext.size());
+    commoncrypto::secureWipe(plaintext.data(), plaintext.size());
     throw AesGcmError::authenticationFailed;
   }
   return plaintext;
