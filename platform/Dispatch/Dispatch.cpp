@@ -13,8 +13,8 @@ struct DispatchQueue::Core {
   // Spins briefly before a thread blocks: a reply that arrives within microseconds (a module
   // answering the script) then costs no sleep and wake-up.
   void spinForWork(Clock::time_point until) const;
-  // Blocks on cv until the predicate holds, or the deadline (if any) passes. Called with mutex
-  // held, through `lock`; marks the thread as asleep meanwhile, so posters know to wake it.
+  // Unless the predicate holds, blocks on cv until woken or the deadline (if any) passes. Called
+  // with mutex held, through `lock`; marks the thread as asleep meanwhile, so posters wake it.
   template <class Predicate>
   void sleep(std::unique_lock<std::mutex>& lock, Clock::time_point until, Predicate predicate);
   // After posting work that had to wake this queue's thread: remembered by the posting thread.
@@ -325,10 +325,12 @@ void DispatchQueue::Core::sleep(std::unique_lock<std::mutex>& lock, Clock::time_
                                 Predicate predicate) {
   if (predicate()) return;
   sleeping.store(true, std::memory_order_relaxed);
+  // One wait, not a loop on the predicate: a post may have brought the deadline forward, so the
+  // caller looks again after every wake-up.
   if (until == Clock::time_point::max()) {
-    cv.wait(lock, predicate);
+    cv.wait(lock);
   } else {
-    cv.wait_until(lock, until, predicate);
+    cv.wait_until(lock, until);
   }
   sleeping.store(false, std::memory_order_relaxed);
   wakeups.fetch_add(1, std::memory_order_release);
