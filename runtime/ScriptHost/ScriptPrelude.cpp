@@ -68,6 +68,14 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     if (value instanceof Date) return isNaN(value) ? 'Invalid Date' : value.toISOString();
     if (value instanceof RegExp) return String(value);
     if (value instanceof Promise) return 'Promise {}';
+    // Their state is internal, so the generic walk over own keys would show them empty.
+    if (typeof URL === 'function' && value instanceof URL) return 'URL ' + JSON.stringify(value.href);
+    if (typeof URLSearchParams === 'function' && value instanceof URLSearchParams) {
+      const entries = [...value];
+      const shown = entries.slice(0, MAX_ITEMS).map(
+          ([k, v]) => JSON.stringify(k) + ' => ' + JSON.stringify(v));
+      return 'URLSearchParams ' + list(shown, entries.length, '{', '}');
+    }
     if (depth > MAX_DEPTH) return Array.isArray(value) ? '[Array]' : '[Object]';
     seen.push(value);
     try {

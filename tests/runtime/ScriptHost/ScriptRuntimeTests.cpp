@@ -388,6 +388,7 @@ TEST_F(ScriptRuntimeTest, ConsoleWritesLogToStdoutAndErrorsToStderr) {
     console.log('plain', 1, null, undefined, [1, 'two', { three: 3 }], new Uint8Array([1, 2]));
     console.info('%s is %d%%', 'load', 42.7);
     console.debug(P.echo, () => {});
+    console.log(new URL('https://a.example/p?q=1'), new URLSearchParams('a=1&b=%20'));
     console.warn('careful', { nested: { deep: true } });
     console.error(new Error('shown with stack'));
   )JS")
@@ -398,7 +399,8 @@ TEST_F(ScriptRuntimeTest, ConsoleWritesLogToStdoutAndErrorsToStderr) {
   EXPECT_EQ(out,
             "plain 1 null undefined [1, \"two\", {three: 3}] Uint8Array(2) [1, 2]\n"
             "load is 42%\n"
-            "[Function: echo] [Function (anonymous)]\n");
+            "[Function: echo] [Function (anonymous)]\n"
+            "URL \"https://a.example/p?q=1\" URLSearchParams {\"a\" => \"1\", \"b\" => \" \"}\n");
   EXPECT_NE(err.find("careful {nested: {deep: true}}\n"), std::string::npos) << err;
   EXPECT_NE(err.find("Error: shown with stack\n    global code@/bundles/test.jsbundle"),
             std::string::npos)
