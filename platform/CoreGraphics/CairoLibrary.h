@@ -5,7 +5,7 @@
 
 #include <cairo.h>
 
-#include "CoreGraphics/LazyLibrary.h"
+#include "LazyLibrary/LazyLibrary.h"
 
 // Each function the frameworks call, by its name without the "cairo_" prefix.
 #define ORVANTA_CAIRO_FUNCTIONS(F) \

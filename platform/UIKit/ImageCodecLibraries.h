@@ -5,7 +5,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
-#include "CoreGraphics/LazyLibrary.h"
+#include "LazyLibrary/LazyLibrary.h"
 
 // Each function called, by its name without the "png_" or "tj" prefix.
 #define ORVANTA_PNG_FUNCTIONS(F)  \

@@ -4,7 +4,7 @@
 
 #include <pango/pangocairo.h>
 
-#include "CoreGraphics/LazyLibrary.h"
+#include "LazyLibrary/LazyLibrary.h"
 
 // Each function UIKit calls, by its name without the "pango_" prefix.
 #define ORVANTA_PANGO_FUNCTIONS(F)      \

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "CoreGraphics/LazyLibrary.h"
+#include "LazyLibrary/LazyLibrary.h"
 #include "Dispatch/Dispatch.h"
 #include "UIKit/UIGraphicsImageRenderer.h"
 #include "UIKit/UIImage.h"

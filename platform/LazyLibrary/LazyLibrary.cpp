@@ -1,4 +1,4 @@
-#include "CoreGraphics/LazyLibrary.h"
+#include "LazyLibrary/LazyLibrary.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-// A library that only some runs need (drawing, text layout, image coding), loaded by its first
-// use rather than at launch: a bundle that draws nothing then never pays for loading it and all
-// it depends on. Once loaded it stays loaded, since such libraries keep caches and handlers for
+// A library that only some runs need (drawing, text layout, image coding, cryptography), loaded
+// by its first use rather than at launch: a bundle that never draws or hashes then never pays for
+// loading it and all it depends on. Once loaded it stays loaded, since such libraries keep caches and handlers for
 // the life of the process.
 
 #include <mutex>
@@ -40,7 +40,8 @@ class LibraryLoader {
 void reportLibraryUnavailable(std::once_flag& flag, const LibraryUnavailable& error);
 
 // The functions of one library, as a struct of pointers filled by `Fill(LibraryLoader&,
-// Functions&)`, loaded once by the first call of get() from any thread.
+// Functions&)`, loaded once by the first call of get() from any thread. Kept as objects that are
+// never destroyed, so that work still drawing while the process exits finds them whole.
 template <class Functions>
 class LazyLibrary {
  public:
