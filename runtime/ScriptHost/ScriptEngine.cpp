@@ -207,8 +207,13 @@ void ScriptEngine::start() {
 
   memoryWatch_.attach(ctx_);
   settleBatch_ = ProtectedValue(ctx_, makeNativeFunction(&ScriptEngine::nativeSettleBatch));
+  JSObjectRef callFunctions = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
+  if (exception || !callFunctions) return fail(exception);
+  JSObjectSetPrototype(ctx_, callFunctions, JSValueMakeNull(ctx_));
+  callFunctions_ = ProtectedValue(ctx_, callFunctions);
   calls_.reserve(1024);
   freeCalls_.reserve(1024);
+  batch_.reserve(256);
   JSGlobalContextSetUnhandledRejectionCallback(
       ctx_, makeNativeFunction(&ScriptEngine::nativeUnhandledRejection), &exception);
   if (exception) return fail(exception);
@@ -266,9 +271,10 @@ void ScriptEngine::teardown() {
   calls_.clear();
   freeCalls_.clear();
   batch_.clear();
-  for (ProtectedValue* value : {&functionPrototype_, &typeErrorConstructor_, &reader_, &exitSignal_,
-                                &dispatchEvent_, &dispatchURL_, &dispatchPress_, &fireTimer_,
-                                &runApplication_, &describeError_, &builder_, &settleBatch_})
+  for (ProtectedValue* value :
+       {&functionPrototype_, &typeErrorConstructor_, &reader_, &exitSignal_, &dispatchEvent_,
+        &dispatchURL_, &dispatchPress_, &fireTimer_, &runApplication_, &describeError_, &builder_,
+        &settleBatch_, &callFunctions_})
     value->reset();
   conversion_ = {};
   webGlobals_.teardown();
@@ -437,8 +443,9 @@ std::uint64_t ScriptEngine::addCall(JSContextRef ctx, JSObjectRef resolve, JSObj
     calls_.emplace_back();
   }
   PendingCall& call = calls_[index];
-  call.resolve = ProtectedValue(ctx, resolve);
-  call.reject = ProtectedValue(ctx, reject);
+  call.pending = true;
+  JSObjectSetPropertyAtIndex(ctx, callFunctions_.object(), 2 * index, resolve, nullptr);
+  JSObjectSetPropertyAtIndex(ctx, callFunctions_.object(), 2 * index + 1, reject, nullptr);
   return (static_cast<std::uint64_t>(call.generation) << 32) | index;
 }
 
@@ -447,12 +454,18 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   const auto generation = static_cast<std::uint32_t>(id >> 32);
   if (index >= calls_.size()) return;
   PendingCall& call = calls_[index];
-  if (call.generation != generation || !call.resolve) return;
-  ProtectedValue resolve = std::move(call.resolve);
-  ProtectedValue reject = std::move(call.reject);
+  if (call.generation != generation || !call.pending) return;
+  // Held on the stack from here on, which keeps them alive; the slot may be reused at once.
+  JSObjectRef table = callFunctions_.object();
+  JSValueRef undefined = JSValueMakeUndefined(ctx_);
+  JSValueRef resolve = JSObjectGetPropertyAtIndex(ctx_, table, 2 * index, nullptr);
+  JSValueRef reject = JSObjectGetPropertyAtIndex(ctx_, table, 2 * index + 1, nullptr);
+  JSObjectSetPropertyAtIndex(ctx_, table, 2 * index, undefined, nullptr);
+  JSObjectSetPropertyAtIndex(ctx_, table, 2 * index + 1, undefined, nullptr);
+  call.pending = false;
   ++call.generation;
   freeCalls_.push_back(index);
-  if (exited_) return;
+  if (exited_ || !JSValueIsObject(ctx_, resolve) || !JSValueIsObject(ctx_, reject)) return;
 
   JSValueRef exception = nullptr;
   if (settlement.fulfilled && !fitsTheScript(settlement.value)) {
@@ -465,7 +478,8 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   if (settlement.fulfilled) {
     JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
     if (value) {
-      JSObjectCallAsFunction(ctx_, resolve.object(), nullptr, 1, &value, &exception);
+      JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(resolve), nullptr, 1, &value,
+                             &exception);
       checkMemory();
       return;
     }
@@ -473,7 +487,7 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
     exception = nullptr;
   }
   JSValueRef error = makeError(ctx_, settlement.error.code, settlement.error.message);
-  JSObjectCallAsFunction(ctx_, reject.object(), nullptr, 1, &error, &exception);
+  JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(reject), nullptr, 1, &error, &exception);
   checkMemory();
 }
 

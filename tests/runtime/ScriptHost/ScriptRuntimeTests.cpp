@@ -634,6 +634,47 @@ TEST_F(ScriptRuntimeTest, ApplicationGetsPropsAndItsExceptionIsReportedNotFatal)
       << err;
 }
 
+// Calls settled out of order, a settlement repeated after the call's slot went to a new call:
+// each promise gets its own value once, in the order the settlements were sent.
+TEST_F(ScriptRuntimeTest, EachCallIsSettledOnceByItsOwnSettlementInTheOrderSent) {
+  ASSERT_EQ(run(R"JS(
+    const held = (round) => Array.from({ length: 40 }, (_, i) =>
+      P.hold().then((v) => P.record(round, i, v), (e) => P.record(round, i, e.code)));
+    Promise.all(held('first')).then(() => {
+      Promise.all(held('second')).then(() => P.record('done'));
+      P.record('ready');
+    });
+  )JS")
+                .status,
+            Status::ran);
+  auto settleAll = [](std::vector<NativeModuleHost::SettleCallback>& calls, std::int64_t base) {
+    std::thread([&] {
+      for (std::size_t i = calls.size(); i-- > 0;)
+        calls[i](ScriptSettlement{true, base + static_cast<std::int64_t>(i), {}});
+    }).join();
+  };
+  auto first = modules->takeHeld();
+  ASSERT_EQ(first.size(), 40u);
+  settleAll(first, 0);
+  ASSERT_TRUE(modules->waitForRecords(41));
+  auto second = modules->takeHeld();
+  ASSERT_EQ(second.size(), 40u);
+  settleAll(first, 1000);  // stale: these calls are over, and their slots hold the new ones
+  settleAll(second, 100);
+  ASSERT_TRUE(modules->waitForRecords(82));
+
+  for (const auto& [round, base] : {std::pair<std::string, double>{"first", 0}, {"second", 100}}) {
+    SCOPED_TRACE(round);
+    const auto records = tagged(*modules, round);
+    ASSERT_EQ(records.size(), 40u);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      const double i = 39.0 - static_cast<double>(k);  // settled last to first
+      EXPECT_EQ(records[k], (ScriptArray{i, base + i}));
+    }
+  }
+  EXPECT_EQ(tagged(*modules, "done").size(), 1u);
+}
+
 TEST_F(ScriptRuntimeTest, StopCancelsTimersAndIgnoresLateSettlements) {
   ASSERT_EQ(run("setTimeout(() => P.record('timer'), 30);\n"
                 "P.hold().then(() => P.record('settled'));\n"
