@@ -1,6 +1,9 @@
 #include "OrvantaCrypto/OrvantaCryptoModule.h"
 
+#include <cstring>
+
 #include "CommonCrypto/CommonKeyDerivation.h"
+#include "CommonCrypto/SecureWipe.h"
 #include "ModuleBridge/Exception.h"
 #include "OrvantaCrypto/SecretBuffer.h"
 
@@ -50,7 +53,7 @@ ScriptBytes OrvantaCryptoModule::derive(std::span<const std::uint8_t> password,
       saltBuffer.data(), saltBuffer.size(), kCCPRFHmacAlgSHA256, static_cast<unsigned>(iterations),
       output.data(), output.size());
   if (status != kCCSuccess) {
-    OPENSSL_cleanse(output.data(), output.size());
+    commoncrypto::secureWipe(output.data(), output.size());
     passwordBuffer.wipe();
     saltBuffer.wipe();
     throw Pbkdf2Error::derivationFailed;

@@ -3,8 +3,6 @@
 // non-null pointer), zero-filled, and wiped over its whole capacity with a wipe the optimiser
 // cannot drop, on request and again when released.
 
-#include <openssl/crypto.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +21,9 @@ class SecretBuffer {
   SecretBuffer(const SecretBuffer&) = delete;
   SecretBuffer& operator=(const SecretBuffer&) = delete;
 
-  void wipe() { OPENSSL_cleanse(bytes_.get(), capacity_); }
+  void wipe() {
+    if (capacity_ != 0) explicit_bzero(bytes_.get(), capacity_);
+  }
   std::uint8_t* data() { return bytes_.get(); }
   const std::uint8_t* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }

@@ -91,6 +91,12 @@ void printFigures() {
       "single round trips timed natively: median %.2f us, 99th percentile %.2f us (%.2fx "
       "the median, target under 4x)\n",
       p50, p99, p50 > 0 ? p99 / p50 : 0);
+  // Past the spin, a round trip has had to wake a thread: how often that happens is the tail.
+  std::size_t woken = 0;
+  for (double t : trips) woken += t > 50;
+  std::printf("round trips over 50 us: %zu of %zu (%.2f %%); 99.9th percentile %.2f us\n", woken,
+              trips.size(), trips.empty() ? 0.0 : 100.0 * woken / trips.size(),
+              bench::quantile(trips, 0.999));
 }
 
 }  // namespace orvanta

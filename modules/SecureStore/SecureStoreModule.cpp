@@ -1,17 +1,17 @@
 #include "modules/SecureStore/SecureStoreModule.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "CommonCrypto/OpenSslLibrary.h"
+#include "CommonCrypto/SecureWipe.h"
 #include "Foundation/AtomicFileWrite.h"
 #include "Foundation/NSDataBase64.h"
 #include "Foundation/NSFileManager.h"
@@ -62,7 +62,7 @@ struct Descriptor {
 // Wipes the store key's copy in memory however the call ends.
 struct StoreKey {
   AesGcm::Bytes bytes;
-  ~StoreKey() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+  ~StoreKey() { commoncrypto::secureWipe(bytes.data(), bytes.size()); }
 };
 
 void requireKey(const std::string& key, const char* function) {
@@ -153,15 +153,17 @@ StoreKey loadOrCreateKey(const std::filesystem::path& folder) {
 std::string storedName(const StoreKey& key, const std::string& item) {
   // The names get a key of their own, derived from the store's, which stays a cipher key only.
   static constexpr char kPurpose[] = "net.orvanta.securestore.item-names.v2";
+  const auto* ssl = commoncrypto::openSslLibrary().getOrReport();
+  if (!ssl) fail(SecureStoreError::storageFailed);
   StoreKey nameKey{AesGcm::Bytes(EVP_MAX_MD_SIZE)};
   unsigned length = 0;
-  if (!HMAC(EVP_sha256(), key.bytes.data(), static_cast<int>(key.bytes.size()),
-            reinterpret_cast<const unsigned char*>(kPurpose), sizeof kPurpose - 1,
-            nameKey.bytes.data(), &length))
+  if (!ssl->HMAC(ssl->EVP_sha256(), key.bytes.data(), static_cast<int>(key.bytes.size()),
+                 reinterpret_cast<const unsigned char*>(kPurpose), sizeof kPurpose - 1,
+                 nameKey.bytes.data(), &length))
     fail(SecureStoreError::storageFailed);
   unsigned char mac[EVP_MAX_MD_SIZE];
-  if (!HMAC(EVP_sha256(), nameKey.bytes.data(), static_cast<int>(length),
-            reinterpret_cast<const unsigned char*>(item.data()), item.size(), mac, &length))
+  if (!ssl->HMAC(ssl->EVP_sha256(), nameKey.bytes.data(), static_cast<int>(length),
+                 reinterpret_cast<const unsigned char*>(item.data()), item.size(), mac, &length))
     fail(SecureStoreError::storageFailed);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string name;

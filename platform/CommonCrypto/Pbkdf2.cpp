@@ -1,8 +1,8 @@
-#include <openssl/crypto.h>
-
 #include <cstring>
 
+#include "CommonCrypto/OpenSslLibrary.h"
 #include "CommonCrypto/Pbkdf2Kernel.h"
+#include "CommonCrypto/SecureWipe.h"
 #include "CommonCrypto/Sha256Backend.h"
 #include "CommonCrypto/Sha256Stream.h"
 
@@ -28,19 +28,19 @@ struct HmacKeyStates {
       hashed.update(key, keyLen);
       hashed.finish(digest);
       detail::storeBigEndian(digest, 8, block);
-      OPENSSL_cleanse(digest, sizeof digest);
+      secureWipe(digest, sizeof digest);
     } else if (keyLen > 0) {
       std::memcpy(block, key, keyLen);
     }
     absorbPadded(backend, block, 0x36, inner);
     absorbPadded(backend, block, 0x5c, outer);
-    OPENSSL_cleanse(block, sizeof block);
+    secureWipe(block, sizeof block);
   }
   HmacKeyStates(const HmacKeyStates&) = delete;
   HmacKeyStates& operator=(const HmacKeyStates&) = delete;
   ~HmacKeyStates() {
-    OPENSSL_cleanse(inner, sizeof inner);
-    OPENSSL_cleanse(outer, sizeof outer);
+    secureWipe(inner, sizeof inner);
+    secureWipe(outer, sizeof outer);
   }
 
  private:
@@ -50,7 +50,7 @@ struct HmacKeyStates {
     for (size_t i = 0; i < kSha256BlockSize; ++i) block[i] = key[i] ^ pad;
     std::memcpy(state, detail::kSha256Initial, sizeof detail::kSha256Initial);
     backend.compress(state, block, 1);
-    OPENSSL_cleanse(block, sizeof block);
+    secureWipe(block, sizeof block);
   }
 };
 
@@ -81,6 +81,9 @@ CCCryptorStatus pbkdf2HmacSha256(Pbkdf2Path path, const char* password, size_t p
   if ((derivedKeyLen - 1) / kSha256DigestSize >= UINT32_MAX) return kCCParamError;
   const Sha256Backend* backend = backendFor(path);
   if (backend == nullptr) return kCCParamError;
+  // The portable path compresses with the cryptography library, loaded by its first use.
+  if (backend == &detail::portableBackend() && !openSslLibrary().getOrReport())
+    return kCCUnspecifiedError;
 
   const HmacKeyStates keys(*backend, reinterpret_cast<const uint8_t*>(password), passwordLen);
   // The salt's whole blocks are the same for every output block; absorb them once.
@@ -98,8 +101,8 @@ CCCryptorStatus pbkdf2HmacSha256(Pbkdf2Path path, const char* password, size_t p
     first.update(counter, sizeof counter);
     first.finish(words);
     if (!backend->pbkdf2Block(keys.inner, keys.outer, words, rounds, stop)) {
-      OPENSSL_cleanse(words, sizeof words);
-      OPENSSL_cleanse(derivedKey, derivedKeyLen);
+      secureWipe(words, sizeof words);
+      secureWipe(derivedKey, derivedKeyLen);
       return kCCUnspecifiedError;
     }
     detail::storeBigEndian(words, 8, bytes);
@@ -108,8 +111,8 @@ CCCryptorStatus pbkdf2HmacSha256(Pbkdf2Path path, const char* password, size_t p
     std::memcpy(derivedKey + written, bytes, take);
     written += take;
   }
-  OPENSSL_cleanse(words, sizeof words);
-  OPENSSL_cleanse(bytes, sizeof bytes);
+  secureWipe(words, sizeof words);
+  secureWipe(bytes, sizeof bytes);
   return kCCSuccess;
 }
 

@@ -19,7 +19,8 @@ enum class Pbkdf2Path {
 bool shaExtensionsAvailable();
 
 // PBKDF2-HMAC-SHA256 with CCKeyDerivationPBKDF's parameter rules. Asking for shaExtensions on a
-// CPU without them returns kCCParamError and writes nothing. `stop`, when given, is asked every
+// CPU without them returns kCCParamError and writes nothing; the portable path, when the
+// cryptography library cannot be loaded, kCCUnspecifiedError. `stop`, when given, is asked every
 // few thousand rounds; once it says so the derivation gives up with kCCUnspecifiedError and the
 // output zeroed.
 CCCryptorStatus pbkdf2HmacSha256(Pbkdf2Path path, const char* password, size_t passwordLen,

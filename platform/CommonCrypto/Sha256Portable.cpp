@@ -1,8 +1,7 @@
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
-
 #include <cstring>
 
+#include "CommonCrypto/OpenSslLibrary.h"
+#include "CommonCrypto/SecureWipe.h"
 #include "CommonCrypto/Sha256Backend.h"
 
 // OpenSSL 3 keeps SHA256_Transform only as a deprecated export, yet it is the one public entry to
@@ -14,11 +13,12 @@ namespace commoncrypto::detail {
 namespace {
 
 void compress(uint32_t state[8], const uint8_t* blocks, size_t count) {
+  const auto transform = openssl().SHA256_Transform;
   SHA256_CTX context{};
   std::memcpy(context.h, state, sizeof context.h);
-  for (size_t i = 0; i < count; ++i) SHA256_Transform(&context, blocks + i * kSha256BlockSize);
+  for (size_t i = 0; i < count; ++i) transform(&context, blocks + i * kSha256BlockSize);
   std::memcpy(state, context.h, sizeof context.h);
-  OPENSSL_cleanse(&context, sizeof context);
+  secureWipe(&context, sizeof context);
 }
 
 bool pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t words[8],
@@ -27,12 +27,13 @@ bool pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t word
   uint8_t block[kSha256BlockSize] = {};
   block[kSha256DigestSize] = 0x80;
   block[kSha256BlockSize - 2] = 0x03;
+  const auto transform = openssl().SHA256_Transform;
   SHA256_CTX context{};
   uint32_t sum[8];
 
   storeBigEndian(words, 8, block);
   std::memcpy(context.h, outer, sizeof context.h);
-  SHA256_Transform(&context, block);
+  transform(&context, block);
   std::memcpy(sum, context.h, sizeof sum);
   bool stopped = false;
   for (unsigned round = 1; round < rounds && !stopped; ++round) {
@@ -42,19 +43,19 @@ bool pbkdf2Block(const uint32_t inner[8], const uint32_t outer[8], uint32_t word
     }
     storeBigEndian(context.h, 8, block);
     std::memcpy(context.h, inner, sizeof context.h);
-    SHA256_Transform(&context, block);
+    transform(&context, block);
     storeBigEndian(context.h, 8, block);
     std::memcpy(context.h, outer, sizeof context.h);
-    SHA256_Transform(&context, block);
+    transform(&context, block);
     for (size_t i = 0; i < 8; ++i) sum[i] ^= context.h[i];
   }
   if (stopped)
-    OPENSSL_cleanse(words, 8 * sizeof words[0]);
+    secureWipe(words, 8 * sizeof words[0]);
   else
     std::memcpy(words, sum, sizeof sum);
-  OPENSSL_cleanse(sum, sizeof sum);
-  OPENSSL_cleanse(block, sizeof block);
-  OPENSSL_cleanse(&context, sizeof context);
+  secureWipe(sum, sizeof sum);
+  secureWipe(block, sizeof block);
+  secureWipe(&context, sizeof context);
   return !stopped;
 }
 

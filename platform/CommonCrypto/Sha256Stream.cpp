@@ -1,8 +1,8 @@
 #include "CommonCrypto/Sha256Stream.h"
 
-#include <openssl/crypto.h>
-
 #include <cstring>
+
+#include "CommonCrypto/SecureWipe.h"
 
 namespace commoncrypto::detail {
 
@@ -12,8 +12,8 @@ Sha256Stream::Sha256Stream(const Sha256Backend& backend, const uint32_t state[8]
 }
 
 Sha256Stream::~Sha256Stream() {
-  OPENSSL_cleanse(state_, sizeof state_);
-  OPENSSL_cleanse(buffer_, sizeof buffer_);
+  secureWipe(state_, sizeof state_);
+  secureWipe(buffer_, sizeof buffer_);
 }
 
 void Sha256Stream::update(const uint8_t* data, size_t length) {

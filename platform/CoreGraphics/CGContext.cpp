@@ -1,11 +1,12 @@
 #include "CoreGraphics/CGContext.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "CoreGraphics/CGImageCairo.h"
+#include "CoreGraphics/CairoLibrary.h"
+
+namespace drawing = orvanta::drawing;
 
 namespace {
 
@@ -14,8 +15,8 @@ CGFloat unit(CGFloat v) {
 }
 
 void setSource(CGContext& c, const CGColorComponents& color) {
-  cairo_set_source_rgba(c.cairo(), unit(color.red), unit(color.green), unit(color.blue),
-                        unit(color.alpha) * unit(c.state().alpha));
+  drawing::cairo().set_source_rgba(c.cairo(), unit(color.red), unit(color.green), unit(color.blue),
+                                   unit(color.alpha) * unit(c.state().alpha));
 }
 
 bool finiteRect(CGRect r) {
@@ -24,21 +25,21 @@ bool finiteRect(CGRect r) {
 }
 
 void replay(cairo_t* cr, const CGPath& path) {
-  cairo_new_path(cr);
+  drawing::cairo().new_path(cr);
   for (const auto& e : path.elements()) {
     switch (e.type) {
       case CGPathElementType::moveToPoint:
-        cairo_move_to(cr, e.points[0].x, e.points[0].y);
+        drawing::cairo().move_to(cr, e.points[0].x, e.points[0].y);
         break;
       case CGPathElementType::addLineToPoint:
-        cairo_line_to(cr, e.points[0].x, e.points[0].y);
+        drawing::cairo().line_to(cr, e.points[0].x, e.points[0].y);
         break;
       case CGPathElementType::addCurveToPoint:
-        cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
-                       e.points[2].x, e.points[2].y);
+        drawing::cairo().curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
+                                  e.points[2].x, e.points[2].y);
         break;
       case CGPathElementType::closeSubpath:
-        cairo_close_path(cr);
+        drawing::cairo().close_path(cr);
         break;
     }
   }
@@ -62,21 +63,22 @@ cairo_filter_t filterFor(CGInterpolationQuality quality) {
 }  // namespace
 
 CGContext::CGContext(cairo_surface_t* surface)
-    : surface_(cairo_surface_reference(surface)), cr_(cairo_create(surface)) {}
+    : surface_(drawing::cairo().surface_reference(surface)),
+      cr_(drawing::cairo().create(surface)) {}
 
 CGContext::~CGContext() {
-  cairo_destroy(cr_);
-  cairo_surface_destroy(surface_);
+  drawing::cairo().destroy(cr_);
+  drawing::cairo().surface_destroy(surface_);
 }
 
 void CGContext::save() {
-  cairo_save(cr_);
+  drawing::cairo().save(cr_);
   states_.push_back(states_.back());
 }
 
 void CGContext::restore() {
   if (states_.size() < 2) return;
-  cairo_restore(cr_);
+  drawing::cairo().restore(cr_);
   states_.pop_back();
 }
 
@@ -89,13 +91,13 @@ void CGContextRestoreGState(CGContextRef c) {
 }
 
 void CGContextTranslateCTM(CGContextRef c, CGFloat tx, CGFloat ty) {
-  if (c && std::isfinite(tx) && std::isfinite(ty)) cairo_translate(c->cairo(), tx, ty);
+  if (c && std::isfinite(tx) && std::isfinite(ty)) drawing::cairo().translate(c->cairo(), tx, ty);
 }
 
 void CGContextScaleCTM(CGContextRef c, CGFloat sx, CGFloat sy) {
   // A zero or non-finite scale would leave the context unable to draw anything again.
   if (c && std::isfinite(sx) && std::isfinite(sy) && sx != 0 && sy != 0)
-    cairo_scale(c->cairo(), sx, sy);
+    drawing::cairo().scale(c->cairo(), sx, sy);
 }
 
 void CGContextConcatCTM(CGContextRef c, CGAffineTransform t) {
@@ -103,14 +105,14 @@ void CGContextConcatCTM(CGContextRef c, CGAffineTransform t) {
   const CGFloat det = t.a * t.d - t.b * t.c;
   if (!std::isfinite(det) || det == 0 || !std::isfinite(t.tx) || !std::isfinite(t.ty)) return;
   cairo_matrix_t m;
-  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
-  cairo_transform(c->cairo(), &m);
+  drawing::cairo().matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  drawing::cairo().transform(c->cairo(), &m);
 }
 
 CGAffineTransform CGContextGetCTM(CGContextRef c) {
   if (!c) return CGAffineTransformIdentity;
   cairo_matrix_t m;
-  cairo_get_matrix(c->cairo(), &m);
+  drawing::cairo().get_matrix(c->cairo(), &m);
   return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
@@ -138,18 +140,18 @@ void CGContextSetInterpolationQuality(CGContextRef c, CGInterpolationQuality qua
 
 void CGContextSetShouldAntialias(CGContextRef c, bool shouldAntialias) {
   if (c)
-    cairo_set_antialias(c->cairo(),
-                        shouldAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    drawing::cairo().set_antialias(
+        c->cairo(), shouldAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
 void CGContextFillRect(CGContextRef c, CGRect rect) {
   if (!c || CGRectIsNull(rect) || !finiteRect(rect)) return;
   const CGRect r = CGRectStandardize(rect);
   cairo_t* cr = c->cairo();
-  cairo_new_path(cr);
-  cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+  drawing::cairo().new_path(cr);
+  drawing::cairo().rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
   setSource(*c, c->state().fill);
-  cairo_fill(cr);
+  drawing::cairo().fill(cr);
 }
 
 void CGContextStrokeRect(CGContextRef c, CGRect rect) {
@@ -163,50 +165,50 @@ void CGContextClearRect(CGContextRef c, CGRect rect) {
   if (!c || CGRectIsNull(rect) || !finiteRect(rect)) return;
   const CGRect r = CGRectStandardize(rect);
   cairo_t* cr = c->cairo();
-  cairo_save(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_new_path(cr);
-  cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
-  cairo_fill(cr);
-  cairo_restore(cr);
+  drawing::cairo().save(cr);
+  drawing::cairo().set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  drawing::cairo().new_path(cr);
+  drawing::cairo().rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+  drawing::cairo().fill(cr);
+  drawing::cairo().restore(cr);
 }
 
 void CGContextClipToRect(CGContextRef c, CGRect rect) {
   if (!c) return;
   cairo_t* cr = c->cairo();
-  cairo_new_path(cr);
+  drawing::cairo().new_path(cr);
   if (!CGRectIsNull(rect) && finiteRect(rect)) {
     const CGRect r = CGRectStandardize(rect);
-    cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+    drawing::cairo().rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
   }
   // An empty path clips everything away, as clipping to the null rectangle does.
-  cairo_clip(cr);
+  drawing::cairo().clip(cr);
 }
 
 void CGContextFillPathWith(CGContextRef c, const CGPath& path, bool evenOdd) {
   if (!c || path.isEmpty()) return;
   cairo_t* cr = c->cairo();
   replay(cr, path);
-  cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  drawing::cairo().set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   setSource(*c, c->state().fill);
-  cairo_fill(cr);
+  drawing::cairo().fill(cr);
 }
 
 void CGContextStrokePathWith(CGContextRef c, const CGPath& path) {
   if (!c || path.isEmpty() || c->state().lineWidth == 0) return;
   cairo_t* cr = c->cairo();
   replay(cr, path);
-  cairo_set_line_width(cr, c->state().lineWidth);
+  drawing::cairo().set_line_width(cr, c->state().lineWidth);
   setSource(*c, c->state().stroke);
-  cairo_stroke(cr);
+  drawing::cairo().stroke(cr);
 }
 
 void CGContextClipToPath(CGContextRef c, const CGPath& path, bool evenOdd) {
   if (!c) return;
   cairo_t* cr = c->cairo();
   replay(cr, path);
-  cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  cairo_clip(cr);
+  drawing::cairo().set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  drawing::cairo().clip(cr);
 }
 
 void CGContextDrawImageInRect(CGContextRef c, const std::shared_ptr<CGImage>& image, CGRect rect,
@@ -226,23 +228,23 @@ void CGContextDrawImageInRect(CGContextRef c, const std::shared_ptr<CGImage>& im
   cairo_surface_t* piece = pixels;
   const bool partial = !(src == whole);
   if (partial)
-    piece = cairo_surface_create_for_rectangle(pixels, src.origin.x, src.origin.y, src.size.width,
-                                               src.size.height);
-  cairo_save(cr);
-  cairo_new_path(cr);
-  cairo_rectangle(cr, dest.origin.x, dest.origin.y, dest.size.width, dest.size.height);
-  cairo_clip(cr);
-  cairo_translate(cr, dest.origin.x, dest.origin.y);
-  cairo_scale(cr, dest.size.width / src.size.width, dest.size.height / src.size.height);
-  cairo_set_source_surface(cr, piece, 0, 0);
-  cairo_pattern_t* pattern = cairo_get_source(cr);
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(pattern, filterFor(c->state().interpolation));
+    piece = drawing::cairo().surface_create_for_rectangle(pixels, src.origin.x, src.origin.y,
+                                                          src.size.width, src.size.height);
+  drawing::cairo().save(cr);
+  drawing::cairo().new_path(cr);
+  drawing::cairo().rectangle(cr, dest.origin.x, dest.origin.y, dest.size.width, dest.size.height);
+  drawing::cairo().clip(cr);
+  drawing::cairo().translate(cr, dest.origin.x, dest.origin.y);
+  drawing::cairo().scale(cr, dest.size.width / src.size.width, dest.size.height / src.size.height);
+  drawing::cairo().set_source_surface(cr, piece, 0, 0);
+  cairo_pattern_t* pattern = drawing::cairo().get_source(cr);
+  drawing::cairo().pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  drawing::cairo().pattern_set_filter(pattern, filterFor(c->state().interpolation));
   if (c->state().alpha < 1) {
-    cairo_paint_with_alpha(cr, c->state().alpha);
+    drawing::cairo().paint_with_alpha(cr, c->state().alpha);
   } else {
-    cairo_paint(cr);
+    drawing::cairo().paint(cr);
   }
-  cairo_restore(cr);
-  if (partial) cairo_surface_destroy(piece);
+  drawing::cairo().restore(cr);
+  if (partial) drawing::cairo().surface_destroy(piece);
 }

@@ -1,12 +1,13 @@
 #include "CoreGraphics/CGImage.h"
 
-#include <cairo.h>
-
 #include <bit>
 #include <cstring>
 #include <limits>
 
 #include "CoreGraphics/CGImageCairo.h"
+#include "CoreGraphics/CairoLibrary.h"
+
+namespace drawing = orvanta::drawing;
 
 namespace {
 
@@ -20,7 +21,7 @@ static_assert(std::endian::native == std::endian::little, "pixel conversion assu
 }  // namespace
 
 CGImage::~CGImage() {
-  if (surface_) cairo_surface_destroy(surface_);
+  if (surface_) drawing::cairo().surface_destroy(surface_);
 }
 
 std::array<uint8_t, 4> CGImage::pixelAt(size_t x, size_t y) const {
@@ -77,36 +78,37 @@ cairo_surface_t* CGImageCairoSurface(const CGImage& image) {
   std::call_once(image.once_, [&image] {
     const int w = static_cast<int>(image.width_);
     const int h = static_cast<int>(image.height_);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(s);
+    cairo_surface_t* s = drawing::cairo().image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (drawing::cairo().surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      drawing::cairo().surface_destroy(s);
       return;
     }
-    cairo_surface_flush(s);
-    uint8_t* dst = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
+    drawing::cairo().surface_flush(s);
+    uint8_t* dst = drawing::cairo().image_surface_get_data(s);
+    const int stride = drawing::cairo().image_surface_get_stride(s);
     for (int y = 0; y < h; ++y) {
       const uint8_t* in = image.pixels_.data() + static_cast<size_t>(y) * image.bytesPerRow_;
       uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * stride);
       for (int x = 0; x < w; ++x, in += 4)
         out[x] = (uint32_t{in[3]} << 24) | (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
     }
-    cairo_surface_mark_dirty(s);
+    drawing::cairo().surface_mark_dirty(s);
     image.surface_ = s;
   });
   return image.surface_;
 }
 
 std::shared_ptr<CGImage> CGImageCreateWithCairoSurface(cairo_surface_t* surface) {
-  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
-  cairo_surface_flush(surface);
-  const cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (!surface || drawing::cairo().surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+    return nullptr;
+  drawing::cairo().surface_flush(surface);
+  const cairo_format_t format = drawing::cairo().image_surface_get_format(surface);
   if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
-  const int w = cairo_image_surface_get_width(surface);
-  const int h = cairo_image_surface_get_height(surface);
+  const int w = drawing::cairo().image_surface_get_width(surface);
+  const int h = drawing::cairo().image_surface_get_height(surface);
   if (w <= 0 || h <= 0) return nullptr;
-  const uint8_t* src = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
+  const uint8_t* src = drawing::cairo().image_surface_get_data(surface);
+  const int stride = drawing::cairo().image_surface_get_stride(surface);
   const size_t bytesPerRow = static_cast<size_t>(w) * 4;
   std::vector<uint8_t> pixels(bytesPerRow * static_cast<size_t>(h));
   // Each 0xAARRGGBB word becomes R, G, B, A bytes by swapping red and blue within the word. It

@@ -13,6 +13,12 @@ struct DispatchQueue::Core {
   // Spins briefly before a thread blocks: a reply that arrives within microseconds (a module
   // answering the script) then costs no sleep and wake-up.
   void spinForWork(Clock::time_point until) const;
+  // Unless the predicate holds, blocks on cv until woken or the deadline (if any) passes. Called
+  // with mutex held, through `lock`; marks the thread as asleep meanwhile, so posters wake it.
+  template <class Predicate>
+  void sleep(std::unique_lock<std::mutex>& lock, Clock::time_point until, Predicate predicate);
+  // After posting work that had to wake this queue's thread: remembered by the posting thread.
+  static void noteWoken(const std::shared_ptr<Core>& core, unsigned seen);
   Clock::time_point drainDue();
   void waitForWork(Clock::time_point until);
   void workerLoop();
@@ -37,7 +43,27 @@ struct DispatchQueue::Core {
   bool stopping = false;
   bool workerStarted = false;  // a queue's thread starts with its first work
   bool borrowed = false;       // sync() runs work on the caller's thread; the worker waits
+  // The thread that runs this queue is blocked on cv rather than spinning or working: only then
+  // does posted work need a futex wake. Written under mutex.
+  std::atomic<bool> sleeping{false};
+  // How often that thread has come back from sleep: whoever woke it learns from this that it runs.
+  std::atomic<unsigned> wakeups{0};
+
+  // The last thread this thread had to wake, and when. A thread that wakes a sleeping one cannot
+  // have its answer before that one is running again, which takes as long as a wake-up (up to a
+  // few hundred microseconds on a busy or virtual machine): longer than the spin. Were the spin
+  // timed from the post, the waker would sleep too, the answer would have to wake it in turn,
+  // and the two would go on waking each other on every call from then on. Timed from the moment
+  // the woken thread runs, one missed spin costs one slow call.
+  struct WokenPeer {
+    std::weak_ptr<Core> core;
+    unsigned seen = 0;  // its wakeups when it was woken
+    Clock::time_point at;
+  };
+  static thread_local WokenPeer woken;
 };
+
+thread_local DispatchQueue::Core::WokenPeer DispatchQueue::Core::woken;
 
 namespace {
 
@@ -144,6 +170,8 @@ bool DispatchQueue::Core::markIdle() {
 }
 
 void DispatchQueue::async(Work work) {
+  bool wake;
+  unsigned seen = 0;
   {
     std::lock_guard lock(core_->mutex);
     // Busy from the moment of posting, not of running: the work is on its way already.
@@ -151,19 +179,33 @@ void DispatchQueue::async(Work work) {
     core_->ready.push_back(std::move(work));
     core_->hasReady.store(true, std::memory_order_release);
     startWorkerLocked();
+    // A thread that spins sees hasReady by itself.
+    wake = core_->sleeping.load(std::memory_order_relaxed);
+    if (wake) seen = core_->wakeups.load(std::memory_order_relaxed);
   }
+  if (!wake) return;
   core_->cv.notify_one();
+  Core::noteWoken(core_, seen);
+}
+
+void DispatchQueue::Core::noteWoken(const std::shared_ptr<Core>& core, unsigned seen) {
+  woken.core = core;
+  woken.seen = seen;
+  woken.at = Clock::now();
 }
 
 void DispatchQueue::asyncAfter(Clock::duration delay, Work work) {
+  bool wake;
   {
     std::lock_guard lock(core_->mutex);
     core_->delayed.push_back({Clock::now() + delay, core_->nextOrder++, std::move(work)});
     std::push_heap(core_->delayed.begin(), core_->delayed.end(),
                    [](const Core::Delayed& a, const Core::Delayed& b) { return laterThan(a, b); });
     startWorkerLocked();
+    // The sleeper's deadline may now be too late; a spinning thread reads the heap on its own.
+    wake = core_->sleeping.load(std::memory_order_relaxed);
   }
-  core_->cv.notify_one();
+  if (wake) core_->cv.notify_one();
 }
 
 void DispatchQueue::sync(Work work) {
@@ -253,14 +295,45 @@ DispatchQueue::Clock::time_point DispatchQueue::Core::drainDue() {
   }
 }
 
+namespace {
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
 void DispatchQueue::Core::spinForWork(Clock::time_point until) const {
   constexpr auto spin = std::chrono::microseconds(50);
-  const auto end = std::min(until, Clock::now() + spin);
-  while (!hasReady.load(std::memory_order_acquire) && Clock::now() < end) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+  // A thread that never gets to run does not hold this one for longer than this.
+  constexpr auto wakeUpAtMost = std::chrono::milliseconds(1);
+  auto now = Clock::now();
+  if (auto peer = std::exchange(woken.core, {}).lock()) {
+    const auto end = std::min(until, woken.at + wakeUpAtMost);
+    while (peer->wakeups.load(std::memory_order_acquire) == woken.seen &&
+           !hasReady.load(std::memory_order_acquire) && (now = Clock::now()) < end)
+      cpuRelax();
   }
+  const auto end = std::min(until, now + spin);
+  while (!hasReady.load(std::memory_order_acquire) && Clock::now() < end) cpuRelax();
+}
+
+template <class Predicate>
+void DispatchQueue::Core::sleep(std::unique_lock<std::mutex>& lock, Clock::time_point until,
+                                Predicate predicate) {
+  if (predicate()) return;
+  sleeping.store(true, std::memory_order_relaxed);
+  // One wait, not a loop on the predicate: a post may have brought the deadline forward, so the
+  // caller looks again after every wake-up.
+  if (until == Clock::time_point::max()) {
+    cv.wait(lock);
+  } else {
+    cv.wait_until(lock, until);
+  }
+  sleeping.store(false, std::memory_order_relaxed);
+  wakeups.fetch_add(1, std::memory_order_release);
 }
 
 void DispatchQueue::waitForWork(Clock::time_point until) {
@@ -270,14 +343,11 @@ void DispatchQueue::waitForWork(Clock::time_point until) {
 void DispatchQueue::Core::waitForWork(Clock::time_point until) {
   spinForWork(until);
   std::unique_lock lock(mutex);
-  auto hasWork = [&] {
-    return stopping || !ready.empty() || (!delayed.empty() && delayed.front().due <= Clock::now());
-  };
-  if (until == Clock::time_point::max()) {
-    cv.wait(lock, [&] { return hasWork() || (isMain && mainStopRequested.load()); });
-  } else {
-    cv.wait_until(lock, until, [&] { return hasWork() || (isMain && mainStopRequested.load()); });
-  }
+  sleep(lock, until, [&] {
+    return stopping || !ready.empty() ||
+           (!delayed.empty() && delayed.front().due <= Clock::now()) ||
+           (isMain && mainStopRequested.load());
+  });
 }
 
 void DispatchQueue::wake() {
@@ -304,11 +374,10 @@ void DispatchQueue::Core::workerLoop() {
         if (borrowed) continue;
         if (popDue(work, nextDue)) break;
         if (stopping) return;
-        if (nextDue == Clock::time_point::max()) {
-          cv.wait(lock);
-        } else {
-          cv.wait_until(lock, nextDue);
-        }
+        sleep(lock, nextDue, [&] {
+          return borrowed || stopping || !ready.empty() ||
+                 (!delayed.empty() && delayed.front().due <= Clock::now());
+        });
       }
       markBusy();  // a timer that fell due
     }

@@ -1,10 +1,9 @@
 #include "UIKit/ImageCodecs.h"
 
-#include <png.h>
-#include <turbojpeg.h>
-
 #include <csetjmp>
 #include <cstring>
+
+#include "UIKit/ImageCodecLibraries.h"
 
 namespace orvanta::codecs {
 
@@ -29,14 +28,14 @@ struct PngWriteState {
 };
 
 void pngWriteToVector(png_structp png, png_bytep data, png_size_t length) {
-  auto* state = static_cast<PngWriteState*>(png_get_io_ptr(png));
+  auto* state = static_cast<PngWriteState*>(drawing::png().get_io_ptr(png));
   state->out->insert(state->out->end(), data, data + length);
 }
 
 void pngFlush(png_structp) {}
 
 void pngError(png_structp png, png_const_charp) {
-  png_longjmp(png, 1);
+  drawing::png().longjmp(png, 1);
 }
 
 void pngWarning(png_structp, png_const_charp) {}
@@ -46,55 +45,60 @@ void pngWarning(png_structp, png_const_charp) {}
 template <class RowAt>
 bool writePng(std::vector<uint8_t>& out, int width, int height, bool rgbFromNative, bool alpha,
               int level, RowAt rowAt) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+  if (!drawing::pngLibrary().getOrReport()) return false;
+  png_structp png =
+      drawing::png().create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
   if (!png) return false;
-  png_infop info = png_create_info_struct(png);
+  png_infop info = drawing::png().create_info_struct(png);
   if (!info) {
-    png_destroy_write_struct(&png, nullptr);
+    drawing::png().destroy_write_struct(&png, nullptr);
     return false;
   }
   PngWriteState state{&out};
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  if (setjmp((*drawing::png().set_longjmp_fn(png, longjmp, sizeof(jmp_buf))))) {
+    drawing::png().destroy_write_struct(&png, &info);
     return false;
   }
-  png_set_write_fn(png, &state, pngWriteToVector, pngFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, level);
+  drawing::png().set_write_fn(png, &state, pngWriteToVector, pngFlush);
+  drawing::png().set_IHDR(png, info, static_cast<png_uint_32>(width),
+                          static_cast<png_uint_32>(height), 8,
+                          alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                          PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  drawing::png().set_compression_level(png, level);
   // One fixed filter spares the per-row trial of all five; "up" suits flat screens and photos.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_write_info(png, info);
+  drawing::png().set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  drawing::png().write_info(png, info);
   if (rgbFromNative) {
     // Native words are B, G, R, A in memory; the fourth byte is dropped while writing.
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    drawing::png().set_bgr(png);
+    drawing::png().set_filler(png, 0, PNG_FILLER_AFTER);
   }
-  for (int y = 0; y < height; ++y) png_write_row(png, rowAt(y));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  for (int y = 0; y < height; ++y) drawing::png().write_row(png, rowAt(y));
+  drawing::png().write_end(png, nullptr);
+  drawing::png().destroy_write_struct(&png, &info);
   return true;
 }
 
 }  // namespace
 
 std::shared_ptr<CGImage> decodePNG(std::span<const uint8_t> data) {
-  if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return nullptr;
+  if (!drawing::pngLibrary().getOrReport()) return nullptr;
+  if (data.size() < 8 || drawing::png().sig_cmp(data.data(), 0, 8) != 0) return nullptr;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return nullptr;
+  if (!drawing::png().image_begin_read_from_memory(&image, data.data(), data.size()))
+    return nullptr;
   if (!sizeAcceptable(image.width, image.height)) {
-    png_image_free(&image);
+    drawing::png().image_free(&image);
     return nullptr;
   }
   image.format = PNG_FORMAT_RGBA;
   const size_t stride = size_t{image.width} * 4;
   std::vector<uint8_t> pixels(stride * image.height);
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), static_cast<png_int_32>(stride),
-                             nullptr)) {
-    png_image_free(&image);
+  if (!drawing::png().image_finish_read(&image, nullptr, pixels.data(),
+                                        static_cast<png_int_32>(stride), nullptr)) {
+    drawing::png().image_free(&image);
     return nullptr;
   }
   return CGImageCreate(image.width, image.height, stride, std::move(pixels),
@@ -103,39 +107,42 @@ std::shared_ptr<CGImage> decodePNG(std::span<const uint8_t> data) {
 
 std::shared_ptr<CGImage> decodeJPEG(std::span<const uint8_t> data) {
   if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return nullptr;
-  tjhandle handle = tjInitDecompress();
+  if (!drawing::turboJpegLibrary().getOrReport()) return nullptr;
+  tjhandle handle = drawing::turboJpeg().InitDecompress();
   if (!handle) return nullptr;
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   std::shared_ptr<CGImage> result;
-  if (tjDecompressHeader3(handle, data.data(), static_cast<unsigned long>(data.size()), &width,
-                          &height, &subsampling, &colorspace) == 0 &&
+  if (drawing::turboJpeg().DecompressHeader3(handle, data.data(),
+                                             static_cast<unsigned long>(data.size()), &width,
+                                             &height, &subsampling, &colorspace) == 0 &&
       sizeAcceptable(static_cast<uint64_t>(width), static_cast<uint64_t>(height))) {
     const size_t stride = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> pixels(stride * static_cast<size_t>(height));
     // A warning (a truncated or damaged stream) counts as failure: half a picture is no picture.
-    if (tjDecompress2(handle, data.data(), static_cast<unsigned long>(data.size()), pixels.data(),
-                      width, static_cast<int>(stride), height, TJPF_RGBA,
-                      TJFLAG_STOPONWARNING) == 0)
+    if (drawing::turboJpeg().Decompress2(
+            handle, data.data(), static_cast<unsigned long>(data.size()), pixels.data(), width,
+            static_cast<int>(stride), height, TJPF_RGBA, TJFLAG_STOPONWARNING) == 0)
       result = CGImageCreate(static_cast<size_t>(width), static_cast<size_t>(height), stride,
                              std::move(pixels), CGImageAlphaInfo::noneSkipLast);
   }
-  tjDestroy(handle);
+  drawing::turboJpeg().Destroy(handle);
   return result;
 }
 
 std::optional<std::vector<uint8_t>> encodeJPEG(const CGImage& image, int quality) {
-  tjhandle handle = tjInitCompress();
+  if (!drawing::turboJpegLibrary().getOrReport()) return std::nullopt;
+  tjhandle handle = drawing::turboJpeg().InitCompress();
   if (!handle) return std::nullopt;
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
   // Premultiplied colour without its alpha is the picture over black.
-  const int status = tjCompress2(
+  const int status = drawing::turboJpeg().Compress2(
       handle, image.data(), static_cast<int>(image.width()), static_cast<int>(image.bytesPerRow()),
       static_cast<int>(image.height()), TJPF_RGBX, &jpeg, &size, TJSAMP_420, quality, 0);
   std::optional<std::vector<uint8_t>> out;
   if (status == 0 && jpeg && size > 0) out.emplace(jpeg, jpeg + size);
-  tjFree(jpeg);
-  tjDestroy(handle);
+  drawing::turboJpeg().Free(jpeg);
+  drawing::turboJpeg().Destroy(handle);
   return out;
 }
 

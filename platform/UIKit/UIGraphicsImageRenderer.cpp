@@ -1,13 +1,14 @@
 #include "UIKit/UIGraphicsImageRenderer.h"
 
-#include <cairo.h>
-
 #include <cmath>
 
 #include "CoreGraphics/CGImageCairo.h"
+#include "CoreGraphics/CairoLibrary.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
+
+namespace drawing = orvanta::drawing;
 
 UIGraphicsImageRendererFormat::UIGraphicsImageRendererFormat()
     : scale_(UIScreen::mainScreenScaleOnAnyThread()) {}
@@ -53,12 +54,14 @@ std::shared_ptr<UIImage> UIGraphicsImageRenderer::imageWithActions(
   const double w = std::ceil(size_.width * scale - 1e-9);
   const double h = std::ceil(size_.height * scale - 1e-9);
   if (w < 1 || h < 1 || w > CGImage::maxSide || h > CGImage::maxSide) return empty();
+  // Without the vector library nothing can be drawn; the renderer's answer is an empty image.
+  if (!drawing::cairoLibrary().getOrReport()) return empty();
 
-  cairo_surface_t* surface =
-      cairo_image_surface_create(format_->opaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                 static_cast<int>(w), static_cast<int>(h));
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  cairo_surface_t* surface = drawing::cairo().image_surface_create(
+      format_->opaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, static_cast<int>(w),
+      static_cast<int>(h));
+  if (drawing::cairo().surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    drawing::cairo().surface_destroy(surface);
     return empty();
   }
   std::shared_ptr<::CGImage> bitmap;
@@ -73,11 +76,11 @@ std::shared_ptr<UIImage> UIGraphicsImageRenderer::imageWithActions(
     try {
       if (actions) actions(rendererContext);
     } catch (...) {
-      cairo_surface_destroy(surface);
+      drawing::cairo().surface_destroy(surface);
       throw;
     }
     bitmap = CGImageCreateWithCairoSurface(surface);
   }
-  cairo_surface_destroy(surface);
+  drawing::cairo().surface_destroy(surface);
   return std::make_shared<UIImage>(std::move(bitmap), scale);
 }

@@ -1,7 +1,5 @@
 #include "UIKit/UIScreenshot.h"
 
-#include <cairo.h>
-
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -9,6 +7,7 @@
 #include <system_error>
 
 #include "CoreGraphics/CGImageCairo.h"
+#include "CoreGraphics/CairoLibrary.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/AtomicFileWrite.h"
 #include "UIKit/ImageCodecs.h"
@@ -31,6 +30,11 @@ constexpr int screenshotCompressionLevel = 1;
 
 ScreenCapture::ScreenCapture() {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  try {
+    drawing::cairo();
+  } catch (const LibraryUnavailable& error) {
+    throw std::runtime_error(std::string("screenshot: ") + error.what());
+  }
   auto window = UIApplication::sharedApplication()->keyWindow();
   if (!window) throw std::runtime_error("screenshot: there is no key window to draw");
   // What is waiting for layout is what the next screen update would show.
@@ -40,9 +44,10 @@ ScreenCapture::ScreenCapture() {
   const CGFloat scale = screen->scale();
   const int w = static_cast<int>(std::ceil(bounds.size.width * scale - 1e-9));
   const int h = static_cast<int>(std::ceil(bounds.size.height * scale - 1e-9));
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(w, 1), std::max(h, 1));
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface_);
+  surface_ =
+      drawing::cairo().image_surface_create(CAIRO_FORMAT_RGB24, std::max(w, 1), std::max(h, 1));
+  if (drawing::cairo().surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    drawing::cairo().surface_destroy(surface_);
     throw std::runtime_error("screenshot: cannot make a " + std::to_string(w) + " x " +
                              std::to_string(h) + " bitmap");
   }
@@ -52,27 +57,28 @@ ScreenCapture::ScreenCapture() {
     CGContextScaleCTM(&context, scale, scale);
     drawViewTree(*window, &context);
   } catch (...) {
-    cairo_surface_destroy(surface_);
+    drawing::cairo().surface_destroy(surface_);
     throw;
   }
-  cairo_surface_flush(surface_);
+  drawing::cairo().surface_flush(surface_);
 }
 
 ScreenCapture::~ScreenCapture() {
-  cairo_surface_destroy(surface_);
+  drawing::cairo().surface_destroy(surface_);
 }
 
 int ScreenCapture::width() const {
-  return cairo_image_surface_get_width(surface_);
+  return drawing::cairo().image_surface_get_width(surface_);
 }
 
 int ScreenCapture::height() const {
-  return cairo_image_surface_get_height(surface_);
+  return drawing::cairo().image_surface_get_height(surface_);
 }
 
 std::vector<uint8_t> ScreenCapture::encodePNG() const {
-  const codecs::NativePixels pixels{cairo_image_surface_get_data(surface_), width(), height(),
-                                    cairo_image_surface_get_stride(surface_), true};
+  const codecs::NativePixels pixels{drawing::cairo().image_surface_get_data(surface_), width(),
+                                    height(), drawing::cairo().image_surface_get_stride(surface_),
+                                    true};
   auto png = codecs::encodeOpaquePNGInStrips(pixels, screenshotCompressionLevel);
   if (!png) throw std::runtime_error("screenshot: the PNG encoder failed");
   return std::move(*png);

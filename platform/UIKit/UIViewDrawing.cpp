@@ -1,11 +1,10 @@
 #include "UIKit/UIViewDrawing.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <unordered_set>
 
 #include "CoreGraphics/CGPath.h"
+#include "CoreGraphics/CairoLibrary.h"
 #include "UIKit/CALayer.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
@@ -90,14 +89,14 @@ void drawViewTree(UIView& view, CGContextRef c) {
   const CGFloat radius = layer.cornerRadius();
   if (layer.masksToBounds()) {
     double x1, y1, x2, y2;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    drawing::cairo().clip_extents(cr, &x1, &y1, &x2, &y2);
     if (x2 <= 0 || y2 <= 0 || x1 >= local.size.width || y1 >= local.size.height) {
       CGContextRestoreGState(c);
       return;
     }
   }
   const bool group = view.alpha() < 1;
-  if (group) cairo_push_group(cr);
+  if (group) drawing::cairo().push_group(cr);
 
   if (auto background = view.backgroundColor(); background && background->alpha() > 0) {
     CGContextSetRGBFillColor(c, background->red(), background->green(), background->blue(),
@@ -134,8 +133,8 @@ void drawViewTree(UIView& view, CGContextRef c) {
       CGContextStrokePathWith(c, roundedRect(inner, std::max<CGFloat>(0, radius - w / 2)));
   }
   if (group) {
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, view.alpha());
+    drawing::cairo().pop_group_to_source(cr);
+    drawing::cairo().paint_with_alpha(cr, view.alpha());
   }
   CGContextRestoreGState(c);
 }

@@ -5,6 +5,8 @@
 
 #include "ScriptHost/JSPrivateAPI.h"
 #include "ScriptHost/ScriptPrelude.h"
+#include "ScriptHost/ScriptValueBuilder.h"
+#include "ScriptHost/ScriptValueReader.h"
 
 namespace orvanta {
 
@@ -112,7 +114,6 @@ void ScriptEngine::start() {
   functionClass_ = JSClassCreate(&definition);
   ctx_ = JSGlobalContextCreate(nullptr);
   JSGlobalContextSetName(ctx_, JSString("Orvanta").get());
-  lengthName_ = JSString("length");
   codeName_ = JSString("code");
   lineName_ = JSString("line");
 
@@ -122,21 +123,22 @@ void ScriptEngine::start() {
   };
 
   JSValueRef exception = nullptr;
-  JSString builtinsSource(
-      "[Object.prototype, Function.prototype, TypeError, Object.getPrototypeOf, Object.keys]");
+  JSString builtinsSource("[Function.prototype, TypeError]");
   JSValueRef builtins =
       JSEvaluateScript(ctx_, builtinsSource.get(), nullptr, nullptr, 1, &exception);
   if (exception || !builtins) return fail(exception);
   auto builtinsObject = const_cast<JSObjectRef>(builtins);
-  objectPrototype_ =
-      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 0, nullptr));
   functionPrototype_ =
-      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 1, nullptr));
+      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 0, nullptr));
   typeErrorConstructor_ =
-      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 2, nullptr));
-  getPrototypeOf_ =
-      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 3, nullptr));
-  keys_ = ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 4, nullptr));
+      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 1, nullptr));
+  // Made before any script runs, so the built-ins it keeps are the context's own.
+  JSObjectRef reader = makeScriptValueReader(ctx_, &exception);
+  if (exception || !reader) return fail(exception);
+  reader_ = ProtectedValue(ctx_, reader);
+  JSObjectRef builder = makeScriptValueBuilder(ctx_, &exception);
+  if (exception || !builder) return fail(exception);
+  builder_ = ProtectedValue(ctx_, builder);
   exitSignal_ = ProtectedValue(ctx_, JSObjectMake(ctx_, nullptr, nullptr));
 
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
@@ -185,21 +187,17 @@ void ScriptEngine::start() {
     ProtectedValue* slot;
   };
   const HookSlot slots[] = {
-      {"dispatchEvent", &dispatchEvent_},        {"dispatchURL", &dispatchURL_},
-      {"dispatchPress", &dispatchPress_},        {"fireTimer", &fireTimer_},
-      {"runApplication", &runApplication_},      {"describeError", &describeError_},
-      {"defineOwnProperty", &defineOwnProperty_}};
+      {"dispatchEvent", &dispatchEvent_},   {"dispatchURL", &dispatchURL_},
+      {"dispatchPress", &dispatchPress_},   {"fireTimer", &fireTimer_},
+      {"runApplication", &runApplication_}, {"describeError", &describeError_}};
   for (const auto& [name, slot] : slots) {
     JSValueRef hook = property(hooksObject, name);
     if (!hook || !JSValueIsObject(ctx_, hook)) return fail(nullptr);
     *slot = ProtectedValue(ctx_, hook);
   }
 
-  conversion_.objectPrototype = objectPrototype_.get();
-  conversion_.defineOwnProperty = defineOwnProperty_.object();
-  conversion_.lengthName = lengthName_.get();
-  conversion_.getPrototypeOf = getPrototypeOf_.object();
-  conversion_.keys = keys_.object();
+  conversion_.reader = reader_.object();
+  conversion_.builder = builder_.object();
 
   std::string webFailure;
   if (!webGlobals_.install(ctx_, webFailure)) {
@@ -209,8 +207,13 @@ void ScriptEngine::start() {
 
   memoryWatch_.attach(ctx_);
   settleBatch_ = ProtectedValue(ctx_, makeNativeFunction(&ScriptEngine::nativeSettleBatch));
+  JSObjectRef callFunctions = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
+  if (exception || !callFunctions) return fail(exception);
+  JSObjectSetPrototype(ctx_, callFunctions, JSValueMakeNull(ctx_));
+  callFunctions_ = ProtectedValue(ctx_, callFunctions);
   calls_.reserve(1024);
   freeCalls_.reserve(1024);
+  batch_.reserve(256);
   JSGlobalContextSetUnhandledRejectionCallback(
       ctx_, makeNativeFunction(&ScriptEngine::nativeUnhandledRejection), &exception);
   if (exception) return fail(exception);
@@ -269,13 +272,12 @@ void ScriptEngine::teardown() {
   freeCalls_.clear();
   batch_.clear();
   for (ProtectedValue* value :
-       {&objectPrototype_, &functionPrototype_, &typeErrorConstructor_, &getPrototypeOf_, &keys_,
-        &exitSignal_, &dispatchEvent_, &dispatchURL_, &dispatchPress_, &fireTimer_,
-        &runApplication_, &describeError_, &defineOwnProperty_, &settleBatch_})
+       {&functionPrototype_, &typeErrorConstructor_, &reader_, &exitSignal_, &dispatchEvent_,
+        &dispatchURL_, &dispatchPress_, &fireTimer_, &runApplication_, &describeError_, &builder_,
+        &settleBatch_, &callFunctions_})
     value->reset();
   conversion_ = {};
   webGlobals_.teardown();
-  lengthName_.reset();
   codeName_.reset();
   lineName_.reset();
   if (ctx_) JSGlobalContextRelease(std::exchange(ctx_, nullptr));
@@ -441,8 +443,9 @@ std::uint64_t ScriptEngine::addCall(JSContextRef ctx, JSObjectRef resolve, JSObj
     calls_.emplace_back();
   }
   PendingCall& call = calls_[index];
-  call.resolve = ProtectedValue(ctx, resolve);
-  call.reject = ProtectedValue(ctx, reject);
+  call.pending = true;
+  JSObjectSetPropertyAtIndex(ctx, callFunctions_.object(), 2 * index, resolve, nullptr);
+  JSObjectSetPropertyAtIndex(ctx, callFunctions_.object(), 2 * index + 1, reject, nullptr);
   return (static_cast<std::uint64_t>(call.generation) << 32) | index;
 }
 
@@ -451,12 +454,18 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   const auto generation = static_cast<std::uint32_t>(id >> 32);
   if (index >= calls_.size()) return;
   PendingCall& call = calls_[index];
-  if (call.generation != generation || !call.resolve) return;
-  ProtectedValue resolve = std::move(call.resolve);
-  ProtectedValue reject = std::move(call.reject);
+  if (call.generation != generation || !call.pending) return;
+  // Held on the stack from here on, which keeps them alive; the slot may be reused at once.
+  JSObjectRef table = callFunctions_.object();
+  JSValueRef undefined = JSValueMakeUndefined(ctx_);
+  JSValueRef resolve = JSObjectGetPropertyAtIndex(ctx_, table, 2 * index, nullptr);
+  JSValueRef reject = JSObjectGetPropertyAtIndex(ctx_, table, 2 * index + 1, nullptr);
+  JSObjectSetPropertyAtIndex(ctx_, table, 2 * index, undefined, nullptr);
+  JSObjectSetPropertyAtIndex(ctx_, table, 2 * index + 1, undefined, nullptr);
+  call.pending = false;
   ++call.generation;
   freeCalls_.push_back(index);
-  if (exited_) return;
+  if (exited_ || !JSValueIsObject(ctx_, resolve) || !JSValueIsObject(ctx_, reject)) return;
 
   JSValueRef exception = nullptr;
   if (settlement.fulfilled && !fitsTheScript(settlement.value)) {
@@ -469,7 +478,8 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   if (settlement.fulfilled) {
     JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
     if (value) {
-      JSObjectCallAsFunction(ctx_, resolve.object(), nullptr, 1, &value, &exception);
+      JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(resolve), nullptr, 1, &value,
+                             &exception);
       checkMemory();
       return;
     }
@@ -477,7 +487,7 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
     exception = nullptr;
   }
   JSValueRef error = makeError(ctx_, settlement.error.code, settlement.error.message);
-  JSObjectCallAsFunction(ctx_, reject.object(), nullptr, 1, &error, &exception);
+  JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(reject), nullptr, 1, &error, &exception);
   checkMemory();
 }
 

@@ -75,11 +75,12 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
     JSValueRef arg(std::size_t i) const { return i < argc ? argv[i] : JSValueMakeUndefined(ctx); }
   };
   // A module call waiting for its settlement. Slots are reused; the generation in the call's id
-  // tells a stale or repeated settlement from the current one.
+  // tells a stale or repeated settlement from the current one. Slot i's resolve and reject
+  // functions are elements 2i and 2i+1 of callFunctions_: one protected table, rather than a
+  // protect and an unprotect of each function on every call.
   struct PendingCall {
-    ProtectedValue resolve;
-    ProtectedValue reject;
     std::uint32_t generation = 0;
+    bool pending = false;
   };
 
   static JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef thisObject,
@@ -143,15 +144,15 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   JSClassRef functionClass_ = nullptr;
   JSGlobalContextRef ctx_ = nullptr;
   std::deque<Binding> bindings_;
-  JSString lengthName_, codeName_, lineName_;
+  JSString codeName_, lineName_;
   ConversionContext conversion_;
-  ProtectedValue objectPrototype_, functionPrototype_, typeErrorConstructor_, getPrototypeOf_,
-      keys_;
+  ProtectedValue functionPrototype_, typeErrorConstructor_, reader_, builder_;
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, dispatchPress_, fireTimer_, runApplication_,
-      describeError_, defineOwnProperty_;
+      describeError_;
   WebGlobals webGlobals_;
   std::vector<PendingCall> calls_;
+  ProtectedValue callFunctions_;  // an array without a prototype, so no script setter is reached
   std::vector<std::uint32_t> freeCalls_;
   std::vector<ScriptMessage> batch_;
   ProtectedValue settleBatch_;           // nativeSettleBatch as a function object

@@ -8,6 +8,8 @@ void ScriptInbox::open(std::shared_ptr<DispatchQueue> queue, std::function<void(
   std::lock_guard lock(mutex_);
   queue_ = std::move(queue);
   drain_ = std::move(drain);
+  // It trades its storage with the engine's batch on every drain, so both start sized.
+  messages_.reserve(256);
 }
 
 bool ScriptInbox::post(ScriptMessage message) {

@@ -11,8 +11,7 @@ namespace orvanta {
 // Installs host, console, the timer functions and queueMicrotask on the global object and returns
 // the hooks the runtime calls: dispatchEvent(module, event, body), dispatchURL(url),
 // dispatchPress(id),
-// fireTimer(id), runApplication(name, props) -> registered?, describeError(error) -> text, and
-// defineOwnProperty(object, key, value).
+// fireTimer(id), runApplication(name, props) -> registered? and describeError(error) -> text.
 //
 // Listener lists and timers live here rather than in native code: they are plain script state,
 // and keeping them here means the native side holds no script function beyond these hooks.
@@ -68,6 +67,14 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     if (value instanceof Date) return isNaN(value) ? 'Invalid Date' : value.toISOString();
     if (value instanceof RegExp) return String(value);
     if (value instanceof Promise) return 'Promise {}';
+    // Their state is internal, so the generic walk over own keys would show them empty.
+    if (typeof URL === 'function' && value instanceof URL) return 'URL ' + JSON.stringify(value.href);
+    if (typeof URLSearchParams === 'function' && value instanceof URLSearchParams) {
+      const entries = [...value];
+      const shown = entries.slice(0, MAX_ITEMS).map(
+          ([k, v]) => JSON.stringify(k) + ' => ' + JSON.stringify(v));
+      return 'URLSearchParams ' + list(shown, entries.length, '{', '}');
+    }
     if (depth > MAX_DEPTH) return Array.isArray(value) ? '[Array]' : '[Object]';
     seen.push(value);
     try {
@@ -379,9 +386,6 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
       return true;
     },
     describeError,
-    defineOwnProperty(object, key, value) {
-      Object.defineProperty(object, key, { value, writable: true, enumerable: true, configurable: true });
-    },
   };
 }))JS";
 

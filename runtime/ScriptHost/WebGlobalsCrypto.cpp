@@ -1,12 +1,17 @@
-// crypto.getRandomValues and crypto.randomUUID, from OpenSSL's generator.
+// crypto.getRandomValues and crypto.randomUUID, from OpenSSL's generator (loaded by the first
+// call; without it both fail as the generator failing does).
 
-#include <openssl/rand.h>
-
+#include "CommonCrypto/OpenSslLibrary.h"
 #include "ScriptHost/WebGlobals.h"
 
 namespace orvanta::web {
 
 namespace {
+
+int randomBytes(unsigned char* bytes, int count) {
+  const auto* ssl = commoncrypto::openSslLibrary().getOrReport();
+  return ssl ? ssl->RAND_bytes(bytes, count) : 0;
+}
 
 bool isIntegerArray(JSTypedArrayType type) {
   switch (type) {
@@ -36,14 +41,14 @@ JSValueRef cryptoFillRandom(const NativeCall& call) {
   if (!typedArrayBytes(call.ctx, call.arg(0), bytes) || !isIntegerArray(bytes.type))
     return JSValueMakeNumber(call.ctx, 1);
   if (bytes.size > kMaxRandomBytes) return JSValueMakeNumber(call.ctx, 2);
-  if (bytes.size > 0 && RAND_bytes(bytes.data, static_cast<int>(bytes.size)) != 1)
+  if (bytes.size > 0 && randomBytes(bytes.data, static_cast<int>(bytes.size)) != 1)
     return throwTypeError(call, "The random number generator failed");
   return JSValueMakeNumber(call.ctx, 0);
 }
 
 JSValueRef cryptoRandomUUID(const NativeCall& call) {
   unsigned char b[16];
-  if (RAND_bytes(b, sizeof b) != 1)
+  if (randomBytes(b, sizeof b) != 1)
     return throwTypeError(call, "The random number generator failed");
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // the RFC 4122 variant

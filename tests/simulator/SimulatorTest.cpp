@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "CoreGraphics/CGImage.h"
 #include "Dispatch/Dispatch.h"
@@ -495,6 +496,37 @@ host.registerApplication("main", async () => {
     else
       EXPECT_EQ(rgba, (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
   }
+}
+
+// The drawing and text libraries load with the first draw; where they cannot be loaded, the run
+// still goes to its end: text measures as nothing, said once, and the screenshot fails with a
+// line naming the library instead of ending the process.
+TEST_F(SimulatorTest, WithoutItsDrawingLibrariesTheRunEndsWithAClearLine) {
+  const auto broken = top_ / "broken-libraries";
+  fs::create_directories(broken);
+  for (const char* name : {"libcairo.so.2", "libpangocairo-1.0.so.0"})
+    std::ofstream(broken / name) << "not a library";
+  const auto shots = top_ / "shots";
+  setenv("LD_LIBRARY_PATH", broken.c_str(), 1);
+  const auto app = testing::runApp(R"JS(
+host.registerApplication("main", async () => {
+  await host.ui.render({ type: "stack", children: [{ type: "text", text: "Hello" },
+                                                   { type: "text", text: "again" }] });
+  host.exit(3);
+});
+)JS",
+                                   {"--screenshots", shots.string()});
+  unsetenv("LD_LIBRARY_PATH");
+  EXPECT_EQ(app.status, 3) << app.err;
+  std::istringstream lines(app.err);
+  int reported = 0;
+  for (std::string line; std::getline(lines, line);)
+    reported += line.rfind("Orvanta: libcairo.so.2 cannot be loaded: ", 0) == 0;
+  EXPECT_EQ(reported, 1) << app.err;
+  EXPECT_NE(app.err.find("Orvanta: screenshot: libcairo.so.2 cannot be loaded: "),
+            std::string::npos)
+      << app.err;
+  EXPECT_FALSE(fs::exists(shots / "exit.png"));
 }
 
 // The example app's own flow in the real shell: it taps, pinches, pans, picks, cancels and takes

@@ -1,20 +1,28 @@
 #include "modules/shared/AesGcm/AesGcm.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
+#include <cstring>
 #include <memory>
+
+#include "CommonCrypto/OpenSslLibrary.h"
+#include "CommonCrypto/SecureWipe.h"
 
 namespace orvanta::AesGcm {
 
 namespace {
 
+using commoncrypto::OpenSsl;
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-CipherContext newContext() {
-  return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+// The cryptography library, loaded by the first key, seal or open.
+const OpenSsl& library() {
+  const OpenSsl* functions = commoncrypto::openSslLibrary().getOrReport();
+  if (!functions) throw AesGcmError::unavailable;
+  return *functions;
+}
+
+CipherContext newContext(const OpenSsl& ssl) {
+  return CipherContext(ssl.EVP_CIPHER_CTX_new(), ssl.EVP_CIPHER_CTX_free);
 }
 
 // OpenSSL takes int lengths, so long inputs go through in pieces.
@@ -37,8 +45,9 @@ bool feed(std::span<const std::uint8_t> input, std::uint8_t* output, Update upda
 }  // namespace
 
 Bytes generateKey() {
+  const OpenSsl& ssl = library();
   Bytes key(kKeySize);
-  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
+  if (ssl.RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
     throw AesGcmError::randomnessFailed;
   return key;
 }
@@ -46,30 +55,33 @@ Bytes generateKey() {
 Bytes seal(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext,
            std::span<const std::uint8_t> additionalData) {
   if (key.size() != kKeySize) throw AesGcmError::invalidKey;
+  const OpenSsl& ssl = library();
   Bytes sealed(kNonceSize + plaintext.size() + kTagSize);
   std::uint8_t* nonce = sealed.data();
   std::uint8_t* ciphertext = nonce + kNonceSize;
   std::uint8_t* tag = ciphertext + plaintext.size();
-  if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1) throw AesGcmError::randomnessFailed;
+  if (ssl.RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1) throw AesGcmError::randomnessFailed;
 
-  auto ctx = newContext();
+  auto ctx = newContext(ssl);
   // GCM writes nothing at the end, but OpenSSL still wants somewhere to write it.
   std::uint8_t finalBlock[16];
   int finalLength = 0;
   const bool ok =
-      ctx && EVP_EncryptInit_ex2(ctx.get(), EVP_aes_256_gcm(), key.data(), nonce, nullptr) == 1 &&
+      ctx &&
+      ssl.EVP_EncryptInit_ex2(ctx.get(), ssl.EVP_aes_256_gcm(), key.data(), nonce, nullptr) == 1 &&
       feed(additionalData, nullptr,
            [&](std::uint8_t* out, int* outLength, const std::uint8_t* in, int inLength) {
-             return EVP_EncryptUpdate(ctx.get(), out, outLength, in, inLength);
+             return ssl.EVP_EncryptUpdate(ctx.get(), out, outLength, in, inLength);
            }) &&
       feed(plaintext, ciphertext,
            [&](std::uint8_t* out, int* outLength, const std::uint8_t* in, int inLength) {
-             return EVP_EncryptUpdate(ctx.get(), out, outLength, in, inLength);
+             return ssl.EVP_EncryptUpdate(ctx.get(), out, outLength, in, inLength);
            }) &&
-      EVP_EncryptFinal_ex(ctx.get(), finalBlock, &finalLength) == 1 &&
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) == 1;
+      ssl.EVP_EncryptFinal_ex(ctx.get(), finalBlock, &finalLength) == 1 &&
+      ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) ==
+          1;
   if (!ok) {
-    OPENSSL_cleanse(sealed.data(), sealed.size());
+    commoncrypto::secureWipe(sealed.data(), sealed.size());
     throw AesGcmError::sealFailed;
   }
   return sealed;
@@ -85,26 +97,29 @@ Bytes open(std::span<const std::uint8_t> key, std::span<const std::uint8_t> seal
   std::uint8_t tag[kTagSize];
   std::copy(sealed.end() - kTagSize, sealed.end(), tag);
 
+  const OpenSsl& ssl = library();
   Bytes plaintext(ciphertext.size());
-  auto ctx = newContext();
+  auto ctx = newContext(ssl);
   std::uint8_t finalBlock[16];
   int finalLength = 0;
   const bool ok =
       ctx &&
-      EVP_DecryptInit_ex2(ctx.get(), EVP_aes_256_gcm(), key.data(), nonce.data(), nullptr) == 1 &&
+      ssl.EVP_DecryptInit_ex2(ctx.get(), ssl.EVP_aes_256_gcm(), key.data(), nonce.data(),
+                              nullptr) == 1 &&
       feed(additionalData, nullptr,
            [&](std::uint8_t* out, int* outLength, const std::uint8_t* in, int inLength) {
-             return EVP_DecryptUpdate(ctx.get(), out, outLength, in, inLength);
+             return ssl.EVP_DecryptUpdate(ctx.get(), out, outLength, in, inLength);
            }) &&
       feed(ciphertext, plaintext.data(),
            [&](std::uint8_t* out, int* outLength, const std::uint8_t* in, int inLength) {
-             return EVP_DecryptUpdate(ctx.get(), out, outLength, in, inLength);
+             return ssl.EVP_DecryptUpdate(ctx.get(), out, outLength, in, inLength);
            }) &&
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag) == 1 &&
-      EVP_DecryptFinal_ex(ctx.get(), finalBlock, &finalLength) == 1;
+      ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag) ==
+          1 &&
+      ssl.EVP_DecryptFinal_ex(ctx.get(), finalBlock, &finalLength) == 1;
   if (!ok) {
     // Decryption wrote unverified plaintext before the tag was checked; none of it may leave.
-    OPENSSL_cleanse(plaintext.data(), plaintext.size());
+    commoncrypto::secureWipe(plaintext.data(), plaintext.size());
     throw AesGcmError::authenticationFailed;
   }
   return plaintext;

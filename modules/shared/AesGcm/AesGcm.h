@@ -20,6 +20,7 @@ enum class AesGcmError {
   randomnessFailed,      // no random bytes for a key or a nonce
   sealFailed,            // OpenSSL refused to encrypt
   authenticationFailed,  // wrong key, wrong additional data, or altered or truncated bytes
+  unavailable,           // the cryptography library cannot be loaded
 };
 
 using Bytes = std::vector<std::uint8_t>;
@@ -27,12 +28,12 @@ using Bytes = std::vector<std::uint8_t>;
 // A fresh random key. Throws AesGcmError.
 Bytes generateKey();
 
-// Throws AesGcmError::invalidKey, randomnessFailed or sealFailed.
+// Throws AesGcmError::invalidKey, randomnessFailed, sealFailed or unavailable.
 Bytes seal(std::span<const std::uint8_t> key, std::span<const std::uint8_t> plaintext,
            std::span<const std::uint8_t> additionalData);
 
 // The plaintext, only once the tag has verified; nothing of an unverified message is returned.
-// Throws AesGcmError::invalidKey or authenticationFailed.
+// Throws AesGcmError::invalidKey, authenticationFailed or unavailable.
 Bytes open(std::span<const std::uint8_t> key, std::span<const std::uint8_t> sealed,
            std::span<const std::uint8_t> additionalData);
 

@@ -165,6 +165,41 @@ TEST(MiscModules, CryptoDigestsRandomBytesAndUuids) {
   EXPECT_CHECKS_PASS(run);
 }
 
+// The cryptography library loads with the first call that needs it; where it cannot be loaded,
+// each such call fails as its own computation failing would, arguments are still checked first,
+// and the reason is said once.
+TEST(MiscModules, WithoutTheCryptographyLibraryEachCallFailsCleanly) {
+  const fs::path broken = makeTemporaryFolder();
+  std::ofstream(broken / "libcrypto.so.3") << "not a library";
+  setenv("LD_LIBRARY_PATH", broken.c_str(), 1);
+  const auto run = runChecks(R"JS(
+    const abc = utf8("abc");
+    await rejects("digest", m.Crypto.digest("SHA-256", abc), "ERR_CRYPTO_DIGEST");
+    await rejects("digest of an unknown kind", m.Crypto.digest("MD5", abc),
+                  "ERR_INVALID_ARGUMENT");
+    await rejects("randomBytes", m.Crypto.randomBytes(8), "ERR_CRYPTO_RANDOM");
+    await rejects("generateKey", m.AesCrypto.generateKey(), "ERR_AES_CRYPTO_KEY_GENERATION");
+    await rejects("encrypt", m.AesCrypto.encrypt(new Uint8Array(32), abc),
+                  "ERR_AES_CRYPTO_ENCRYPTION");
+    try {
+      crypto.getRandomValues(new Uint8Array(4));
+      check("getRandomValues should throw", false);
+    } catch (e) {
+      check("getRandomValues throws a TypeError", e instanceof TypeError);
+    }
+    check("randomUUID needs no cryptography library",
+          (await m.Crypto.randomUUID()).length === 36);
+  )JS");
+  unsetenv("LD_LIBRARY_PATH");
+  EXPECT_CHECKS_PASS(run);
+  std::istringstream lines(run.err);
+  int said = 0;
+  for (std::string line; std::getline(lines, line);)
+    said += line.rfind("Orvanta: libcrypto.so.3 cannot be loaded: ", 0) == 0;
+  EXPECT_EQ(said, 1) << run.err;
+  fs::remove_all(broken);
+}
+
 TEST(MiscModules, AesCryptoSealsAndRefusesEveryAlteredMessage) {
   const auto run = runChecks(R"JS(
     const A = m.AesCrypto;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -110,6 +111,70 @@ TEST(DispatchQueue, ReleasedByItsOwnWorkKeepsRunningWhatIsQueuedThenStops) {
   queue.reset();
   release.set_value();
   EXPECT_EQ(ranAfter.wait_for(5s), std::future_status::ready);
+}
+
+// Work is posted to threads that are spinning, working or asleep; only sleepers are woken, so a
+// post that misreads which of these a thread is doing leaves the work unrun. The pauses outlast
+// the spin, so both sides sleep often; RunLoop::run, unlike runUntil, waits without a timeout
+// that would hide a missed wake-up.
+TEST(DispatchQueue, PingPongWithTheMainQueueLosesNoWakeUp) {
+  RunLoop::adoptCurrentThreadAsMain();
+  auto queue = DispatchQueue::make("test.ping-pong");
+  constexpr int kRounds = 2000;
+  std::atomic<int> rounds{0};
+  std::function<void(int)> ping = [&](int i) {
+    if (i % 7 == 0) std::this_thread::sleep_for(200us);
+    if (i == kRounds) return RunLoop::stop();
+    queue->async([&, i] {
+      ++rounds;
+      if (i % 5 == 0) std::this_thread::sleep_for(150us);
+      DispatchQueue::main()->async([&, i] { ping(i + 1); });
+    });
+  };
+  DispatchQueue::main()->async([&] { ping(0); });
+  // Not a timing check: a lost wake-up ends the loop here instead of hanging the suite.
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && rounds < kRounds; ++i) std::this_thread::sleep_for(100ms);
+    RunLoop::stop();
+  });
+  RunLoop::run();
+  watchdog.join();
+  EXPECT_EQ(rounds, kRounds);
+  queue->sync([] {});
+}
+
+// A queue asleep until a far timer wakes for an earlier one posted from another thread, the main
+// queue as much as one with a worker of its own.
+TEST(DispatchQueue, AnEarlierTimerWakesAQueueAsleepUntilALaterOne) {
+  RunLoop::adoptCurrentThreadAsMain();
+  for (const bool main : {false, true}) {
+    SCOPED_TRACE(main ? "main queue" : "serial queue");
+    auto queue = main ? DispatchQueue::main() : DispatchQueue::make("test.timers");
+    std::promise<void> early;
+    std::atomic<bool> fired{false};
+    queue->asyncAfter(1h, [] {});
+    std::thread poster([&] {
+      std::this_thread::sleep_for(20ms);  // long enough to be asleep until the far timer
+      queue->asyncAfter(10ms, [&] {
+        fired = true;
+        if (main) RunLoop::stop();
+      });
+    });
+    const auto start = DispatchQueue::Clock::now();
+    if (main) {
+      std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !fired; ++i) std::this_thread::sleep_for(100ms);
+        RunLoop::stop();
+      });
+      RunLoop::run();
+      watchdog.join();
+    } else {
+      for (int i = 0; i < 300 && !fired; ++i) std::this_thread::sleep_for(100ms);
+    }
+    poster.join();
+    EXPECT_TRUE(fired);
+    EXPECT_LT(DispatchQueue::Clock::now() - start, 20s);
+  }
 }
 
 // The simulated user's way of waiting: it looks whenever the main queue has run dry, and acts
