@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "Foundation/NSItemProvider.h"
@@ -148,8 +150,11 @@ TEST_F(ItemProviderTest, ResourceValuesDescribeAFinalLinkItself) {
 }
 
 TEST_F(ItemProviderTest, TheCopyLivesWhileTheCompletionRunsOnTheProvidersThread) {
-  std::ofstream(folder_ / "photo.jpg", std::ios::binary) << "\xFF\xD8\xFF"
-                                                         << "picture bytes";
+  // Several chunks' worth, none like its neighbour, so that a chunk lost or repeated shows.
+  std::string picture = "\xFF\xD8\xFF";
+  for (std::uint32_t i = 0; picture.size() < (3u << 20) + 17; ++i)
+    picture += static_cast<char>((i * 2654435761u) >> 24);
+  std::ofstream(folder_ / "photo.jpg", std::ios::binary) << picture;
   const auto provider = NSItemProvider::initWithContentsOfURL(url("photo.jpg"));
   EXPECT_EQ(provider->registeredTypeIdentifiers(), std::vector<std::string>{"public.jpeg"});
   EXPECT_TRUE(provider->hasItemConformingToTypeIdentifier(UTType::image().identifier()));
@@ -164,7 +169,8 @@ TEST_F(ItemProviderTest, TheCopyLivesWhileTheCompletionRunsOnTheProvidersThread)
   EXPECT_FALSE(outcome.error);
   EXPECT_NE(outcome.thread, std::this_thread::get_id());
   EXPECT_TRUE(outcome.copyExistedDuringCompletion);
-  EXPECT_EQ(outcome.contents, "\xFF\xD8\xFFpicture bytes");
+  EXPECT_EQ(outcome.contents.size(), picture.size());
+  EXPECT_TRUE(outcome.contents == picture);
   EXPECT_NE(outcome.url->path(), (folder_ / "photo.jpg").string());
   EXPECT_EQ(fs::path(outcome.url->path()).filename(), "photo.jpg");
   // Deleted once the completion has returned; the original stays.
