@@ -1,8 +1,8 @@
 #pragma once
 // A library that only some runs need (drawing, text layout, image coding, cryptography, fonts,
 // the network), loaded by its first use rather than at launch: a bundle that never draws or hashes
-// then never pays for loading it and all it depends on. Once loaded it stays loaded, since such libraries keep caches
-// and handlers for the life of the process.
+// then never pays for loading it and all it depends on. Once loaded it stays loaded, since such
+// libraries keep caches and handlers for the life of the process.
 
 #include <mutex>
 #include <stdexcept>
