@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "Foundation/NSFileManager.h"
 #include "modules/SQLite/SQLiteConnection.h"
@@ -46,6 +47,11 @@ bool isTransactionControl(const std::string& sql) {
                      [&](const char* keyword) { return word == keyword; });
 }
 
+const ScriptArray& noParameters() {
+  static const ScriptArray none;
+  return none;
+}
+
 ScriptDictionary changesOf(sqlite3* db) {
   return {{"changes", static_cast<std::int64_t>(sqlite3_changes64(db))},
           {"lastInsertRowId", static_cast<std::int64_t>(sqlite3_last_insert_rowid(db))}};
@@ -63,17 +69,17 @@ ModuleDefinition SQLiteModule::definition() {
   ModuleDefinition d;
   d.scriptName("SQLite");
   d.asyncFunction("open", [this](std::string name) { return open(name); }).queue(queue_);
-  d.asyncFunction("execute", [this](std::int64_t handle, std::string sql,
-                                    std::optional<ScriptArray> params) {
-     if (!params) params.emplace();
-     return execute(handle, sql, *params);
+  // Arguments by reference: they then go after the promise is settled, not before, and a list of
+  // 100,000 statements takes a while to free.
+  d.asyncFunction("execute", [this](std::int64_t handle, const std::string& sql,
+                                    const std::optional<ScriptArray>& params) {
+     return execute(handle, sql, params ? *params : noParameters());
    }).queue(queue_);
-  d.asyncFunction("query", [this](std::int64_t handle, std::string sql,
-                                  std::optional<ScriptArray> params) {
-     if (!params) params.emplace();
-     return query(handle, sql, *params);
+  d.asyncFunction("query", [this](std::int64_t handle, const std::string& sql,
+                                  const std::optional<ScriptArray>& params) {
+     return query(handle, sql, params ? *params : noParameters());
    }).queue(queue_);
-  d.asyncFunction("executeTransaction", [this](std::int64_t handle, ScriptArray statements) {
+  d.asyncFunction("executeTransaction", [this](std::int64_t handle, const ScriptArray& statements) {
      return executeTransaction(handle, statements);
    }).queue(queue_);
   d.asyncFunction("close", [this](std::int64_t handle) { close(handle); }).queue(queue_);
@@ -124,20 +130,31 @@ ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
   SQLiteConnection& connection = this->connection(handle);
   sqlite3* db = connection.get();
   // Checked whole before anything runs, so a malformed entry changes nothing.
+  struct Entry {
+    const std::string* sql;
+    const ScriptArray* params;
+  };
+  static const std::string kSQL = "sql", kParams = "params";
+  std::vector<Entry> entries;
+  entries.reserve(statements.size());
   for (const auto& entry : statements) {
-    if (!entry.is<ScriptDictionary>())
+    const auto* dict = std::get_if<ScriptDictionary>(&entry.storage());
+    if (!dict) throw sqliteFailure("Each statement must be {sql, params}");
+    auto sql = dict->find(kSQL);
+    auto params = dict->find(kParams);
+    if (sql == dict->end() || !sql->second.is<std::string>() ||
+        (params != dict->end() && !params->second.isNull() && !params->second.is<ScriptArray>()))
       throw sqliteFailure("Each statement must be {sql, params}");
-    const auto& dict = entry.as<ScriptDictionary>();
-    auto sql = dict.find("sql");
-    auto params = dict.find("params");
-    if (sql == dict.end() || !sql->second.is<std::string>() ||
-        (params != dict.end() && !params->second.isNull() && !params->second.is<ScriptArray>()))
-      throw sqliteFailure("Each statement must be {sql, params}");
-    // The list is one transaction; a statement of its own would commit or drop part of it.
-    if (isTransactionControl(sql->second.as<std::string>()))
+    const auto& text = sql->second.as<std::string>();
+    // The list is one transaction; a statement of its own would commit or drop part of it. A list
+    // mostly repeats one statement, which is looked at once.
+    if ((entries.empty() || text != *entries.back().sql) && isTransactionControl(text))
       throw sqliteFailure(
           "A transaction list cannot hold BEGIN, COMMIT, END, ROLLBACK, "
           "SAVEPOINT or RELEASE");
+    entries.push_back({&text, params == dict->end() || params->second.isNull()
+                                  ? &noParameters()
+                                  : &params->second.as<ScriptArray>()});
   }
   if (!sqlite3_get_autocommit(db)) throw sqliteFailure("A transaction is already open");
   SQLiteStatementCache& kept = connection.statements();
@@ -149,15 +166,12 @@ ScriptDictionary SQLiteModule::executeTransaction(std::int64_t handle,
       // Prepared while transaction control is refused, and only for this list: one statement
       // for each distinct SQL text.
       SQLiteStatementCache prepared;
-      const ScriptArray none;
-      for (const auto& entry : statements) {
-        const auto& dict = entry.as<ScriptDictionary>();
-        auto params = dict.find("params");
-        SQLiteStatement(db, prepared.get(db, dict.at("sql").as<std::string>()),
-                        params == dict.end() || params->second.isNull()
-                            ? none
-                            : params->second.as<ScriptArray>())
-            .run();
+      const std::string* lastSQL = nullptr;
+      sqlite3_stmt* statement = nullptr;
+      for (const auto& [sql, params] : entries) {
+        if (!lastSQL || *sql != *lastSQL) statement = prepared.get(db, *sql);
+        lastSQL = sql;
+        SQLiteStatement(db, statement, *params).run();
         changes += sqlite3_changes64(db);
       }
     }

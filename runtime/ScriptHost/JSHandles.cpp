@@ -64,7 +64,12 @@ JSString::JSString(std::string_view utf8) {
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
-  out.reserve(utf8.size());
+  appendUtf8AsUtf16(out, utf8);
+  return out;
+}
+
+void appendUtf8AsUtf16(std::u16string& out, std::string_view utf8) {
+  out.reserve(out.size() + utf8.size());
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   std::size_t i = 0;
@@ -108,13 +113,17 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
     appendUtf16(out, c);
     i += extra + 1;
   }
-  return out;
 }
 
 std::string utf16ToUtf8(const JSChar* characters, std::size_t length) {
-  std::string out;
-  out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
+  // Most text is ASCII: that much is copied as it stands, a character a byte.
+  std::size_t ascii = 0;
+  while (ascii < length && characters[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(characters[i]);
+  if (ascii == length) return out;
+  out.reserve(length + (length - ascii) * 2);
+  for (std::size_t i = ascii; i < length; ++i) {
     char32_t c = characters[i];
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));

@@ -13,6 +13,7 @@ namespace orvanta {
 // UTF-8 to UTF-16 and back. Invalid UTF-8 and lone surrogates become U+FFFD; embedded NULs survive
 // (the C API's UTF-8 entry points stop at the first NUL).
 std::u16string utf8ToUtf16(std::string_view utf8);
+void appendUtf8AsUtf16(std::u16string& out, std::string_view utf8);
 std::string utf16ToUtf8(const JSChar* characters, std::size_t length);
 
 // Owns one reference to a JSStringRef.

@@ -5,6 +5,8 @@
 
 #include "ScriptHost/JSPrivateAPI.h"
 #include "ScriptHost/ScriptPrelude.h"
+#include "ScriptHost/ScriptValueBuilder.h"
+#include "ScriptHost/ScriptValueReader.h"
 
 namespace orvanta {
 
@@ -112,7 +114,6 @@ void ScriptEngine::start() {
   functionClass_ = JSClassCreate(&definition);
   ctx_ = JSGlobalContextCreate(nullptr);
   JSGlobalContextSetName(ctx_, JSString("Orvanta").get());
-  lengthName_ = JSString("length");
   codeName_ = JSString("code");
   lineName_ = JSString("line");
 
@@ -122,21 +123,22 @@ void ScriptEngine::start() {
   };
 
   JSValueRef exception = nullptr;
-  JSString builtinsSource(
-      "[Object.prototype, Function.prototype, TypeError, Object.getPrototypeOf, Object.keys]");
+  JSString builtinsSource("[Function.prototype, TypeError]");
   JSValueRef builtins =
       JSEvaluateScript(ctx_, builtinsSource.get(), nullptr, nullptr, 1, &exception);
   if (exception || !builtins) return fail(exception);
   auto builtinsObject = const_cast<JSObjectRef>(builtins);
-  objectPrototype_ =
-      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 0, nullptr));
   functionPrototype_ =
-      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 1, nullptr));
+      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 0, nullptr));
   typeErrorConstructor_ =
-      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 2, nullptr));
-  getPrototypeOf_ =
-      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 3, nullptr));
-  keys_ = ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 4, nullptr));
+      ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 1, nullptr));
+  // Made before any script runs, so the built-ins it keeps are the context's own.
+  JSObjectRef reader = makeScriptValueReader(ctx_, &exception);
+  if (exception || !reader) return fail(exception);
+  reader_ = ProtectedValue(ctx_, reader);
+  JSObjectRef builder = makeScriptValueBuilder(ctx_, &exception);
+  if (exception || !builder) return fail(exception);
+  builder_ = ProtectedValue(ctx_, builder);
   exitSignal_ = ProtectedValue(ctx_, JSObjectMake(ctx_, nullptr, nullptr));
 
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
@@ -185,21 +187,17 @@ void ScriptEngine::start() {
     ProtectedValue* slot;
   };
   const HookSlot slots[] = {
-      {"dispatchEvent", &dispatchEvent_},        {"dispatchURL", &dispatchURL_},
-      {"dispatchPress", &dispatchPress_},        {"fireTimer", &fireTimer_},
-      {"runApplication", &runApplication_},      {"describeError", &describeError_},
-      {"defineOwnProperty", &defineOwnProperty_}};
+      {"dispatchEvent", &dispatchEvent_},   {"dispatchURL", &dispatchURL_},
+      {"dispatchPress", &dispatchPress_},   {"fireTimer", &fireTimer_},
+      {"runApplication", &runApplication_}, {"describeError", &describeError_}};
   for (const auto& [name, slot] : slots) {
     JSValueRef hook = property(hooksObject, name);
     if (!hook || !JSValueIsObject(ctx_, hook)) return fail(nullptr);
     *slot = ProtectedValue(ctx_, hook);
   }
 
-  conversion_.objectPrototype = objectPrototype_.get();
-  conversion_.defineOwnProperty = defineOwnProperty_.object();
-  conversion_.lengthName = lengthName_.get();
-  conversion_.getPrototypeOf = getPrototypeOf_.object();
-  conversion_.keys = keys_.object();
+  conversion_.reader = reader_.object();
+  conversion_.builder = builder_.object();
 
   std::string webFailure;
   if (!webGlobals_.install(ctx_, webFailure)) {
@@ -274,13 +272,12 @@ void ScriptEngine::teardown() {
   freeCalls_.clear();
   batch_.clear();
   for (ProtectedValue* value :
-       {&objectPrototype_, &functionPrototype_, &typeErrorConstructor_, &getPrototypeOf_, &keys_,
-        &exitSignal_, &dispatchEvent_, &dispatchURL_, &dispatchPress_, &fireTimer_,
-        &runApplication_, &describeError_, &defineOwnProperty_, &settleBatch_, &callFunctions_})
+       {&functionPrototype_, &typeErrorConstructor_, &reader_, &exitSignal_, &dispatchEvent_,
+        &dispatchURL_, &dispatchPress_, &fireTimer_, &runApplication_, &describeError_, &builder_,
+        &settleBatch_, &callFunctions_})
     value->reset();
   conversion_ = {};
   webGlobals_.teardown();
-  lengthName_.reset();
   codeName_.reset();
   lineName_.reset();
   if (ctx_) JSGlobalContextRelease(std::exchange(ctx_, nullptr));

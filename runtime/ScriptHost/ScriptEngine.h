@@ -144,13 +144,12 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   JSClassRef functionClass_ = nullptr;
   JSGlobalContextRef ctx_ = nullptr;
   std::deque<Binding> bindings_;
-  JSString lengthName_, codeName_, lineName_;
+  JSString codeName_, lineName_;
   ConversionContext conversion_;
-  ProtectedValue objectPrototype_, functionPrototype_, typeErrorConstructor_, getPrototypeOf_,
-      keys_;
+  ProtectedValue functionPrototype_, typeErrorConstructor_, reader_, builder_;
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, dispatchPress_, fireTimer_, runApplication_,
-      describeError_, defineOwnProperty_;
+      describeError_;
   WebGlobals webGlobals_;
   std::vector<PendingCall> calls_;
   ProtectedValue callFunctions_;  // an array without a prototype, so no script setter is reached

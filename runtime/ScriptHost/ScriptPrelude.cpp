@@ -11,8 +11,7 @@ namespace orvanta {
 // Installs host, console, the timer functions and queueMicrotask on the global object and returns
 // the hooks the runtime calls: dispatchEvent(module, event, body), dispatchURL(url),
 // dispatchPress(id),
-// fireTimer(id), runApplication(name, props) -> registered?, describeError(error) -> text, and
-// defineOwnProperty(object, key, value).
+// fireTimer(id), runApplication(name, props) -> registered? and describeError(error) -> text.
 //
 // Listener lists and timers live here rather than in native code: they are plain script state,
 // and keeping them here means the native side holds no script function beyond these hooks.
@@ -387,9 +386,6 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
       return true;
     },
     describeError,
-    defineOwnProperty(object, key, value) {
-      Object.defineProperty(object, key, { value, writable: true, enumerable: true, configurable: true });
-    },
   };
 }))JS";
 

@@ -1,24 +1,127 @@
 #include "ScriptHost/ScriptValueConversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "ScriptHost/JSHandles.h"
+#include "ScriptHost/ScriptValueBuilder.h"
+#include "ScriptHost/ScriptValueReader.h"
 
 namespace orvanta {
 
 namespace {
 
-// A sparse array can claim billions of elements; far more than any call passes.
-constexpr double kMaxArrayLength = 1 << 24;
+// Primitives, and the objects the reader leaves to native code.
+bool convert(JSContextRef ctx, JSValueRef value, int depth, ScriptValue& out, std::string& failure);
 
-bool convertObject(JSContextRef ctx, JSObjectRef object, const ConversionContext& conversion,
-                   int depth, ScriptValue& out, std::string& failure);
+bool fromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValue& out,
+              std::string& failure) {
+  using Tag = ScriptValueTape::Tag;
+  auto malformed = [&] {
+    failure = "an object that could not be read";
+    return false;
+  };
+  Tag tag{};
+  if (!tape.nextTag(tag)) return malformed();
+  switch (tag) {
+    case Tag::null:
+      out = nullptr;
+      return true;
+    case Tag::falseValue:
+    case Tag::trueValue:
+      out = tag == Tag::trueValue;
+      return true;
+    case Tag::number: {
+      double number = 0;
+      if (!tape.nextNumber(number)) return malformed();
+      out = number;
+      return true;
+    }
+    case Tag::text: {
+      std::string text;
+      if (!tape.nextText(text)) return malformed();
+      out = std::move(text);
+      return true;
+    }
+    case Tag::list: {
+      std::size_t length = 0;
+      if (!tape.nextCount(length)) return malformed();
+      ScriptArray array;
+      array.reserve(length);
+      for (std::size_t i = 0; i < length; ++i) {
+        if (!fromTape(ctx, tape, depth + 1, array.emplace_back(), failure)) return false;
+      }
+      out = std::move(array);
+      return true;
+    }
+    case Tag::dictionary: {
+      std::size_t count = 0;
+      if (!tape.nextCount(count)) return malformed();
+      ScriptDictionary dictionary;
+      for (std::size_t i = 0; i < count; ++i) {
+        std::string key;
+        ScriptValue element;
+        if (!tape.nextText(key)) return malformed();
+        if (!fromTape(ctx, tape, depth + 1, element, failure)) return false;
+        dictionary.insert_or_assign(std::move(key), std::move(element));
+      }
+      out = std::move(dictionary);
+      return true;
+    }
+    case Tag::native: {
+      JSValueRef value = tape.nextNative();
+      if (!value) return malformed();
+      return convert(ctx, value, depth, out, failure);
+    }
+  }
+  return malformed();
+}
 
-bool convert(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion, int depth,
-             ScriptValue& out, std::string& failure) {
+bool convertObject(JSContextRef ctx, JSObjectRef object, int depth, ScriptValue& out,
+                   std::string& failure) {
+  if (depth >= kMaxScriptValueDepth) {
+    failure = "objects nested too deeply (or a cycle)";
+    return false;
+  }
+  JSValueRef exception = nullptr;
+  const JSTypedArrayType typedArray = JSValueGetTypedArrayType(ctx, object, &exception);
+  if (exception) {
+    failure = "an object that could not be read";
+    return false;
+  }
+  if (typedArray == kJSTypedArrayTypeUint8Array) {
+    // The bytes pointer is the start of the whole buffer, not of this view.
+    auto* base =
+        static_cast<const std::uint8_t*>(JSObjectGetTypedArrayBytesPtr(ctx, object, nullptr));
+    const std::size_t offset = JSObjectGetTypedArrayByteOffset(ctx, object, nullptr);
+    const std::size_t length = JSObjectGetTypedArrayByteLength(ctx, object, nullptr);
+    // A detached buffer has no bytes.
+    out = base && length ? ScriptBytes(base + offset, base + offset + length) : ScriptBytes();
+    return true;
+  }
+  if (typedArray == kJSTypedArrayTypeArrayBuffer) {
+    failure = "an ArrayBuffer (pass a Uint8Array)";
+    return false;
+  }
+  if (typedArray != kJSTypedArrayTypeNone) {
+    failure = "a typed array other than Uint8Array";
+    return false;
+  }
+  if (JSObjectIsFunction(ctx, object)) {
+    failure = "a function";
+    return false;
+  }
+  // Arrays and plain objects are the reader's: what it leaves here and is none of the above is an
+  // object of some other kind (a DataView).
+  failure = "an object that is not a plain object";
+  return false;
+}
+
+bool convert(JSContextRef ctx, JSValueRef value, int depth, ScriptValue& out,
+             std::string& failure) {
   switch (JSValueGetType(ctx, value)) {
     case kJSTypeUndefined:
     case kJSTypeNull:
@@ -57,118 +160,57 @@ bool convert(JSContextRef ctx, JSValueRef value, const ConversionContext& conver
       return true;
     }
     case kJSTypeObject:
-      return convertObject(ctx, const_cast<JSObjectRef>(value), conversion, depth, out, failure);
+      return convertObject(ctx, const_cast<JSObjectRef>(value), depth, out, failure);
   }
   failure = "a value of an unknown kind";
   return false;
 }
 
-bool convertObject(JSContextRef ctx, JSObjectRef object, const ConversionContext& conversion,
-                   int depth, ScriptValue& out, std::string& failure) {
-  if (depth >= kMaxScriptValueDepth) {
-    failure = "objects nested too deeply (or a cycle)";
-    return false;
-  }
-  JSValueRef exception = nullptr;
-  const JSTypedArrayType typedArray = JSValueGetTypedArrayType(ctx, object, &exception);
-  if (exception) {
-    failure = "an object that could not be read";
-    return false;
-  }
-  if (typedArray == kJSTypedArrayTypeUint8Array) {
-    // The bytes pointer is the start of the whole buffer, not of this view.
-    auto* base =
-        static_cast<const std::uint8_t*>(JSObjectGetTypedArrayBytesPtr(ctx, object, nullptr));
-    const std::size_t offset = JSObjectGetTypedArrayByteOffset(ctx, object, nullptr);
-    const std::size_t length = JSObjectGetTypedArrayByteLength(ctx, object, nullptr);
-    // A detached buffer has no bytes.
-    out = base && length ? ScriptBytes(base + offset, base + offset + length) : ScriptBytes();
-    return true;
-  }
-  if (typedArray == kJSTypedArrayTypeArrayBuffer) {
-    failure = "an ArrayBuffer (pass a Uint8Array)";
-    return false;
-  }
-  if (typedArray != kJSTypedArrayTypeNone) {
-    failure = "a typed array other than Uint8Array";
-    return false;
-  }
-
-  if (JSValueIsArray(ctx, object)) {
-    const double length = JSValueToNumber(
-        ctx, JSObjectGetProperty(ctx, object, conversion.lengthName, nullptr), nullptr);
-    if (!(length >= 0) || length > kMaxArrayLength) {
-      failure = "an array that is too long or could not be read";
-      return false;
-    }
-    ScriptArray array;
-    array.reserve(static_cast<std::size_t>(length));
-    for (unsigned i = 0; i < static_cast<unsigned>(length); ++i) {
-      JSValueRef element = JSObjectGetPropertyAtIndex(ctx, object, i, &exception);
-      if (exception) {
-        failure = "an array whose elements could not be read";
-        return false;
-      }
-      ScriptValue converted;
-      if (!convert(ctx, element, conversion, depth + 1, converted, failure)) return false;
-      array.push_back(std::move(converted));
-    }
-    out = std::move(array);
-    return true;
-  }
-
-  if (JSObjectIsFunction(ctx, object)) {
-    failure = "a function";
-    return false;
-  }
-  JSValueRef self = object;
-  JSValueRef prototype =
-      JSObjectCallAsFunction(ctx, conversion.getPrototypeOf, nullptr, 1, &self, &exception);
-  if (exception || !prototype) {
-    failure = "an object that could not be read";
-    return false;
-  }
-  if (prototype != conversion.objectPrototype && !JSValueIsNull(ctx, prototype)) {
-    failure = "an object that is not a plain object";
-    return false;
-  }
-
-  JSValueRef keys = JSObjectCallAsFunction(ctx, conversion.keys, nullptr, 1, &self, &exception);
-  if (exception || !keys || !JSValueIsObject(ctx, keys)) {
-    failure = "an object whose properties could not be read";
-    return false;
-  }
-  auto keysArray = const_cast<JSObjectRef>(keys);
-  const double count = JSValueToNumber(
-      ctx, JSObjectGetProperty(ctx, keysArray, conversion.lengthName, nullptr), nullptr);
-  if (!(count >= 0) || count > kMaxArrayLength) {
-    failure = "an object with too many properties";
-    return false;
-  }
-  ScriptDictionary dictionary;
-  for (unsigned i = 0; i < static_cast<unsigned>(count); ++i) {
-    JSValueRef key = JSObjectGetPropertyAtIndex(ctx, keysArray, i, &exception);
-    JSString name =
-        exception ? JSString() : JSString::adopt(JSValueToStringCopy(ctx, key, &exception));
-    JSValueRef element =
-        exception ? nullptr : JSObjectGetProperty(ctx, object, name.get(), &exception);
-    if (exception || !element) {
-      failure = "an object whose properties could not be read";
-      return false;
-    }
-    ScriptValue converted;
-    if (!convert(ctx, element, conversion, depth + 1, converted, failure)) return false;
-    dictionary.insert_or_assign(name.utf8(), std::move(converted));
-  }
-  out = std::move(dictionary);
-  return true;
+// An object through the reader.
+bool readObject(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion, int depth,
+                ScriptValue& out, std::string& failure) {
+  ScriptValueTape tape;
+  if (!tape.read(ctx, conversion.reader, value, depth, failure)) return false;
+  if (!fromTape(ctx, tape, depth, out, failure)) return false;
+  if (tape.finished()) return true;
+  failure = "an object that could not be read";
+  return false;
 }
+
+// Calling the reader costs more than reading a few elements here, and the parameters of most
+// calls are a short array. Each element is read once, in order, as the reader would; one that is
+// an object goes to the reader by itself.
+constexpr double kShortArray = 16;
 
 }  // namespace
 
 bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
                    ScriptValue& out, std::string& failure) {
-  return convert(ctx, value, conversion, 0, out, failure);
+  if (!JSValueIsObject(ctx, value)) return convert(ctx, value, 0, out, failure);
+  // A true array, not a Proxy of one: its length is no getter.
+  if (!JSValueIsArray(ctx, value)) return readObject(ctx, value, conversion, 0, out, failure);
+  static const JSString kLength("length");
+  auto array = const_cast<JSObjectRef>(value);
+  const double length =
+      JSValueToNumber(ctx, JSObjectGetProperty(ctx, array, kLength.get(), nullptr), nullptr);
+  if (!(length >= 0 && length <= kShortArray))
+    return readObject(ctx, value, conversion, 0, out, failure);
+  ScriptArray elements;
+  elements.reserve(static_cast<std::size_t>(length));
+  for (unsigned i = 0; i < static_cast<unsigned>(length); ++i) {
+    JSValueRef exception = nullptr;
+    JSValueRef element = JSObjectGetPropertyAtIndex(ctx, array, i, &exception);
+    if (exception || !element) {
+      failure = "an array whose elements could not be read";
+      return false;
+    }
+    if (!(JSValueIsObject(ctx, element)
+              ? readObject(ctx, element, conversion, 1, elements.emplace_back(), failure)
+              : convert(ctx, element, 1, elements.emplace_back(), failure)))
+      return false;
+  }
+  out = std::move(elements);
+  return true;
 }
 
 bool fitsTheScript(const ScriptValue& value, std::size_t limit) {
@@ -187,31 +229,12 @@ bool fitsTheScript(const ScriptValue& value, std::size_t limit) {
 
 namespace {
 
-// The names of the keys met so far in one conversion: rows of a result repeat the same few keys,
-// each of which is then made once.
-class KeyNames {
- public:
-  JSStringRef get(const std::string& key) {
-    for (const auto& [text, name] : names_)
-      if (text == key) return name.get();
-    if (names_.size() == kMax) {
-      scratch_ = JSString(key);
-      return scratch_.get();
-    }
-    return names_.emplace_back(key, JSString(key)).second.get();
-  }
-
- private:
-  static constexpr std::size_t kMax = 32;
-  std::vector<std::pair<std::string, JSString>> names_;
-  JSString scratch_;
-};
-
-JSValueRef toJS(JSContextRef ctx, const ScriptValue& value, const ConversionContext& conversion,
-                KeyNames& keys, JSValueRef* exception) {
+// Null for anything but a primitive.
+JSValueRef primitiveToJS(JSContextRef ctx, const ScriptValue& value, JSValueRef* exception) {
   const auto& storage = value.storage();
   if (std::holds_alternative<std::nullptr_t>(storage)) return JSValueMakeNull(ctx);
   if (const bool* b = std::get_if<bool>(&storage)) return JSValueMakeBoolean(ctx, *b);
+  if (const auto* d = std::get_if<double>(&storage)) return JSValueMakeNumber(ctx, *d);
   if (const auto* i = std::get_if<std::int64_t>(&storage)) {
     // Beyond 2^53 a number would round (a row id of 2^53 + 1 would read as 2^53).
     constexpr std::int64_t kMaxSafeInteger = (std::int64_t{1} << 53) - 1;
@@ -219,48 +242,52 @@ JSValueRef toJS(JSContextRef ctx, const ScriptValue& value, const ConversionCont
       return JSBigIntCreateWithInt64(ctx, *i, exception);
     return JSValueMakeNumber(ctx, static_cast<double>(*i));
   }
-  if (const auto* d = std::get_if<double>(&storage)) return JSValueMakeNumber(ctx, *d);
   if (const auto* s = std::get_if<std::string>(&storage)) {
     JSString text(*s);
     return JSValueMakeString(ctx, text.get());
   }
-  if (const auto* bytes = std::get_if<ScriptBytes>(&storage)) {
-    JSObjectRef array =
-        JSObjectMakeTypedArray(ctx, kJSTypedArrayTypeUint8Array, bytes->size(), exception);
-    if (!array || *exception) return nullptr;
-    if (!bytes->empty()) {
-      void* target = JSObjectGetTypedArrayBytesPtr(ctx, array, exception);
-      if (!target || *exception) return nullptr;
-      std::memcpy(target, bytes->data(), bytes->size());
-    }
-    return array;
-  }
-  if (const auto* elements = std::get_if<ScriptArray>(&storage)) {
-    // Each element goes into the array as soon as it exists: a JSValueRef held only in heap
-    // memory is invisible to the collector.
+  return nullptr;
+}
+
+bool isPrimitive(const ScriptValue& value) {
+  return !value.is<ScriptBytes>() && !value.is<ScriptArray>() && !value.is<ScriptDictionary>();
+}
+
+// Calling the builder costs more than making a few properties here, and most results are a
+// short record ({changes, lastInsertRowId}) or list. A "__proto__" key is the builder's.
+constexpr std::size_t kShortResult = 8;
+
+bool isShortAndFlat(const ScriptValue& value) {
+  if (const auto* elements = std::get_if<ScriptArray>(&value.storage()))
+    return elements->size() <= kShortResult &&
+           std::all_of(elements->begin(), elements->end(), isPrimitive);
+  const auto& dictionary = value.as<ScriptDictionary>();
+  return dictionary.size() <= kShortResult &&
+         std::all_of(dictionary.begin(), dictionary.end(), [](const auto& entry) {
+           return entry.first != "__proto__" && isPrimitive(entry.second);
+         });
+}
+
+// Each element goes into its container as soon as it exists: a JSValueRef held only in heap
+// memory is invisible to the collector.
+JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value, JSValueRef* exception) {
+  if (const auto* elements = std::get_if<ScriptArray>(&value.storage())) {
     JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, exception);
     if (!array || *exception) return nullptr;
     for (std::size_t i = 0; i < elements->size(); ++i) {
-      JSValueRef element = toJS(ctx, (*elements)[i], conversion, keys, exception);
-      if (!element) return nullptr;
+      JSValueRef element = primitiveToJS(ctx, (*elements)[i], exception);
+      if (!element || *exception) return nullptr;
       JSObjectSetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), element, exception);
       if (*exception) return nullptr;
     }
     return array;
   }
-  const auto& dictionary = std::get<ScriptDictionary>(storage);
   JSObjectRef object = JSObjectMake(ctx, nullptr, nullptr);
-  for (const auto& [key, entry] : dictionary) {
-    JSValueRef element = toJS(ctx, entry, conversion, keys, exception);
-    if (!element) return nullptr;
-    JSStringRef name = keys.get(key);
-    if (key == "__proto__") {
-      // A plain assignment would replace the object's prototype instead of adding the key.
-      JSValueRef arguments[] = {object, JSValueMakeString(ctx, name), element};
-      JSObjectCallAsFunction(ctx, conversion.defineOwnProperty, nullptr, 3, arguments, exception);
-    } else {
-      JSObjectSetProperty(ctx, object, name, element, kJSPropertyAttributeNone, exception);
-    }
+  for (const auto& [key, entry] : value.as<ScriptDictionary>()) {
+    JSValueRef element = primitiveToJS(ctx, entry, exception);
+    if (!element || *exception) return nullptr;
+    JSString name(key);
+    JSObjectSetProperty(ctx, object, name.get(), element, kJSPropertyAttributeNone, exception);
     if (*exception) return nullptr;
   }
   return object;
@@ -270,8 +297,10 @@ JSValueRef toJS(JSContextRef ctx, const ScriptValue& value, const ConversionCont
 
 JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
                      const ConversionContext& conversion, JSValueRef* exception) {
-  KeyNames keys;
-  return toJS(ctx, value, conversion, keys, exception);
+  if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
+  if (!value.is<ScriptBytes>() && isShortAndFlat(value)) return shortToJS(ctx, value, exception);
+  // The rest as the builder makes it, bytes as a Uint8Array.
+  return buildScriptValue(ctx, conversion.builder, value, exception);
 }
 
 }  // namespace orvanta

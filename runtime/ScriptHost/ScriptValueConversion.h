@@ -11,14 +11,8 @@ namespace orvanta {
 
 // What the conversions need of the context, made once when the context starts.
 struct ConversionContext {
-  JSValueRef objectPrototype = nullptr;     // Object.prototype: how a plain object is recognised
-  JSObjectRef defineOwnProperty = nullptr;  // (object, key, value) => defines an own data property
-  JSStringRef lengthName = nullptr;         // "length"
-  // Object.getPrototypeOf and Object.keys as the context began. Called with an exception slot:
-  // on a Proxy they run its traps, and the C API's own forms leave a trap's exception pending,
-  // to surface later as if the call itself had thrown.
-  JSObjectRef getPrototypeOf = nullptr;
-  JSObjectRef keys = nullptr;
+  JSObjectRef reader = nullptr;   // from makeScriptValueReader
+  JSObjectRef builder = nullptr;  // from makeScriptValueBuilder
 };
 
 // Objects nested deeper than this (a cycle, in practice) are refused rather than followed.

@@ -156,8 +156,15 @@ run(async () => {
     const rows = await SQLite.query(db, "SELECT COUNT(*) AS n FROM t", []);
     check(name + " leaves nothing", rows[0].n === 0);
   }
-  const ok = await SQLite.executeTransaction(db, [insert(7), insert(8)]);
-  check("a clean list still commits", ok.changes === 2);
+  // Runs of one statement and changes between statements, with and without parameters.
+  const update = (x) => ({ sql: "UPDATE t SET x = x + 100 WHERE x = ?", params: [x] });
+  const ok = await SQLite.executeTransaction(db, [
+    insert(7), insert(8), update(7), insert(9), { sql: "INSERT INTO t (x) VALUES (10)" },
+    { sql: "INSERT INTO t (x) VALUES (11)", params: null }, update(9),
+  ]);
+  check("a clean list still commits", ok.changes === 7);
+  const all = await SQLite.query(db, "SELECT x FROM t ORDER BY x", []);
+  check("each statement ran with its own parameters", all.map((r) => r.x).join() === "8,10,11,107,109");
 });
 )js";
 

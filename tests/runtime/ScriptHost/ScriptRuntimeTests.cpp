@@ -160,6 +160,36 @@ TEST_F(ScriptRuntimeTest, CallsRoundTripValuesAndBytesBothWays) {
   EXPECT_EQ(constant[0], (ScriptArray{expected, true, true}));
 }
 
+// Results are made in one call into the engine from one text: every string must come back whole
+// wherever the text switches from ASCII to UTF-16, and keys must stay with their own values.
+TEST_F(ScriptRuntimeTest, ResultsComeBackWhole) {
+  ASSERT_EQ(run(R"JS(
+    (async () => {
+      const long = 'z'.repeat(70000) + 'é';
+      const sent = [
+        'plain', '', 'a\u0000b', { k: 'ascii', l: [1, 2, [3, { k: 'é😀' }]] },
+        { l: 'after the switch', k: long, m: null, n: true, o: false, p: -1.5 },
+        { ['__proto__']: 'own', k: 'kept' }, new Uint8Array([1, 2]), [[], {}],
+      ];
+      Object.defineProperty(sent[5], '__proto__', { value: 'own', enumerable: true });
+      const back = await P.echo(sent);
+      const same = (a, b) => {
+        if (a instanceof Uint8Array) return b instanceof Uint8Array && a.join() === b.join();
+        if (typeof a !== 'object' || a === null) return Object.is(a, b);
+        if (Array.isArray(a) !== Array.isArray(b) || Object.getPrototypeOf(b) !== Object.getPrototypeOf(a)) return false;
+        const keys = Object.keys(a);
+        return keys.length === Object.keys(b).length && keys.every((k) => same(a[k], b[k]));
+      };
+      P.record('same', sent.map((v, i) => same(v, back[i])), back.length);
+    })();
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  EXPECT_EQ(tagged(*modules, "same").at(0),
+            (ScriptArray{ScriptArray{true, true, true, true, true, true, true, true}, 8.0}));
+}
+
 // A number cannot hold every 64-bit integer: past 2^53 they cross as BigInt, both ways.
 TEST_F(ScriptRuntimeTest, IntegersBeyondTwoToThe53CrossAsBigInt) {
   ASSERT_EQ(run(R"JS(
@@ -200,54 +230,135 @@ TEST_F(ScriptRuntimeTest, ResultsTooLargeForTheEngineReject) {
   EXPECT_EQ(modules->records()[0], (ScriptArray{"rejected", "ERR_VALUE_TOO_LARGE"}));
 }
 
+// What a getter or a Proxy trap returns is read once, in order; built-ins and prototype setters
+// the script changes later do not change how its values are read.
+TEST_F(ScriptRuntimeTest, ArgumentsAreReadOnceWhateverTheScriptChanges) {
+  ASSERT_EQ(run(R"JS(
+    let reads = 0;
+    let log = '';
+    const counted = { get n() { reads++; return 7; } };
+    const proxy = new Proxy({ a: 1, b: 'x' }, {
+      getPrototypeOf() { log += 'proto '; return Object.prototype; },
+      ownKeys(t) { log += 'keys '; return Reflect.ownKeys(t); },
+      get(t, k) { log += 'get:' + String(k) + ' '; return t[k]; },
+    });
+    const proxyArray = new Proxy([1, 2], { get(t, k) { log += 'aget:' + String(k) + ' '; return t[k]; } });
+    const long = 'y'.repeat(70000);
+    const sql = 'INSERT INTO items (id, name) VALUES (?, ?)';
+    const list = Array.from({ length: 40 }, (_, i) =>
+        (i % 3 ? { sql, params: [i, 'n' + i] } : { [sql]: long, other: 'sql', sql: 'x'.repeat(i) }));
+    Object.keys = () => ['nope'];
+    Object.getPrototypeOf = () => null;
+    Array.isArray = () => false;
+    ArrayBuffer.isView = () => true;
+    Object.defineProperty(Array.prototype, '0', { set(v) { P.record('setter'); }, configurable: true });
+    Object.defineProperty(Object.prototype, 'tagCount', { set(v) { P.record('setter'); }, configurable: true });
+    P.record('read', counted, proxy, proxyArray, [1, , 3], { deep: [[{ s: 'é😀\uD800' }]] }, long,
+             list, -0, 1e300, new Uint8Array([5]), [counted, 'short']);
+    P.record('log', reads, log);
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(2));
+  EXPECT_TRUE(tagged(*modules, "setter").empty());
+  EXPECT_EQ(tagged(*modules, "log").at(0),
+            (ScriptArray{2.0, "proto keys get:a get:b aget:length aget:0 aget:1 "}));
+  const std::string sql = "INSERT INTO items (id, name) VALUES (?, ?)";
+  const std::string longText(70000, 'y');
+  ScriptArray list;
+  for (int i = 0; i < 40; ++i) {
+    if (i % 3)
+      list.push_back(ScriptDictionary{{"sql", sql},
+                                      {"params", ScriptArray{double(i), "n" + std::to_string(i)}}});
+    else
+      list.push_back(ScriptDictionary{
+          {sql, longText}, {"other", "sql"}, {"sql", std::string(std::size_t(i), 'x')}});
+  }
+  const auto read = tagged(*modules, "read");
+  ASSERT_EQ(read.size(), 1u);
+  const ScriptDictionary deep{
+      {"deep",
+       ScriptArray{ScriptArray{ScriptDictionary{{"s", "\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD"}}}}}};
+  EXPECT_EQ(read[0],
+            (ScriptArray{ScriptDictionary{{"n", 7.0}}, ScriptDictionary{{"a", 1.0}, {"b", "x"}},
+                         ScriptArray{1.0, 2.0}, ScriptArray{1.0, nullptr, 3.0}, deep, longText,
+                         list, -0.0, 1e300, ScriptBytes{5},
+                         ScriptArray{ScriptDictionary{{"n", 7.0}}, "short"}}));
+}
+
 TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionNotValue) {
-  // Each is passed as the second argument; none may reach the module.
-  const std::vector<std::string> values = {
-      "() => 'hunter2'",
-      "Symbol('hunter2')",
-      "2n ** 64n",
-      "-(2n ** 63n) - 1n",
-      "new Date()",
-      "new Int16Array([7])",
-      "new ArrayBuffer(4)",
-      "{ nested: [() => 'hunter2'] }",
-      "(() => { const o = { name: 'hunter2' }; o.self = o; return o; })()",
-      "{ get secret() { throw new Error('hunter2'); } }",
+  // Each is passed as the second argument; none may reach the module. Beside each, what the
+  // message says the value is.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"() => 'hunter2'", "a function"},
+      {"Symbol('hunter2')", "a symbol"},
+      {"2n ** 64n", "a BigInt outside the signed 64-bit range"},
+      {"-(2n ** 63n) - 1n", "a BigInt outside the signed 64-bit range"},
+      {"new Date()", "an object that is not a plain object"},
+      {"new Int16Array([7])", "a typed array other than Uint8Array"},
+      {"new ArrayBuffer(4)", "an ArrayBuffer (pass a Uint8Array)"},
+      {"Object.setPrototypeOf(new ArrayBuffer(4), Object.prototype)", "an ArrayBuffer"},
+      {"new DataView(new ArrayBuffer(4))", "an object that is not a plain object"},
+      {"{ nested: [() => 'hunter2'] }", "a function"},
+      {"(() => { const o = { name: 'hunter2' }; o.self = o; return o; })()",
+       "objects nested too deeply"},
+      {"(() => { let a = ['hunter2']; for (let i = 0; i < 70; i++) a = [a]; return a; })()",
+       "objects nested too deeply"},
+      {"{ get secret() { throw new Error('hunter2'); } }",
+       "an object whose properties could not be read"},
+      {"(() => { const a = [1]; Object.defineProperty(a, 0, { get() { throw new Error('hunter2'); "
+       "} }); return a; })()",
+       "an array whose elements could not be read"},
       // Proxies whose traps throw, whichever trap reading the value happens to need.
-      "new Proxy({}, { ownKeys() { throw new Error('hunter2'); } })",
-      "new Proxy({}, { getPrototypeOf() { throw new Error('hunter2'); } })",
-      "new Proxy({ a: 1 }, { get() { throw new Error('hunter2'); } })",
-      "new Proxy({ a: 1 }, { getOwnPropertyDescriptor() { throw new Error('hunter2'); } })",
-      "new Proxy([1], { get() { throw new Error('hunter2'); } })",
-      "new Proxy(new Uint8Array(2), { get() { throw new Error('hunter2'); } })",
-      "(() => { const r = Proxy.revocable({}, {}); r.revoke(); return r.proxy; })()",
-      "(() => { const r = Proxy.revocable([], {}); r.revoke(); return r.proxy; })()",
-      "[new Proxy({}, { ownKeys() { throw new Error('hunter2'); } })]",
+      {"new Proxy({}, { ownKeys() { throw new Error('hunter2'); } })",
+       "an object whose properties could not be read"},
+      {"new Proxy({}, { getPrototypeOf() { throw new Error('hunter2'); } })",
+       "an object that could not be read"},
+      {"new Proxy({ a: 1 }, { get() { throw new Error('hunter2'); } })",
+       "an object whose properties could not be read"},
+      {"new Proxy({ a: 1 }, { getOwnPropertyDescriptor() { throw new Error('hunter2'); } })",
+       "an object whose properties could not be read"},
+      {"new Proxy([1], { get() { throw new Error('hunter2'); } })",
+       "an array that is too long or could not be read"},
+      {"new Proxy(new Uint8Array(2), { get() { throw new Error('hunter2'); } })",
+       "an object that is not a plain object"},
+      {"(() => { const r = Proxy.revocable({}, {}); r.revoke(); return r.proxy; })()",
+       "an object that could not be read"},
+      {"(() => { const r = Proxy.revocable([], {}); r.revoke(); return r.proxy; })()",
+       "an object that could not be read"},
+      {"[new Proxy({}, { ownKeys() { throw new Error('hunter2'); } })]",
+       "an object whose properties could not be read"},
   };
+  std::vector<std::string> values;
+  for (const auto& [value, kind] : cases) values.push_back(value);
   std::string body = "const bad = [" + [&] {
     std::string joined;
     for (const auto& v : values) joined += v + ",\n";
     return joined;
   }() + "];\n";
   body += R"JS(
-    bad.forEach((value, i) => {
+    // As it is, in a short array and in a long one: each is read by another path.
+    const wrappings = [(v) => v, (v) => [v], (v) => [...new Array(20).fill(0), v]];
+    bad.forEach((value, i) => wrappings.forEach((wrap, w) => {
       let promise;
-      try { promise = P.echo('first', value); } catch (e) { P.record('threw', i); return; }
-      promise.then(() => P.record('resolved', i),
-                   (e) => P.record('rejected', i, e.code, e.message));
-    });
+      try { promise = P.echo('first', wrap(value)); } catch (e) { P.record('threw', i, w); return; }
+      promise.then(() => P.record('resolved', i, w),
+                   (e) => P.record('rejected', i, e.code, e.message, w));
+    }));
   )JS";
   ASSERT_EQ(run(body).status, Status::ran);
-  ASSERT_TRUE(modules->waitForRecords(values.size()));
+  ASSERT_TRUE(modules->waitForRecords(3 * values.size()));
 
   const auto rejected = tagged(*modules, "rejected");
-  ASSERT_EQ(rejected.size(), values.size());
+  ASSERT_EQ(rejected.size(), 3 * values.size());
   for (const auto& record : rejected) {
-    SCOPED_TRACE(values[static_cast<std::size_t>(record[0].as<double>())]);
+    const auto& [value, kind] = cases[static_cast<std::size_t>(record[0].as<double>())];
+    SCOPED_TRACE(value + " wrapped " + std::to_string(record[3].as<double>()));
     EXPECT_EQ(record[1], ScriptValue("ERR_INVALID_ARGUMENT"));
     const auto& message = record[2].as<std::string>();
     EXPECT_NE(message.find("Probe.echo"), std::string::npos) << message;
     EXPECT_NE(message.find("argument 2"), std::string::npos) << message;
+    EXPECT_NE(message.find("is or contains " + kind), std::string::npos) << message;
     EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
   }
   for (const auto& call : modules->calls()) EXPECT_NE(call, "Probe.echo");

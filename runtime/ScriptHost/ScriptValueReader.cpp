@@ -1,0 +1,313 @@
+#include "ScriptHost/ScriptValueReader.h"
+
+#include <cmath>
+#include <utility>
+
+#include "ScriptHost/ScriptValueConversion.h"
+
+namespace orvanta {
+
+namespace {
+
+// A sparse array can claim billions of elements; far more than any call passes.
+constexpr double kMaxLength = 1 << 24;
+// Longer strings are left to native code, one at a time, rather than copied into the text.
+constexpr double kLongText = 1 << 16;
+
+// Reads each getter and each Proxy trap once, in the order a property-by-property read would,
+// and stops at the first value it refuses. Everything it calls was taken from the context before
+// any script ran, and it writes only to typed arrays and objects without a prototype, so a script
+// that replaces built-ins or defines setters on prototypes changes nothing here.
+const char* const kReaderSource = R"JS((function (MAX_DEPTH, MAX_LENGTH, LONG_TEXT) {
+  'use strict';
+  const getPrototypeOf = Object.getPrototypeOf;
+  const keysOf = Object.keys;
+  const isArray = Array.isArray;
+  const isView = ArrayBuffer.isView;
+  const apply = Reflect.apply;
+  const objectPrototype = Object.prototype;
+  const bufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
+  const Bytes = Uint8Array;
+  const Numbers = Float64Array;
+  const NULL = 0, FALSE = 1, TRUE = 2, NUMBER = 3, TEXT = 4, LIST = 5, DICTIONARY = 6, NATIVE = 7;
+  // Strings worth sending once however often they come: keys, and values this long or longer.
+  const RECENT = 8, REPEATED_TEXT = 16;
+  const STOP = {};
+  // What a read that throws was reading, and so what the failure says.
+  const OBJECT = 'an object that could not be read';
+  const PROPERTIES = 'an object whose properties could not be read';
+  const LENGTH = 'an array that is too long or could not be read';
+  const ELEMENTS = 'an array whose elements could not be read';
+
+  function fail(s, what) {
+    s.failure = what;
+    throw STOP;
+  }
+  function tag(s, t) {
+    if (s.tagCount === s.tags.length) {
+      const bigger = new Bytes(s.tagCount * 2);
+      for (let i = 0; i < s.tagCount; i++) bigger[i] = s.tags[i];
+      s.tags = bigger;
+    }
+    s.tags[s.tagCount++] = t;
+  }
+  function number(s, n) {
+    if (s.numberCount === s.numbers.length) {
+      const bigger = new Numbers(s.numberCount * 2);
+      for (let i = 0; i < s.numberCount; i++) bigger[i] = s.numbers[i];
+      s.numbers = bigger;
+    }
+    s.numbers[s.numberCount++] = n;
+  }
+  function text(s, string, repeats) {
+    if (repeats) {
+      for (let i = 0; i < RECENT; i++) {
+        if (s.recent[i] === string) {
+          number(s, s.recentAt[i]);
+          number(s, string.length);
+          return;
+        }
+      }
+      s.recent[s.recentNext] = string;
+      s.recentAt[s.recentNext] = s.textLength;
+      s.recentNext = (s.recentNext + 1) % RECENT;
+    }
+    number(s, s.textLength);
+    number(s, string.length);
+    s.text += string;
+    s.textLength += string.length;
+  }
+  function native(s, value) {
+    tag(s, NATIVE);
+    s.natives[s.nativeCount++] = value;
+  }
+
+  // Looks at the value's internal slots, not at a prototype a script could fake; runs no trap.
+  function isArrayBuffer(value) {
+    try {
+      apply(bufferLength, value, []);
+      return true;
+    } catch (_) {
+      return false;
+    }
+  }
+
+  function walk(s, value, depth) {
+    switch (typeof value) {
+      case 'undefined': tag(s, NULL); return;
+      case 'boolean': tag(s, value ? TRUE : FALSE); return;
+      case 'number': tag(s, NUMBER); number(s, value); return;
+      case 'string':
+        if (value.length > LONG_TEXT) {
+          native(s, value);
+        } else {
+          tag(s, TEXT);
+          text(s, value, value.length >= REPEATED_TEXT);
+        }
+        return;
+      case 'object':
+        if (value === null) {
+          tag(s, NULL);
+          return;
+        }
+        break;
+      default:  // functions, symbols and BigInts
+        native(s, value);
+        return;
+    }
+    if (depth >= MAX_DEPTH) fail(s, 'objects nested too deeply (or a cycle)');
+    // Typed arrays and buffers are native code's to copy or refuse.
+    if (isView(value)) {
+      native(s, value);
+      return;
+    }
+    s.reading = OBJECT;
+    const array = isArray(value);
+    s.reading = null;
+    if (array) {
+      // A Proxy of an array counts as one, as it does for Array.isArray: its length and
+      // elements come from its traps, read once each.
+      s.reading = LENGTH;
+      const length = value.length;
+      s.reading = null;
+      if (typeof length !== 'number' || !(length >= 0) || length > MAX_LENGTH) fail(s, LENGTH);
+      const whole = length - (length % 1);
+      tag(s, LIST);
+      number(s, whole);
+      for (let i = 0; i < whole; i++) {
+        s.reading = ELEMENTS;
+        const element = value[i];
+        s.reading = null;
+        walk(s, element, depth + 1);
+      }
+      return;
+    }
+    s.reading = OBJECT;
+    const prototype = getPrototypeOf(value);
+    s.reading = null;
+    if (prototype !== objectPrototype && prototype !== null) {
+      if (isArrayBuffer(value)) {
+        native(s, value);
+        return;
+      }
+      fail(s, 'an object that is not a plain object');
+    }
+    s.reading = PROPERTIES;
+    const keys = keysOf(value);
+    s.reading = null;
+    const count = keys.length;
+    if (count > MAX_LENGTH) fail(s, 'an object with too many properties');
+    // A buffer whose prototype was replaced looks plain, and has no keys of its own.
+    if (count === 0 && isArrayBuffer(value)) {
+      native(s, value);
+      return;
+    }
+    tag(s, DICTIONARY);
+    number(s, count);
+    for (let i = 0; i < count; i++) {
+      const key = keys[i];
+      s.reading = PROPERTIES;
+      const element = value[key];
+      s.reading = null;
+      text(s, key, true);
+      walk(s, element, depth + 1);
+    }
+  }
+
+  return function read(value, depth) {
+    const s = {
+      tags: new Bytes(64), tagCount: 0, numbers: new Numbers(32), numberCount: 0,
+      text: '', textLength: 0,
+      recent: [null, null, null, null, null, null, null, null], recentAt: [0, 0, 0, 0, 0, 0, 0, 0],
+      recentNext: 0, natives: { __proto__: null }, nativeCount: 0, reading: null, failure: null,
+    };
+    try {
+      walk(s, value, depth);
+    } catch (error) {
+      // A getter or a trap threw, or the value is past the engine's limits on strings or arrays.
+      if (error !== STOP) s.failure = s.reading === null ? 'more data than can be passed at once' : s.reading;
+    }
+    return [s.tags, s.tagCount, s.numbers, s.numberCount, s.text, s.natives, s.failure];
+  };
+}))JS";
+
+// A typed array's elements, if `value` is one of `type`.
+template <class T>
+const T* elementsOf(JSContextRef ctx, JSValueRef value, JSTypedArrayType type,
+                    std::size_t& length) {
+  if (!value || !JSValueIsObject(ctx, value)) return nullptr;
+  auto object = const_cast<JSObjectRef>(value);
+  if (JSValueGetTypedArrayType(ctx, object, nullptr) != type) return nullptr;
+  auto* base =
+      static_cast<const std::uint8_t*>(JSObjectGetTypedArrayBytesPtr(ctx, object, nullptr));
+  if (!base) return nullptr;
+  length = JSObjectGetTypedArrayLength(ctx, object, nullptr);
+  return reinterpret_cast<const T*>(base + JSObjectGetTypedArrayByteOffset(ctx, object, nullptr));
+}
+
+}  // namespace
+
+JSObjectRef makeScriptValueReader(JSContextRef ctx, JSValueRef* exception) {
+  JSString source(kReaderSource);
+  JSValueRef factory = JSEvaluateScript(ctx, source.get(), nullptr, nullptr, 1, exception);
+  if (!factory || *exception || !JSValueIsObject(ctx, factory)) return nullptr;
+  JSValueRef arguments[] = {
+      JSValueMakeNumber(ctx, kMaxScriptValueDepth),
+      JSValueMakeNumber(ctx, kMaxLength),
+      JSValueMakeNumber(ctx, kLongText),
+  };
+  JSValueRef reader = JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(factory), nullptr, 3,
+                                             arguments, exception);
+  if (!reader || *exception || !JSValueIsObject(ctx, reader)) return nullptr;
+  return const_cast<JSObjectRef>(reader);
+}
+
+ScriptValueTape::~ScriptValueTape() {
+  if (result_) JSValueUnprotect(ctx_, result_);
+}
+
+bool ScriptValueTape::read(JSContextRef ctx, JSObjectRef reader, JSValueRef value, int depth,
+                           std::string& failure) {
+  ctx_ = ctx;
+  JSValueRef exception = nullptr;
+  JSValueRef arguments[] = {value, JSValueMakeNumber(ctx, depth)};
+  JSValueRef result =
+      reader ? JSObjectCallAsFunction(ctx, reader, nullptr, 2, arguments, &exception) : nullptr;
+  if (exception || !result || !JSValueIsObject(ctx, result)) {
+    failure = "an object that could not be read";
+    return false;
+  }
+  JSValueProtect(ctx, result);
+  result_ = result;
+  auto slots = const_cast<JSObjectRef>(result);
+  auto slot = [&](unsigned index) {
+    return JSObjectGetPropertyAtIndex(ctx, slots, index, nullptr);
+  };
+
+  JSValueRef refused = slot(6);
+  if (refused && JSValueIsString(ctx, refused)) {
+    failure = JSString::adopt(JSValueToStringCopy(ctx, refused, nullptr)).utf8();
+    return false;
+  }
+  std::size_t tagsLength = 0, numbersLength = 0;
+  tags_ = elementsOf<std::uint8_t>(ctx, slot(0), kJSTypedArrayTypeUint8Array, tagsLength);
+  numbers_ = elementsOf<double>(ctx, slot(2), kJSTypedArrayTypeFloat64Array, numbersLength);
+  const double tagCount = JSValueToNumber(ctx, slot(1), nullptr);
+  const double numberCount = JSValueToNumber(ctx, slot(3), nullptr);
+  JSValueRef text = slot(4);
+  JSValueRef natives = slot(5);
+  if (!tags_ || !numbers_ || !(tagCount >= 0 && tagCount <= tagsLength) ||
+      !(numberCount >= 0 && numberCount <= numbersLength) || !text || !JSValueIsString(ctx, text) ||
+      !natives || !JSValueIsObject(ctx, natives)) {
+    failure = "an object that could not be read";
+    return false;
+  }
+  tagCount_ = static_cast<std::size_t>(tagCount);
+  numberCount_ = static_cast<std::size_t>(numberCount);
+  text_ = JSString::adopt(JSValueToStringCopy(ctx, text, nullptr));
+  textLength_ = text_ ? JSStringGetLength(text_.get()) : 0;
+  characters_ = textLength_ ? JSStringGetCharactersPtr(text_.get()) : nullptr;
+  natives_ = const_cast<JSObjectRef>(natives);
+  return true;
+}
+
+bool ScriptValueTape::nextTag(Tag& tag) {
+  if (tag_ == tagCount_ || tags_[tag_] > static_cast<std::uint8_t>(Tag::native)) return false;
+  tag = static_cast<Tag>(tags_[tag_++]);
+  return true;
+}
+
+bool ScriptValueTape::nextNumber(double& number) {
+  if (number_ == numberCount_) return false;
+  number = numbers_[number_++];
+  return true;
+}
+
+bool ScriptValueTape::nextCount(std::size_t& count) {
+  double number = 0;
+  if (!nextNumber(number) || !(number >= 0 && number <= kMaxLength) || std::trunc(number) != number)
+    return false;
+  count = static_cast<std::size_t>(number);
+  return true;
+}
+
+bool ScriptValueTape::nextText(std::string& text) {
+  double start = 0, size = 0;
+  if (!nextNumber(start) || !nextNumber(size) || !(start >= 0) || !(size >= 0) ||
+      std::trunc(start) != start || std::trunc(size) != size ||
+      start + size > static_cast<double>(textLength_))
+    return false;
+  text = size > 0 ? utf16ToUtf8(characters_ + static_cast<std::size_t>(start),
+                                static_cast<std::size_t>(size))
+                  : std::string();
+  return true;
+}
+
+JSValueRef ScriptValueTape::nextNative() {
+  JSValueRef exception = nullptr;
+  JSValueRef value = JSObjectGetPropertyAtIndex(ctx_, natives_, native_++, &exception);
+  // Undefined is never left to native code, so it means the reader wrote fewer than it said.
+  return exception || !value || JSValueIsUndefined(ctx_, value) ? nullptr : value;
+}
+
+}  // namespace orvanta

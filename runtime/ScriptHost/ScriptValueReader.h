@@ -1,0 +1,72 @@
+#pragma once
+// Reading a script's objects and arrays in one call into the engine. Every call from native code
+// into JavaScriptCore takes the engine's lock, and inside a native function that lock has been
+// dropped, so reading a list of 100,000 small objects property by property costs far more than
+// the work done with it. The reader is a script function that walks the value where property
+// reads are cheap and hands back a tape: its structure and numbers in typed arrays, all of its
+// short strings as one text, and the few values native code must look at itself (typed arrays,
+// functions, symbols, BigInts, long strings). JS thread only.
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ScriptHost/JSHandles.h"
+
+namespace orvanta {
+
+// Makes the reader; call once per context, before any script runs, so that the built-ins it keeps
+// (Object.getPrototypeOf, Object.keys, Object.prototype) are the context's own. Returns null with
+// *exception set on failure.
+JSObjectRef makeScriptValueReader(JSContextRef ctx, JSValueRef* exception);
+
+// What the reader made of one value, read front to back.
+class ScriptValueTape {
+ public:
+  enum class Tag : std::uint8_t {
+    null = 0,        // null or undefined
+    falseValue = 1,  //
+    trueValue = 2,   //
+    number = 3,      // the number follows
+    text = 4,        // a string: its place in the text follows
+    list = 5,        // an array: its length follows, then its elements
+    dictionary = 6,  // a plain object: its count follows, then each key (as text) and value
+    native = 7,      // the next of the values left to native code
+  };
+
+  ScriptValueTape() = default;
+  ~ScriptValueTape();
+  ScriptValueTape(const ScriptValueTape&) = delete;
+  ScriptValueTape& operator=(const ScriptValueTape&) = delete;
+
+  // Runs `reader` over `value`, which is nested `depth` levels deep. False with `failure` set to
+  // the kind of value that was refused.
+  bool read(JSContextRef ctx, JSObjectRef reader, JSValueRef value, int depth,
+            std::string& failure);
+
+  // Each is false once the tape holds no more of its kind.
+  bool nextTag(Tag& tag);
+  bool nextCount(std::size_t& count);  // a length or count: a whole number up to 2^24
+  bool nextNumber(double& number);
+  bool nextText(std::string& text);
+  JSValueRef nextNative();  // null when there is none
+  // Whether every tag has been read.
+  bool finished() const { return tag_ == tagCount_; }
+
+ private:
+  JSContextRef ctx_ = nullptr;
+  JSValueRef result_ = nullptr;  // protected while held: it keeps the arrays below alive
+  JSObjectRef natives_ = nullptr;
+  const std::uint8_t* tags_ = nullptr;
+  std::size_t tagCount_ = 0, tag_ = 0;
+  const double* numbers_ = nullptr;
+  std::size_t numberCount_ = 0, number_ = 0;
+  JSString text_;
+  const JSChar* characters_ = nullptr;
+  std::size_t textLength_ = 0;
+  unsigned native_ = 0;
+};
+
+}  // namespace orvanta
