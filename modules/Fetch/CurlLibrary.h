@@ -4,11 +4,12 @@
 
 #include <curl/curl.h>
 
+#include "LazyLibrary/LazyLibrary.h"
+
 namespace orvanta {
 
 struct CurlLibrary {
-  // Loaded and globally set up by the first call, then kept; a call after a failed load tries
-  // again. Throws SharedLibrary::Unavailable.
+  // Loaded and globally set up by the first call, then kept. Throws LibraryUnavailable.
   static const CurlLibrary& shared();
 
   decltype(&curl_easy_init) easy_init;

@@ -9,7 +9,6 @@
 #include "ModuleBridge/Exception.h"
 #include "ModuleBridge/ModuleErrors.h"
 #include "modules/Fetch/CurlLibrary.h"
-#include "modules/shared/SharedLibrary/SharedLibrary.h"
 
 namespace orvanta {
 
@@ -311,7 +310,7 @@ ScriptDictionary FetchModule::request(const std::string& urlText, const std::str
   const CurlLibrary* library = nullptr;
   try {
     library = &CurlLibrary::shared();
-  } catch (const SharedLibrary::Unavailable&) {
+  } catch (const LibraryUnavailable&) {
     throw fetchError(FetchError::network,
                      "The request failed: the network library cannot be loaded");
   }

@@ -312,9 +312,16 @@ void DispatchQueue::Core::spinForWork(Clock::time_point until) const {
   auto now = Clock::now();
   if (auto peer = std::exchange(woken.core, {}).lock()) {
     const auto end = std::min(until, woken.at + wakeUpAtMost);
+    // Past a wake-up's usual length the woken thread may be waiting for this very processor.
+    const auto yieldFrom = woken.at + std::chrono::microseconds(250);
     while (peer->wakeups.load(std::memory_order_acquire) == woken.seen &&
-           !hasReady.load(std::memory_order_acquire) && (now = Clock::now()) < end)
-      cpuRelax();
+           !hasReady.load(std::memory_order_acquire) && (now = Clock::now()) < end) {
+      if (now < yieldFrom) {
+        cpuRelax();
+      } else {
+        std::this_thread::yield();
+      }
+    }
   }
   const auto end = std::min(until, now + spin);
   while (!hasReady.load(std::memory_order_acquire) && Clock::now() < end) cpuRelax();

@@ -1,8 +1,8 @@
 #pragma once
-// A library that only some runs need (drawing, text layout, image coding, cryptography), loaded
-// by its first use rather than at launch: a bundle that never draws or hashes then never pays for
-// loading it and all it depends on. Once loaded it stays loaded, since such libraries keep caches
-// and handlers for the life of the process.
+// A library that only some runs need (drawing, text layout, image coding, cryptography, fonts,
+// the network), loaded by its first use rather than at launch: a bundle that never draws or hashes
+// then never pays for loading it and all it depends on. Once loaded it stays loaded, since such
+// libraries keep caches and handlers for the life of the process.
 
 #include <mutex>
 #include <stdexcept>
@@ -23,6 +23,10 @@ class LibraryLoader {
   template <class F>
   void operator()(F*& slot, const char* name) {
     slot = reinterpret_cast<F*>(symbol(name));
+  }
+  // For a library whose own set-up can fail once its functions are found.
+  void fail(std::string why) {
+    if (failure_.empty()) failure_ = std::move(why);
   }
   // Empty when the library and every function asked for were found.
   const std::string& failure() const { return failure_; }

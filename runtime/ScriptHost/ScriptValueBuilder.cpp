@@ -148,6 +148,13 @@ class TapeWriter {
 
   // The tape as the builder's arguments.
   bool finish(JSValueRef arguments[4], JSValueRef* exception) {
+    // Only keys, which always go into the text, can take it this far; the engine would end the
+    // process on a string this long.
+    if (textSize() > 2 * kMaxText) {
+      JSString reason("the result's keys are too long");
+      *exception = JSValueMakeString(ctx_, reason.get());
+      return false;
+    }
     arguments[0] = typedArray(kJSTypedArrayTypeUint8Array, tags_.data(), tags_.size(), exception);
     if (!arguments[0]) return false;
     arguments[1] = typedArray(kJSTypedArrayTypeFloat64Array, numbers_.data(),

@@ -1,5 +1,6 @@
 #include "ScriptHost/ScriptValueConversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -165,17 +166,51 @@ bool convert(JSContextRef ctx, JSValueRef value, int depth, ScriptValue& out,
   return false;
 }
 
+// An object through the reader.
+bool readObject(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion, int depth,
+                ScriptValue& out, std::string& failure) {
+  ScriptValueTape tape;
+  if (!tape.read(ctx, conversion.reader, value, depth, failure)) return false;
+  if (!fromTape(ctx, tape, depth, out, failure)) return false;
+  if (tape.finished()) return true;
+  failure = "an object that could not be read";
+  return false;
+}
+
+// Calling the reader costs more than reading a few elements here, and the parameters of most
+// calls are a short array. Each element is read once, in order, as the reader would; one that is
+// an object goes to the reader by itself.
+constexpr double kShortArray = 16;
+
 }  // namespace
 
 bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
                    ScriptValue& out, std::string& failure) {
   if (!JSValueIsObject(ctx, value)) return convert(ctx, value, 0, out, failure);
-  ScriptValueTape tape;
-  if (!tape.read(ctx, conversion.reader, value, failure)) return false;
-  if (!fromTape(ctx, tape, 0, out, failure)) return false;
-  if (tape.finished()) return true;
-  failure = "an object that could not be read";
-  return false;
+  // A true array, not a Proxy of one: its length is no getter.
+  if (!JSValueIsArray(ctx, value)) return readObject(ctx, value, conversion, 0, out, failure);
+  static const JSString kLength("length");
+  auto array = const_cast<JSObjectRef>(value);
+  const double length =
+      JSValueToNumber(ctx, JSObjectGetProperty(ctx, array, kLength.get(), nullptr), nullptr);
+  if (!(length >= 0 && length <= kShortArray))
+    return readObject(ctx, value, conversion, 0, out, failure);
+  ScriptArray elements;
+  elements.reserve(static_cast<std::size_t>(length));
+  for (unsigned i = 0; i < static_cast<unsigned>(length); ++i) {
+    JSValueRef exception = nullptr;
+    JSValueRef element = JSObjectGetPropertyAtIndex(ctx, array, i, &exception);
+    if (exception || !element) {
+      failure = "an array whose elements could not be read";
+      return false;
+    }
+    if (!(JSValueIsObject(ctx, element)
+              ? readObject(ctx, element, conversion, 1, elements.emplace_back(), failure)
+              : convert(ctx, element, 1, elements.emplace_back(), failure)))
+      return false;
+  }
+  out = std::move(elements);
+  return true;
 }
 
 bool fitsTheScript(const ScriptValue& value, std::size_t limit) {
@@ -192,21 +227,79 @@ bool fitsTheScript(const ScriptValue& value, std::size_t limit) {
   return true;
 }
 
-JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
-                     const ConversionContext& conversion, JSValueRef* exception) {
+namespace {
+
+// Null for anything but a primitive.
+JSValueRef primitiveToJS(JSContextRef ctx, const ScriptValue& value, JSValueRef* exception) {
   const auto& storage = value.storage();
   if (std::holds_alternative<std::nullptr_t>(storage)) return JSValueMakeNull(ctx);
   if (const bool* b = std::get_if<bool>(&storage)) return JSValueMakeBoolean(ctx, *b);
   if (const auto* d = std::get_if<double>(&storage)) return JSValueMakeNumber(ctx, *d);
-  constexpr std::int64_t kMaxSafeInteger = (std::int64_t{1} << 53) - 1;
-  if (const auto* i = std::get_if<std::int64_t>(&storage);
-      i && *i <= kMaxSafeInteger && *i >= -kMaxSafeInteger)
+  if (const auto* i = std::get_if<std::int64_t>(&storage)) {
+    // Beyond 2^53 a number would round (a row id of 2^53 + 1 would read as 2^53).
+    constexpr std::int64_t kMaxSafeInteger = (std::int64_t{1} << 53) - 1;
+    if (*i > kMaxSafeInteger || *i < -kMaxSafeInteger)
+      return JSBigIntCreateWithInt64(ctx, *i, exception);
     return JSValueMakeNumber(ctx, static_cast<double>(*i));
+  }
   if (const auto* s = std::get_if<std::string>(&storage)) {
     JSString text(*s);
     return JSValueMakeString(ctx, text.get());
   }
-  // The rest as the builder makes it: integers past 2^53 as BigInt, bytes as a Uint8Array.
+  return nullptr;
+}
+
+bool isPrimitive(const ScriptValue& value) {
+  return !value.is<ScriptBytes>() && !value.is<ScriptArray>() && !value.is<ScriptDictionary>();
+}
+
+// Calling the builder costs more than making a few properties here, and most results are a
+// short record ({changes, lastInsertRowId}) or list. A "__proto__" key is the builder's.
+constexpr std::size_t kShortResult = 8;
+
+bool isShortAndFlat(const ScriptValue& value) {
+  if (const auto* elements = std::get_if<ScriptArray>(&value.storage()))
+    return elements->size() <= kShortResult &&
+           std::all_of(elements->begin(), elements->end(), isPrimitive);
+  const auto& dictionary = value.as<ScriptDictionary>();
+  return dictionary.size() <= kShortResult &&
+         std::all_of(dictionary.begin(), dictionary.end(), [](const auto& entry) {
+           return entry.first != "__proto__" && isPrimitive(entry.second);
+         });
+}
+
+// Each element goes into its container as soon as it exists: a JSValueRef held only in heap
+// memory is invisible to the collector.
+JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value, JSValueRef* exception) {
+  if (const auto* elements = std::get_if<ScriptArray>(&value.storage())) {
+    JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, exception);
+    if (!array || *exception) return nullptr;
+    for (std::size_t i = 0; i < elements->size(); ++i) {
+      JSValueRef element = primitiveToJS(ctx, (*elements)[i], exception);
+      if (!element || *exception) return nullptr;
+      JSObjectSetPropertyAtIndex(ctx, array, static_cast<unsigned>(i), element, exception);
+      if (*exception) return nullptr;
+    }
+    return array;
+  }
+  JSObjectRef object = JSObjectMake(ctx, nullptr, nullptr);
+  for (const auto& [key, entry] : value.as<ScriptDictionary>()) {
+    JSValueRef element = primitiveToJS(ctx, entry, exception);
+    if (!element || *exception) return nullptr;
+    JSString name(key);
+    JSObjectSetProperty(ctx, object, name.get(), element, kJSPropertyAttributeNone, exception);
+    if (*exception) return nullptr;
+  }
+  return object;
+}
+
+}  // namespace
+
+JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
+                     const ConversionContext& conversion, JSValueRef* exception) {
+  if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
+  if (!value.is<ScriptBytes>() && isShortAndFlat(value)) return shortToJS(ctx, value, exception);
+  // The rest as the builder makes it, bytes as a Uint8Array.
   return buildScriptValue(ctx, conversion.builder, value, exception);
 }
 

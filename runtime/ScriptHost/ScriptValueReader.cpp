@@ -174,7 +174,7 @@ const char* const kReaderSource = R"JS((function (MAX_DEPTH, MAX_LENGTH, LONG_TE
     }
   }
 
-  return function read(value) {
+  return function read(value, depth) {
     const s = {
       tags: new Bytes(64), tagCount: 0, numbers: new Numbers(32), numberCount: 0,
       text: '', textLength: 0,
@@ -182,7 +182,7 @@ const char* const kReaderSource = R"JS((function (MAX_DEPTH, MAX_LENGTH, LONG_TE
       recentNext: 0, natives: { __proto__: null }, nativeCount: 0, reading: null, failure: null,
     };
     try {
-      walk(s, value, 0);
+      walk(s, value, depth);
     } catch (error) {
       // A getter or a trap threw, or the value is past the engine's limits on strings or arrays.
       if (error !== STOP) s.failure = s.reading === null ? 'more data than can be passed at once' : s.reading;
@@ -226,12 +226,13 @@ ScriptValueTape::~ScriptValueTape() {
   if (result_) JSValueUnprotect(ctx_, result_);
 }
 
-bool ScriptValueTape::read(JSContextRef ctx, JSObjectRef reader, JSValueRef value,
+bool ScriptValueTape::read(JSContextRef ctx, JSObjectRef reader, JSValueRef value, int depth,
                            std::string& failure) {
   ctx_ = ctx;
   JSValueRef exception = nullptr;
+  JSValueRef arguments[] = {value, JSValueMakeNumber(ctx, depth)};
   JSValueRef result =
-      reader ? JSObjectCallAsFunction(ctx, reader, nullptr, 1, &value, &exception) : nullptr;
+      reader ? JSObjectCallAsFunction(ctx, reader, nullptr, 2, arguments, &exception) : nullptr;
   if (exception || !result || !JSValueIsObject(ctx, result)) {
     failure = "an object that could not be read";
     return false;

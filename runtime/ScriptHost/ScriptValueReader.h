@@ -41,8 +41,10 @@ class ScriptValueTape {
   ScriptValueTape(const ScriptValueTape&) = delete;
   ScriptValueTape& operator=(const ScriptValueTape&) = delete;
 
-  // Runs `reader` over `value`. False with `failure` set to the kind of value that was refused.
-  bool read(JSContextRef ctx, JSObjectRef reader, JSValueRef value, std::string& failure);
+  // Runs `reader` over `value`, which is nested `depth` levels deep. False with `failure` set to
+  // the kind of value that was refused.
+  bool read(JSContextRef ctx, JSObjectRef reader, JSValueRef value, int depth,
+            std::string& failure);
 
   // Each is false once the tape holds no more of its kind.
   bool nextTag(Tag& tag);

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "modules/shared/SharedLibrary/SharedLibrary.h"
+#include "LazyLibrary/LazyLibrary.h"
 
 namespace orvanta {
 
@@ -32,51 +32,47 @@ std::vector<std::string> FontRegistry::families() const {
   return names;
 }
 
-struct FreeType::Functions {
-  explicit Functions(const SharedLibrary& library)
-      : initFreeType(library.function<decltype(FT_Init_FreeType)>("FT_Init_FreeType")),
-        doneFreeType(library.function<decltype(FT_Done_FreeType)>("FT_Done_FreeType")),
-        newFace(library.function<decltype(FT_New_Face)>("FT_New_Face")),
-        doneFace(library.function<decltype(FT_Done_Face)>("FT_Done_Face")) {}
+namespace {
+
+struct FreeType {
   decltype(&FT_Init_FreeType) initFreeType;
   decltype(&FT_Done_FreeType) doneFreeType;
   decltype(&FT_New_Face) newFace;
   decltype(&FT_Done_Face) doneFace;
 };
 
-FreeType::FreeType(std::initializer_list<const char*> names)
-    : functions_(std::make_unique<Functions>(SharedLibrary(names))) {}
-
-FreeType::~FreeType() = default;
-
-const FreeType& FreeType::shared() {
-  static const FreeType freeType;
-  return freeType;
+LazyLibrary<FreeType>& freeTypeLibrary() {
+  static auto* library =
+      new LazyLibrary<FreeType>("libfreetype.so.6", [](LibraryLoader& load, FreeType& f) {
+        load(f.initFreeType, "FT_Init_FreeType");
+        load(f.doneFreeType, "FT_Done_FreeType");
+        load(f.newFace, "FT_New_Face");
+        load(f.doneFace, "FT_Done_Face");
+      });
+  return *library;
 }
 
-void FreeType::checkFontFile(const std::string& path) const {
+}  // namespace
+
+void checkFontFile(const std::string& path) {
+  const FreeType* freeType = nullptr;
+  try {
+    freeType = &freeTypeLibrary().get();
+  } catch (const LibraryUnavailable&) {
+    throw FontFileError::unavailable;
+  }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw FontFileError::notFound;
   // A library per check: checks are rare, and FreeType's library is not shareable across
   // threads without a lock of its own.
   FT_Library library = nullptr;
-  if (functions_->initFreeType(&library) != 0) throw FontFileError::notAFont;
+  if (freeType->initFreeType(&library) != 0) throw FontFileError::notAFont;
   FT_Face face = nullptr;
-  const FT_Error error = functions_->newFace(library, path.c_str(), 0, &face);
+  const FT_Error error = freeType->newFace(library, path.c_str(), 0, &face);
   const bool isFont = error == 0 && face->num_glyphs > 0;
-  if (face) functions_->doneFace(face);
-  functions_->doneFreeType(library);
+  if (face) freeType->doneFace(face);
+  freeType->doneFreeType(library);
   if (!isFont) throw FontFileError::notAFont;
-}
-
-void checkFontFile(const std::string& path) {
-  const FreeType* freeType = nullptr;
-  try {
-    freeType = &FreeType::shared();
-  } catch (const SharedLibrary::Unavailable&) {
-    throw FontFileError::unavailable;
-  }
-  freeType->checkFontFile(path);
 }
 
 }  // namespace orvanta

@@ -6,7 +6,6 @@
 
 #include "RunApp.h"
 #include "modules/shared/FontRegistry/FontRegistry.h"
-#include "modules/shared/SharedLibrary/SharedLibrary.h"
 
 namespace orvanta {
 namespace {
@@ -30,17 +29,6 @@ TEST(FontLibraryLoading, FreeTypeLoadsWithTheFirstCheck) {
   }
   EXPECT_TRUE(isMapped("libfreetype"));
   std::filesystem::remove_all(folder);
-}
-
-TEST(FontLibraryLoading, ALibraryThatCannotBeLoadedFailsCleanly) {
-  try {
-    FreeType missing({"libfreetype-orvanta-missing.so.6"});
-    FAIL() << "loaded a library that does not exist";
-  } catch (const SharedLibrary::Unavailable& e) {
-    EXPECT_STREQ(e.what(), "libfreetype-orvanta-missing.so.6 cannot be loaded");
-  }
-  const SharedLibrary c({"libc.so.6"});
-  EXPECT_THROW(c.function<void()>("orvanta_no_such_function"), SharedLibrary::Unavailable);
 }
 
 }  // namespace

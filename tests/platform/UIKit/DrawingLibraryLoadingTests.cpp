@@ -59,6 +59,12 @@ void loadAbsAndAMissingOne(orvanta::LibraryLoader& load, Functions& f) {
   load(f.missing, "orvanta_no_such_function");
 }
 
+// A library whose functions are there but whose own set-up fails.
+void loadAbsAndFailItsSetUp(orvanta::LibraryLoader& load, Functions& f) {
+  load(f.abs, "abs");
+  load.fail("libc.so.6 cannot be set up");
+}
+
 TEST(DrawingLibraryLoading, ALibraryThatCannotBeHadFailsCleanlyEveryTime) {
   const struct {
     const char* soname;
@@ -68,6 +74,7 @@ TEST(DrawingLibraryLoading, ALibraryThatCannotBeHadFailsCleanlyEveryTime) {
       {"libcairo-orvanta-missing.so.2", loadAbs,
        "libcairo-orvanta-missing.so.2 cannot be loaded: "},
       {"libc.so.6", loadAbsAndAMissingOne, "libc.so.6 has no function orvanta_no_such_function"},
+      {"libc.so.6", loadAbsAndFailItsSetUp, "libc.so.6 cannot be set up"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.soname);

@@ -254,7 +254,7 @@ TEST_F(ScriptRuntimeTest, ArgumentsAreReadOnceWhateverTheScriptChanges) {
     Object.defineProperty(Array.prototype, '0', { set(v) { P.record('setter'); }, configurable: true });
     Object.defineProperty(Object.prototype, 'tagCount', { set(v) { P.record('setter'); }, configurable: true });
     P.record('read', counted, proxy, proxyArray, [1, , 3], { deep: [[{ s: 'é😀\uD800' }]] }, long,
-             list, -0, 1e300, new Uint8Array([5]));
+             list, -0, 1e300, new Uint8Array([5]), [counted, 'short']);
     P.record('log', reads, log);
   )JS")
                 .status,
@@ -262,7 +262,7 @@ TEST_F(ScriptRuntimeTest, ArgumentsAreReadOnceWhateverTheScriptChanges) {
   ASSERT_TRUE(modules->waitForRecords(2));
   EXPECT_TRUE(tagged(*modules, "setter").empty());
   EXPECT_EQ(tagged(*modules, "log").at(0),
-            (ScriptArray{1.0, "proto keys get:a get:b aget:length aget:0 aget:1 "}));
+            (ScriptArray{2.0, "proto keys get:a get:b aget:length aget:0 aget:1 "}));
   const std::string sql = "INSERT INTO items (id, name) VALUES (?, ?)";
   const std::string longText(70000, 'y');
   ScriptArray list;
@@ -282,7 +282,8 @@ TEST_F(ScriptRuntimeTest, ArgumentsAreReadOnceWhateverTheScriptChanges) {
   EXPECT_EQ(read[0],
             (ScriptArray{ScriptDictionary{{"n", 7.0}}, ScriptDictionary{{"a", 1.0}, {"b", "x"}},
                          ScriptArray{1.0, 2.0}, ScriptArray{1.0, nullptr, 3.0}, deep, longText,
-                         list, -0.0, 1e300, ScriptBytes{5}}));
+                         list, -0.0, 1e300, ScriptBytes{5},
+                         ScriptArray{ScriptDictionary{{"n", 7.0}}, "short"}}));
 }
 
 TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionNotValue) {
@@ -336,21 +337,23 @@ TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionN
     return joined;
   }() + "];\n";
   body += R"JS(
-    bad.forEach((value, i) => {
+    // As it is, in a short array and in a long one: each is read by another path.
+    const wrappings = [(v) => v, (v) => [v], (v) => [...new Array(20).fill(0), v]];
+    bad.forEach((value, i) => wrappings.forEach((wrap, w) => {
       let promise;
-      try { promise = P.echo('first', value); } catch (e) { P.record('threw', i); return; }
-      promise.then(() => P.record('resolved', i),
-                   (e) => P.record('rejected', i, e.code, e.message));
-    });
+      try { promise = P.echo('first', wrap(value)); } catch (e) { P.record('threw', i, w); return; }
+      promise.then(() => P.record('resolved', i, w),
+                   (e) => P.record('rejected', i, e.code, e.message, w));
+    }));
   )JS";
   ASSERT_EQ(run(body).status, Status::ran);
-  ASSERT_TRUE(modules->waitForRecords(values.size()));
+  ASSERT_TRUE(modules->waitForRecords(3 * values.size()));
 
   const auto rejected = tagged(*modules, "rejected");
-  ASSERT_EQ(rejected.size(), values.size());
+  ASSERT_EQ(rejected.size(), 3 * values.size());
   for (const auto& record : rejected) {
     const auto& [value, kind] = cases[static_cast<std::size_t>(record[0].as<double>())];
-    SCOPED_TRACE(value);
+    SCOPED_TRACE(value + " wrapped " + std::to_string(record[3].as<double>()));
     EXPECT_EQ(record[1], ScriptValue("ERR_INVALID_ARGUMENT"));
     const auto& message = record[2].as<std::string>();
     EXPECT_NE(message.find("Probe.echo"), std::string::npos) << message;
