@@ -161,22 +161,48 @@ bool premultiplyAndResize(Image& image, int width, int height, bool alpha) {
   });
 }
 
-// The pixels of an 8-bit RGBA image, computed on the calling thread a band of rows at a time, top
-// to bottom. libvips's own sinks share the work out to a pool of threads, but the decoders read
-// the file front to back for one thread at a time, so for one small picture the hand-offs between
-// threads cost more than they give. None when decoding fails.
-std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image) {
+// How the pixels of a pipeline are computed.
+enum class Evaluation {
+  // On the calling thread, a band of rows at a time: for a picture the decoder made small
+  // (shrink-on-load) or that was small to begin with. The decoders read the file front to back
+  // for one thread at a time and little work follows them, so hand-offs between threads would
+  // cost more than they give.
+  callingThread,
+  // By libvips's pool of threads: scaling down a large decoded picture is work worth sharing,
+  // and it goes on while the decoder reads further.
+  shared,
+};
+
+// At most this many pixels coming out of the decoder leave too little work after it to share.
+constexpr long long kMaxUnsharedDecodedPixels = 2'000'000;
+
+// The pixels of an 8-bit RGBA image, top to bottom. None when decoding fails.
+std::optional<std::vector<std::uint8_t>> pixelsOf(VipsImage* image, Evaluation evaluation) {
   if (vips().image_get_bands(image) != 4 || vips().image_get_format(image) != VIPS_FORMAT_UCHAR)
     return std::nullopt;
   const int width = vips().image_get_width(image);
   const int height = vips().image_get_height(image);
   const auto rowBytes = static_cast<std::size_t>(width) * 4;
+  const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
+  if (evaluation == Evaluation::shared) {
+    std::size_t size = 0;
+    void* data = vips().image_write_to_memory(image, &size);
+    if (!data) {
+      vips().error_clear();
+      return std::nullopt;
+    }
+    std::optional<std::vector<std::uint8_t>> pixels;
+    if (size == bytes)
+      pixels.emplace(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    g_free(data);
+    return pixels;
+  }
   VipsRef<VipsRegion> region(vips().region_new(image));
   if (!region) {
     vips().error_clear();
     return std::nullopt;
   }
-  std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> pixels(bytes);
   // Bands bound what each step holds at once, whatever the pipeline asks of its input.
   constexpr int kBandRows = 64;
   for (int top = 0; top < height; top += kBandRows) {
@@ -274,6 +300,11 @@ std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
     if (!image) return nullptr;
   }
 
+  const long long decodedPixels = static_cast<long long>(vips().image_get_width(image.get())) *
+                                  vips().image_get_height(image.get());
+  const Evaluation evaluation =
+      decodedPixels > kMaxUnsharedDecodedPixels ? Evaluation::shared : Evaluation::callingThread;
+
   // Scaled in the file's own bands first, so that the conversions below touch only the small
   // picture's pixels.
   const bool alpha = vips().image_hasalpha(image.get());
@@ -281,7 +312,7 @@ std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
     return nullptr;
 
   // Decoding happens here, front to back; turning the small result upright needs it whole.
-  auto pixels = pixelsOf(image.get());
+  auto pixels = pixelsOf(image.get(), evaluation);
   if (!pixels) return nullptr;
   int outWidth = vips().image_get_width(image.get());
   int outHeight = vips().image_get_height(image.get());
@@ -296,7 +327,8 @@ std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
     vips().image_set_int(held.get(), VIPS_META_ORIENTATION, orientation);
     if (!apply(held, [](VipsImage* i, VipsImage** o) { return vips().autorot(i, o, nullptr); }))
       return nullptr;
-    auto upright = pixelsOf(held.get());
+    // Only the small result is turned.
+    auto upright = pixelsOf(held.get(), Evaluation::callingThread);
     if (!upright) return nullptr;
     outWidth = vips().image_get_width(held.get());
     outHeight = vips().image_get_height(held.get());

@@ -59,6 +59,7 @@ bool load() {
   get(library.image_hasalpha, "vips_image_hasalpha");
   get(library.image_new_from_memory, "vips_image_new_from_memory");
   get(library.image_set_int, "vips_image_set_int");
+  get(library.image_write_to_memory, "vips_image_write_to_memory");
   get(library.init, "vips_init");
   get(library.jpegload_source, "vips_jpegload_source");
   get(library.operation_block_set, "vips_operation_block_set");

@@ -41,6 +41,7 @@ struct VipsLibrary {
   decltype(&vips_image_hasalpha) image_hasalpha;
   decltype(&vips_image_new_from_memory) image_new_from_memory;
   decltype(&vips_image_set_int) image_set_int;
+  decltype(&vips_image_write_to_memory) image_write_to_memory;
   decltype(&vips_init) init;
   decltype(&vips_jpegload_source) jpegload_source;
   decltype(&vips_operation_block_set) operation_block_set;

@@ -205,6 +205,14 @@ TEST_F(AvatarImageTest, EachFormatDecodesToAtMost512PixelsASide) {
     EXPECT_TRUE(near(pixelAt(*bitmap, 128, 76), kRed, 40));
     EXPECT_TRUE(near(pixelAt(*bitmap, 384, 230), kWhite, 40));
   }
+  // A picture decoded at full size and large, whose scaling is shared out between threads.
+  testing::writeImage(file("large.png"), ImageFormat::png, 2400, 1000,
+                      [](int x, int y) { return upright(x, y, 2400, 1000); });
+  const auto large = AvatarImage::loadDownsampled(url(file("large.png")))->CGImage();
+  EXPECT_EQ(large->width(), 512u);
+  EXPECT_EQ(large->height(), 213u);
+  EXPECT_TRUE(near(pixelAt(*large, 128, 53), kRed, 40));
+  EXPECT_TRUE(near(pixelAt(*large, 384, 160), kWhite, 40));
   // A small picture keeps its size: nothing is enlarged.
   testing::writeSolidImage(file("tiny.png"), ImageFormat::png, 20, 10, kGreen);
   const auto tiny = AvatarImage::loadDownsampled(url(file("tiny.png")))->CGImage();
