@@ -313,6 +313,29 @@ ENDFONT
   fs::remove_all(data);
 }
 
+// FreeType loads with the first font check; where it cannot be loaded, loading a font says so
+// with the module's own error, and a font file is never taken on trust.
+TEST(MiscModules, WithoutTheFontLibraryFontsAreRefusedCleanly) {
+  const std::string data = makeTemporaryFolder();
+  const fs::path documents = fs::path(data) / "Documents";
+  fs::create_directories(documents);
+  std::ofstream(documents / "any.ttf") << "whatever it holds";
+  const fs::path broken = makeTemporaryFolder();
+  std::ofstream(broken / "libfreetype.so.6") << "not a library";
+  setenv("LD_LIBRARY_PATH", broken.c_str(), 1);
+  const std::string file = "file://" + (documents / "any.ttf").string();
+  const auto run = runChecks("const file = " + nlohmann::json(file).dump() + ";\n" + R"JS(
+    for (let attempt = 0; attempt < 2; attempt++)
+      await rejects("loadFont", m.FontLoader.loadFont("Any", file), "ERR_FONT_LOADER_UNAVAILABLE");
+    check("nothing registered", (await m.FontLoader.isLoaded("Any")) === false);
+  )JS",
+                             data);
+  unsetenv("LD_LIBRARY_PATH");
+  EXPECT_CHECKS_PASS(run);
+  fs::remove_all(broken);
+  fs::remove_all(data);
+}
+
 TEST(MiscModules, KeepAwakeHoldsTheIdleTimerOffWhileAnyTagIsActive) {
   const auto run = runChecks(R"JS(
     const K = m.KeepAwake;
