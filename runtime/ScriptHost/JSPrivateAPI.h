@@ -18,4 +18,8 @@ typedef bool (*JSShouldTerminateCallback)(JSContextRef ctx, void* context);
 JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
                                                    JSShouldTerminateCallback callback,
                                                    void* context);
+
+// Whether an exception also records the native frames under the script (on by default).
+JS_EXPORT void JSGlobalContextSetIncludesNativeCallStackWhenReportingExceptions(
+    JSGlobalContextRef ctx, bool includesNativeCallStack);
 }

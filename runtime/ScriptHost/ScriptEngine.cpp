@@ -117,6 +117,9 @@ void ScriptEngine::start() {
   functionClass_ = JSClassCreate(&definition);
   ctx_ = JSGlobalContextCreate(nullptr);
   JSGlobalContextSetName(ctx_, JSString("Orvanta").get());
+  // Otherwise every exception thrown, host.exit's own included, looks up and demangles the native
+  // frames under it; what the shell reports is the script's stack.
+  JSGlobalContextSetIncludesNativeCallStackWhenReportingExceptions(ctx_, false);
   codeName_ = JSString("code");
   lineName_ = JSString("line");
 
