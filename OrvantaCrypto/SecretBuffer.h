@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "CommonCrypto/SecureWipe.h"
+
 namespace orvanta {
 
 class SecretBuffer {
@@ -21,9 +23,7 @@ class SecretBuffer {
   SecretBuffer(const SecretBuffer&) = delete;
   SecretBuffer& operator=(const SecretBuffer&) = delete;
 
-  void wipe() {
-    if (capacity_ != 0) explicit_bzero(bytes_.get(), capacity_);
-  }
+  void wipe() { commoncrypto::secureWipe(bytes_.get(), capacity_); }
   std::uint8_t* data() { return bytes_.get(); }
   const std::uint8_t* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }

@@ -1,9 +1,9 @@
 #include "ImageIO/VipsRuntime.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <mutex>
+
+#include "LazyLibrary/LazyLibrary.h"
 
 namespace ImageIOInternal {
 
@@ -26,13 +26,8 @@ void discardMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 VipsLibrary library{};
 
 bool load() {
-  void* handle = dlopen("libvips.so.42", RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return false;
-  bool found = true;
-  auto get = [&]<class F>(F*& slot, const char* name) {
-    slot = reinterpret_cast<F*>(dlsym(handle, name));
-    found = found && slot;
-  };
+  orvanta::LibraryLoader get("libvips.so.42");
+  if (!get.failure().empty()) return false;
   get(library.autorot, "vips_autorot");
   get(library.bandjoin, "vips_bandjoin");
   get(library.bandjoin_const1, "vips_bandjoin_const1");
@@ -74,7 +69,7 @@ bool load() {
   get(library.version, "vips_version");
   get(library.webpload_source, "vips_webpload_source");
   // Kept loaded: libvips registers types and handlers for the life of the process.
-  return found;
+  return get.failure().empty();
 }
 
 bool start() {
