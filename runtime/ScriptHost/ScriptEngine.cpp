@@ -138,13 +138,8 @@ void ScriptEngine::start() {
       ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 0, nullptr));
   typeErrorConstructor_ =
       ProtectedValue(ctx_, JSObjectGetPropertyAtIndex(ctx_, builtinsObject, 1, nullptr));
-  // Made before any script runs, so the built-ins it keeps are the context's own.
-  JSObjectRef reader = makeScriptValueReader(ctx_, &exception);
-  if (exception || !reader) return fail(exception);
-  reader_ = ProtectedValue(ctx_, reader);
-  JSObjectRef builder = makeScriptValueBuilder(ctx_, &exception);
-  if (exception || !builder) return fail(exception);
-  builder_ = ProtectedValue(ctx_, builder);
+  // Before any script runs, so the built-ins the conversions keep are the context's own.
+  if (!conversion_.start(ctx_, &exception)) return fail(exception);
   exitSignal_ = ProtectedValue(ctx_, JSObjectMake(ctx_, nullptr, nullptr));
 
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
@@ -201,9 +196,6 @@ void ScriptEngine::start() {
     if (!hook || !JSValueIsObject(ctx_, hook)) return fail(nullptr);
     *slot = ProtectedValue(ctx_, hook);
   }
-
-  conversion_.reader = reader_.object();
-  conversion_.builder = builder_.object();
 
   std::string webFailure;
   if (!webGlobals_.install(ctx_, webFailure)) {
@@ -278,11 +270,11 @@ void ScriptEngine::teardown() {
   freeCalls_.clear();
   batch_.clear();
   for (ProtectedValue* value :
-       {&functionPrototype_, &typeErrorConstructor_, &reader_, &exitSignal_, &dispatchEvent_,
-        &dispatchURL_, &dispatchPress_, &fireTimer_, &runApplication_, &describeError_, &builder_,
+       {&functionPrototype_, &typeErrorConstructor_, &exitSignal_, &dispatchEvent_,
+        &dispatchURL_, &dispatchPress_, &fireTimer_, &runApplication_, &describeError_,
         &settleBatch_, &callFunctions_})
     value->reset();
-  conversion_ = {};
+  conversion_.reset();
   webGlobals_.teardown();
   codeName_.reset();
   lineName_.reset();

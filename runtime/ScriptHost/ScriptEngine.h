@@ -146,7 +146,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   std::deque<Binding> bindings_;
   JSString codeName_, lineName_;
   ConversionContext conversion_;
-  ProtectedValue functionPrototype_, typeErrorConstructor_, reader_, builder_;
+  ProtectedValue functionPrototype_, typeErrorConstructor_;
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, dispatchPress_, fireTimer_, runApplication_,
       describeError_;

@@ -31,12 +31,12 @@ enum Tag : std::uint8_t {
 };
 
 // Builds as the C API would, property by property: an assignment for each key, except
-// "__proto__", which is defined, so the object keeps its prototype. Everything it calls was
-// taken from the context before any script ran.
-const char* const kBuilderSource = R"JS((function () {
+// "__proto__", which is defined, so the object keeps its prototype. Everything it calls comes
+// from the intrinsics, taken from the context before any script ran.
+const char* const kBuilderSource = R"JS((function (intrinsics) {
   'use strict';
-  const substring = Function.prototype.call.bind(String.prototype.substring);
-  const defineProperty = Object.defineProperty;
+  const substring = intrinsics.substring;
+  const defineProperty = intrinsics.defineProperty;
   const NULL = 0, FALSE = 1, TRUE = 2, NUMBER = 3, TEXT = 4, LIST = 5, DICTIONARY = 6;
 
   return function build(tags, numbers, text, natives) {
@@ -235,12 +235,14 @@ class TapeWriter {
 
 }  // namespace
 
-JSObjectRef makeScriptValueBuilder(JSContextRef ctx, JSValueRef* exception) {
+JSObjectRef makeScriptValueBuilder(JSContextRef ctx, JSObjectRef intrinsics,
+                                   JSValueRef* exception) {
   JSString source(kBuilderSource);
   JSValueRef factory = JSEvaluateScript(ctx, source.get(), nullptr, nullptr, 1, exception);
   if (!factory || *exception || !JSValueIsObject(ctx, factory)) return nullptr;
-  JSValueRef builder =
-      JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(factory), nullptr, 0, nullptr, exception);
+  JSValueRef arguments[] = {intrinsics};
+  JSValueRef builder = JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(factory), nullptr, 1,
+                                              arguments, exception);
   if (!builder || *exception || !JSValueIsObject(ctx, builder)) return nullptr;
   return const_cast<JSObjectRef>(builder);
 }

@@ -11,9 +11,10 @@
 
 namespace orvanta {
 
-// Makes the builder; call once per context, before any script runs. Returns null with *exception
-// set on failure.
-JSObjectRef makeScriptValueBuilder(JSContextRef ctx, JSValueRef* exception);
+// Makes the builder from `intrinsics` (ConversionContext's built-ins); once per context. Returns
+// null with *exception set on failure.
+JSObjectRef makeScriptValueBuilder(JSContextRef ctx, JSObjectRef intrinsics,
+                                   JSValueRef* exception);
 
 // The script's view of `value`, an array or dictionary. Returns null with *exception set when
 // JavaScriptCore refused (out of memory).

@@ -170,7 +170,8 @@ bool convert(JSContextRef ctx, JSValueRef value, int depth, ScriptValue& out,
 bool readObject(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion, int depth,
                 ScriptValue& out, std::string& failure) {
   ScriptValueTape tape;
-  if (!tape.read(ctx, conversion.reader, value, depth, failure)) return false;
+  JSValueRef exception = nullptr;
+  if (!tape.read(ctx, conversion.reader(ctx, &exception), value, depth, failure)) return false;
   if (!fromTape(ctx, tape, depth, out, failure)) return false;
   if (tape.finished()) return true;
   failure = "an object that could not be read";
@@ -300,7 +301,59 @@ JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
   if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
   if (!value.is<ScriptBytes>() && isShortAndFlat(value)) return shortToJS(ctx, value, exception);
   // The rest as the builder makes it, bytes as a Uint8Array.
-  return buildScriptValue(ctx, conversion.builder, value, exception);
+  JSObjectRef builder = conversion.builder(ctx, exception);
+  return builder ? buildScriptValue(ctx, builder, value, exception) : nullptr;
+}
+
+namespace {
+
+// The built-ins the reader and the builder use, as they are before any script runs.
+const char* const kIntrinsicsSource = R"JS((function () {
+  'use strict';
+  return Object.freeze({
+    __proto__: null,
+    getPrototypeOf: Object.getPrototypeOf,
+    keys: Object.keys,
+    isArray: Array.isArray,
+    isView: ArrayBuffer.isView,
+    apply: Reflect.apply,
+    objectPrototype: Object.prototype,
+    bufferLength: Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get,
+    Bytes: Uint8Array,
+    Numbers: Float64Array,
+    substring: Function.prototype.call.bind(String.prototype.substring),
+    defineProperty: Object.defineProperty,
+  });
+})())JS";
+
+}  // namespace
+
+bool ConversionContext::start(JSContextRef ctx, JSValueRef* exception) {
+  JSString source(kIntrinsicsSource);
+  JSValueRef intrinsics = JSEvaluateScript(ctx, source.get(), nullptr, nullptr, 1, exception);
+  if (*exception || !intrinsics || !JSValueIsObject(ctx, intrinsics)) return false;
+  intrinsics_ = ProtectedValue(ctx, intrinsics);
+  return true;
+}
+
+JSObjectRef ConversionContext::reader(JSContextRef ctx, JSValueRef* exception) const {
+  if (!reader_ && intrinsics_)
+    if (JSObjectRef made = makeScriptValueReader(ctx, intrinsics_.object(), exception))
+      reader_ = ProtectedValue(ctx, made);
+  return reader_.object();
+}
+
+JSObjectRef ConversionContext::builder(JSContextRef ctx, JSValueRef* exception) const {
+  if (!builder_ && intrinsics_)
+    if (JSObjectRef made = makeScriptValueBuilder(ctx, intrinsics_.object(), exception))
+      builder_ = ProtectedValue(ctx, made);
+  return builder_.object();
+}
+
+void ConversionContext::reset() {
+  reader_.reset();
+  builder_.reset();
+  intrinsics_.reset();
 }
 
 }  // namespace orvanta

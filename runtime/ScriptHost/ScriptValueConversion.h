@@ -5,14 +5,27 @@
 
 #include <string>
 
+#include "ScriptHost/JSHandles.h"
 #include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
 
-// What the conversions need of the context, made once when the context starts.
-struct ConversionContext {
-  JSObjectRef reader = nullptr;   // from makeScriptValueReader
-  JSObjectRef builder = nullptr;  // from makeScriptValueBuilder
+// What the conversions need of the context: the reader and the builder, each made the first time
+// an object needs it (a launch that passes none does not pay for compiling them), from built-ins
+// taken when the context starts, so that a script that replaces built-ins first changes nothing.
+class ConversionContext {
+ public:
+  // Takes the built-ins; before any script runs. False with *exception set on failure.
+  bool start(JSContextRef ctx, JSValueRef* exception);
+  // Each is null with *exception set when it could not be made; the next use tries again.
+  JSObjectRef reader(JSContextRef ctx, JSValueRef* exception) const;
+  JSObjectRef builder(JSContextRef ctx, JSValueRef* exception) const;
+  // Before the context goes.
+  void reset();
+
+ private:
+  ProtectedValue intrinsics_;
+  mutable ProtectedValue reader_, builder_;
 };
 
 // Objects nested deeper than this (a cycle, in practice) are refused rather than followed.

@@ -15,20 +15,20 @@ constexpr double kMaxLength = 1 << 24;
 constexpr double kLongText = 1 << 16;
 
 // Reads each getter and each Proxy trap once, in the order a property-by-property read would,
-// and stops at the first value it refuses. Everything it calls was taken from the context before
-// any script ran, and it writes only to typed arrays and objects without a prototype, so a script
+// and stops at the first value it refuses. Everything it calls comes from the intrinsics, taken
+// from the context before any script ran, and it writes only to typed arrays and objects without a prototype, so a script
 // that replaces built-ins or defines setters on prototypes changes nothing here.
-const char* const kReaderSource = R"JS((function (MAX_DEPTH, MAX_LENGTH, LONG_TEXT) {
+const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LENGTH, LONG_TEXT) {
   'use strict';
-  const getPrototypeOf = Object.getPrototypeOf;
-  const keysOf = Object.keys;
-  const isArray = Array.isArray;
-  const isView = ArrayBuffer.isView;
-  const apply = Reflect.apply;
-  const objectPrototype = Object.prototype;
-  const bufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
-  const Bytes = Uint8Array;
-  const Numbers = Float64Array;
+  const getPrototypeOf = intrinsics.getPrototypeOf;
+  const keysOf = intrinsics.keys;
+  const isArray = intrinsics.isArray;
+  const isView = intrinsics.isView;
+  const apply = intrinsics.apply;
+  const objectPrototype = intrinsics.objectPrototype;
+  const bufferLength = intrinsics.bufferLength;
+  const Bytes = intrinsics.Bytes;
+  const Numbers = intrinsics.Numbers;
   const NULL = 0, FALSE = 1, TRUE = 2, NUMBER = 3, TEXT = 4, LIST = 5, DICTIONARY = 6, NATIVE = 7;
   // Strings worth sending once however often they come: keys, and values this long or longer.
   const RECENT = 8, REPEATED_TEXT = 16;
@@ -207,16 +207,17 @@ const T* elementsOf(JSContextRef ctx, JSValueRef value, JSTypedArrayType type,
 
 }  // namespace
 
-JSObjectRef makeScriptValueReader(JSContextRef ctx, JSValueRef* exception) {
+JSObjectRef makeScriptValueReader(JSContextRef ctx, JSObjectRef intrinsics, JSValueRef* exception) {
   JSString source(kReaderSource);
   JSValueRef factory = JSEvaluateScript(ctx, source.get(), nullptr, nullptr, 1, exception);
   if (!factory || *exception || !JSValueIsObject(ctx, factory)) return nullptr;
   JSValueRef arguments[] = {
+      intrinsics,
       JSValueMakeNumber(ctx, kMaxScriptValueDepth),
       JSValueMakeNumber(ctx, kMaxLength),
       JSValueMakeNumber(ctx, kLongText),
   };
-  JSValueRef reader = JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(factory), nullptr, 3,
+  JSValueRef reader = JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(factory), nullptr, 4,
                                              arguments, exception);
   if (!reader || *exception || !JSValueIsObject(ctx, reader)) return nullptr;
   return const_cast<JSObjectRef>(reader);

@@ -17,10 +17,11 @@
 
 namespace orvanta {
 
-// Makes the reader; call once per context, before any script runs, so that the built-ins it keeps
-// (Object.getPrototypeOf, Object.keys, Object.prototype) are the context's own. Returns null with
-// *exception set on failure.
-JSObjectRef makeScriptValueReader(JSContextRef ctx, JSValueRef* exception);
+// Makes the reader from `intrinsics` (ConversionContext's built-ins, so that the ones it keeps,
+// Object.getPrototypeOf, Object.keys, Object.prototype, are the context's own); once per context.
+// Returns null with *exception set on failure.
+JSObjectRef makeScriptValueReader(JSContextRef ctx, JSObjectRef intrinsics,
+                                  JSValueRef* exception);
 
 // What the reader made of one value, read front to back.
 class ScriptValueTape {

@@ -161,7 +161,8 @@ TEST_F(ScriptRuntimeTest, CallsRoundTripValuesAndBytesBothWays) {
 }
 
 // Results are made in one call into the engine from one text: every string must come back whole
-// wherever the text switches from ASCII to UTF-16, and keys must stay with their own values.
+// wherever the text switches from ASCII to UTF-16, and keys must stay with their own values,
+// whatever built-ins the script replaced.
 TEST_F(ScriptRuntimeTest, ResultsComeBackWhole) {
   ASSERT_EQ(run(R"JS(
     (async () => {
@@ -172,6 +173,10 @@ TEST_F(ScriptRuntimeTest, ResultsComeBackWhole) {
         { ['__proto__']: 'own', k: 'kept' }, new Uint8Array([1, 2]), [[], {}],
       ];
       Object.defineProperty(sent[5], '__proto__', { value: 'own', enumerable: true });
+      // The builder is made at the first result that needs it, from the built-ins as they were.
+      String.prototype.substring = () => 'replaced';
+      Function.prototype.bind = () => () => 'replaced';
+      Object.defineProperty = () => { throw new Error('replaced'); };
       const back = await P.echo(sent);
       const same = (a, b) => {
         if (a instanceof Uint8Array) return b instanceof Uint8Array && a.join() === b.join();
