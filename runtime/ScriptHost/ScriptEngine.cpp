@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "ProcessExit/ProcessExit.h"
 #include "ScriptHost/JSPrivateAPI.h"
 #include "ScriptHost/ScriptPrelude.h"
 #include "ScriptHost/ScriptValueBuilder.h"
@@ -278,7 +279,10 @@ void ScriptEngine::teardown() {
   webGlobals_.teardown();
   codeName_.reset();
   lineName_.reset();
-  if (ctx_) JSGlobalContextRelease(std::exchange(ctx_, nullptr));
+  // Releasing the last context collects the whole heap, most of a millisecond, for memory the
+  // ending process gives back anyway; no script runs in it again either way.
+  if (ctx_ && !processIsExiting()) JSGlobalContextRelease(ctx_);
+  ctx_ = nullptr;
   if (functionClass_) JSClassRelease(std::exchange(functionClass_, nullptr));
   // No script runs any more, so nothing can reach a binding.
   bindings_.clear();
