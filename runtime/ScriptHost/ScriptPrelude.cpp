@@ -191,21 +191,41 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   }
 
   // ---- modules ----
+  // A module's object is made when the script first reads it: most bundles use a few of the
+  // registry's modules, and making them all took a good part of every launch. What making one
+  // calls is taken now, before the script can replace it.
   const modules = Object.create(null);
   const moduleListeners = new Map();
-  for (const [name, functions] of moduleTable) {
+  const defineProperty = Object.defineProperty;
+  const keysOf = Object.keys;
+  function makeModule(name, functions) {
     const listeners = makeListeners();
     moduleListeners.set(name, listeners);
     const module = {};
-    for (const key of Object.keys(functions)) {
+    for (const key of keysOf(functions)) {
       // Native functions have no name of their own; this one shows in the console.
-      Object.defineProperty(functions[key], 'name', { value: key, configurable: true });
+      defineProperty(functions[key], 'name', { value: key, configurable: true });
       module[key] = functions[key];
     }
     module.addListener = function addListener(eventName, listener) {
       return listeners.add(eventName, listener, name + '.addListener');
     };
-    modules[name] = module;
+    return module;
+  }
+  for (const [name, functions] of moduleTable) {
+    let module;
+    defineProperty(modules, name, {
+      get() {
+        if (module === undefined) module = makeModule(name, functions);
+        return module;
+      },
+      // The script may put its own object in a module's place, as it could before.
+      set(value) {
+        defineProperty(modules, name, { value, writable: true, enumerable: true, configurable: true });
+      },
+      enumerable: true,
+      configurable: true,
+    });
   }
 
   // ---- linking ----

@@ -110,6 +110,24 @@ TEST_F(ScriptRuntimeTest, ModulesAppearInRegistryOrderAndMissingNamesAreUndefine
                          "function", "function", ScriptArray{"noop", "addListener"}}));
 }
 
+// A module's object is made when first read, with the built-ins as they were before the script ran;
+// the script may still put its own object in a module's place.
+TEST_F(ScriptRuntimeTest, ModulesAreMadeWhenFirstReadWhateverTheScriptReplaced) {
+  ASSERT_EQ(run("const keys = Object.keys;\n"
+                "Object.keys = () => [];\n"
+                "Object.defineProperty = () => { throw new Error('replaced'); };\n"
+                "const second = host.modules.Second;\n"
+                "host.modules.Third = { mine: true };\n"
+                "P.record('lazy', keys(second), second.noop.name, second === host.modules.Second,\n"
+                "         host.modules.Third.mine, keys(host.modules));")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  EXPECT_EQ(tagged(*modules, "lazy").at(0),
+            (ScriptArray{ScriptArray{"noop", "addListener"}, "noop", true, true,
+                         ScriptArray{"Probe", "Second", "Third"}}));
+}
+
 TEST_F(ScriptRuntimeTest, WithoutModulesHostModulesIsEmpty) {
   modules = nullptr;
   std::atomic<int> seen{-1};
