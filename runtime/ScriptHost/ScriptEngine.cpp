@@ -277,6 +277,7 @@ void ScriptEngine::teardown() {
     value->reset();
   conversion_.reset();
   webGlobals_.teardown();
+  memoryWatch_.detach();
   codeName_.reset();
   lineName_.reset();
   // Releasing the last context collects the whole heap, most of a millisecond, for memory the
