@@ -150,8 +150,10 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   };
 
   // ---- listeners ----
+  // Taken now: a module's listeners are made when the script first reads the module.
+  const ListenerMap = Map;
   function makeListeners() {
-    const byEvent = new Map();
+    const byEvent = new ListenerMap();
     return {
       add(eventName, listener, what) {
         if (typeof listener !== 'function') throw new TypeError(what + ': the listener must be a function');
@@ -192,24 +194,28 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
 
   // ---- modules ----
   // A module's object is made when the script first reads it: most bundles use a few of the
-  // registry's modules, and making them all took a good part of every launch. What making one
-  // calls is taken now, before the script can replace it.
+  // registry's modules, and making them all took a good part of every launch. Making one calls
+  // only what is taken now, before the script can replace it, and neither iterates nor assigns,
+  // so that nothing the script put on a prototype runs.
   const modules = Object.create(null);
-  const moduleListeners = new Map();
+  const moduleListeners = Object.create(null);
   const defineProperty = Object.defineProperty;
   const keysOf = Object.keys;
+  const field = (value) => ({ __proto__: null, value, writable: true, enumerable: true, configurable: true });
   function makeModule(name, functions) {
     const listeners = makeListeners();
-    moduleListeners.set(name, listeners);
+    moduleListeners[name] = listeners;
     const module = {};
-    for (const key of keysOf(functions)) {
+    const keys = keysOf(functions);
+    for (let i = 0; i < keys.length; i++) {
+      const key = keys[i];
       // Native functions have no name of their own; this one shows in the console.
-      defineProperty(functions[key], 'name', { value: key, configurable: true });
-      module[key] = functions[key];
+      defineProperty(functions[key], 'name', { __proto__: null, value: key, configurable: true });
+      defineProperty(module, key, field(functions[key]));
     }
-    module.addListener = function addListener(eventName, listener) {
+    defineProperty(module, 'addListener', field(function addListener(eventName, listener) {
       return listeners.add(eventName, listener, name + '.addListener');
-    };
+    }));
     return module;
   }
   for (const [name, functions] of moduleTable) {
@@ -220,9 +226,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
         return module;
       },
       // The script may put its own object in a module's place, as it could before.
-      set(value) {
-        defineProperty(modules, name, { value, writable: true, enumerable: true, configurable: true });
-      },
+      set(value) { defineProperty(modules, name, field(value)); },
       enumerable: true,
       configurable: true,
     });
@@ -389,7 +393,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
 
   return {
     dispatchEvent(moduleName, eventName, body) {
-      const listeners = moduleListeners.get(moduleName);
+      const listeners = moduleListeners[moduleName];
       if (listeners !== undefined) listeners.emit(eventName, body, 'a listener for ' + moduleName);
     },
     dispatchURL(url) { urlListeners.emit('url', { url }, 'a linking listener'); },

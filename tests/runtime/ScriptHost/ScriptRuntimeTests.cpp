@@ -110,10 +110,15 @@ TEST_F(ScriptRuntimeTest, ModulesAppearInRegistryOrderAndMissingNamesAreUndefine
                          "function", "function", ScriptArray{"noop", "addListener"}}));
 }
 
-// A module's object is made when first read, with the built-ins as they were before the script ran;
-// the script may still put its own object in a module's place.
+// A module's object is made when first read, with the built-ins as they were before the script ran
+// and past whatever the script put on the prototypes; the script may still put its own object in a
+// module's place.
 TEST_F(ScriptRuntimeTest, ModulesAreMadeWhenFirstReadWhateverTheScriptReplaced) {
   ASSERT_EQ(run("const keys = Object.keys;\n"
+                "Object.defineProperty(Object.prototype, 'noop', { set() {}, configurable: true });\n"
+                "Object.defineProperty(Object.prototype, 'get', { value: 1, configurable: true });\n"
+                "Array.prototype[Symbol.iterator] = function* () {};\n"
+                "globalThis.Map = function () { throw new Error('replaced'); };\n"
                 "Object.keys = () => [];\n"
                 "Object.defineProperty = () => { throw new Error('replaced'); };\n"
                 "const second = host.modules.Second;\n"
