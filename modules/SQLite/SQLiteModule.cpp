@@ -118,8 +118,8 @@ ScriptDictionary SQLiteModule::execute(std::int64_t handle, const std::string& s
   return changesOf(db);
 }
 
-ScriptArray SQLiteModule::query(std::int64_t handle, const std::string& sql,
-                                const ScriptArray& params) {
+ScriptRecords SQLiteModule::query(std::int64_t handle, const std::string& sql,
+                                  const ScriptArray& params) {
   SQLiteConnection& connection = this->connection(handle);
   sqlite3* db = connection.get();
   return SQLiteStatement(db, connection.statements().get(db, sql), params).rows();

@@ -23,7 +23,7 @@ class SQLiteModule : public Module {
  private:
   std::int64_t open(const std::string& name);
   ScriptDictionary execute(std::int64_t handle, const std::string& sql, const ScriptArray& params);
-  ScriptArray query(std::int64_t handle, const std::string& sql, const ScriptArray& params);
+  ScriptRecords query(std::int64_t handle, const std::string& sql, const ScriptArray& params);
   ScriptDictionary executeTransaction(std::int64_t handle, const ScriptArray& statements);
   void close(std::int64_t handle);
   void closeAll();

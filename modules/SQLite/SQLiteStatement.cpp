@@ -87,23 +87,28 @@ ScriptValue SQLiteStatement::column(int c) const {
   }
 }
 
-ScriptArray SQLiteStatement::rows() {
-  ScriptArray rows;
+ScriptRecords SQLiteStatement::rows() {
+  ScriptRecords rows;
   // Read at the first row: a kept statement learns its columns anew when the schema changed.
-  std::vector<std::pair<std::string, int>> columns;
+  std::vector<int> columns;
   while (step()) {
-    if (rows.empty()) {
+    if (rows.count == 0) {
       const int count = sqlite3_column_count(statement_);
-      for (int c = 0; c < count; ++c) columns.emplace_back(sqlite3_column_name(statement_, c), c);
-      // In key order, so each row is filled from its end; of columns with one name the last stays.
-      std::stable_sort(columns.begin(), columns.end(),
+      std::vector<std::pair<std::string, int>> named;
+      for (int c = 0; c < count; ++c) named.emplace_back(sqlite3_column_name(statement_, c), c);
+      // In key order, as a dictionary would have them; of columns with one name the last stays.
+      std::stable_sort(named.begin(), named.end(),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
-      auto last = std::unique(columns.rbegin(), columns.rend(),
+      auto last = std::unique(named.rbegin(), named.rend(),
                               [](const auto& a, const auto& b) { return a.first == b.first; });
-      columns.erase(columns.begin(), last.base());
+      named.erase(named.begin(), last.base());
+      for (auto& [name, c] : named) {
+        rows.keys.push_back(std::move(name));
+        columns.push_back(c);
+      }
     }
-    auto& row = rows.emplace_back(ScriptDictionary{}).as<ScriptDictionary>();
-    for (const auto& [name, c] : columns) row.emplace_hint(row.end(), name, column(c));
+    for (const int c : columns) rows.values.push_back(column(c));
+    ++rows.count;
   }
   return rows;
 }

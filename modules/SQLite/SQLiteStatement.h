@@ -23,9 +23,9 @@ class SQLiteStatement {
 
   // Steps to the end.
   void run();
-  // Steps to the end, each row an object keyed by column name (a later column of the same name
-  // wins).
-  ScriptArray rows();
+  // Steps to the end, each row a record keyed by column name in name order (a later column of
+  // the same name wins).
+  ScriptRecords rows();
 
  private:
   bool step();

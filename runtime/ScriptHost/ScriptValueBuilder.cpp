@@ -132,15 +132,49 @@ class TapeWriter {
       numbers_.push_back(static_cast<double>(elements->size()));
       for (const auto& element : *elements)
         if (!write(element, exception)) return false;
-    } else {
-      const auto& dictionary = std::get<ScriptDictionary>(storage);
+    } else if (const auto* dictionary = std::get_if<ScriptDictionary>(&storage)) {
       tags_.push_back(kDictionary);
-      numbers_.push_back(static_cast<double>(dictionary.size()));
-      for (const auto& [key, element] : dictionary) {
+      numbers_.push_back(static_cast<double>(dictionary->size()));
+      for (const auto& [key, element] : *dictionary) {
         auto [known, added] = keys_.try_emplace(key, static_cast<double>(keys_.size()));
         numbers_.push_back(known->second);
         if (added) text(key);
         if (!write(element, exception)) return false;
+      }
+    } else {
+      return write(std::get<ScriptRecords>(storage), exception);
+    }
+    return true;
+  }
+
+  // As a list of dictionaries, each key looked up once for all of them.
+  bool write(const ScriptRecords& records, JSValueRef* exception) {
+    tags_.push_back(kList);
+    numbers_.push_back(static_cast<double>(records.count));
+    const std::size_t width = records.keys.size();
+    if (records.count == 0) return true;
+    if (records.values.size() != width * records.count) {
+      JSString reason("the result's records are malformed");
+      *exception = JSValueMakeString(ctx_, reason.get());
+      return false;
+    }
+    // Numbered as the first record meets them, as the builder numbers keys in the tape's order.
+    std::vector<double> numbered(width);
+    const ScriptValue* value = records.values.data();
+    for (std::size_t r = 0; r < records.count; ++r) {
+      tags_.push_back(kDictionary);
+      numbers_.push_back(static_cast<double>(width));
+      for (std::size_t k = 0; k < width; ++k) {
+        if (r == 0) {
+          auto [known, added] =
+              keys_.try_emplace(records.keys[k], static_cast<double>(keys_.size()));
+          numbered[k] = known->second;
+          numbers_.push_back(numbered[k]);
+          if (added) text(records.keys[k]);
+        } else {
+          numbers_.push_back(numbered[k]);
+        }
+        if (!write(*value++, exception)) return false;
       }
     }
     return true;

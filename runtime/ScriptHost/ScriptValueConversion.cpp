@@ -224,6 +224,11 @@ bool fitsTheScript(const ScriptValue& value, std::size_t limit) {
   } else if (const auto* dictionary = std::get_if<ScriptDictionary>(&storage)) {
     for (const auto& [key, entry] : *dictionary)
       if (key.size() > limit || !fitsTheScript(entry, limit)) return false;
+  } else if (const auto* records = std::get_if<ScriptRecords>(&storage)) {
+    for (const auto& key : records->keys)
+      if (key.size() > limit) return false;
+    for (const auto& entry : records->values)
+      if (!fitsTheScript(entry, limit)) return false;
   }
   return true;
 }
@@ -251,7 +256,8 @@ JSValueRef primitiveToJS(JSContextRef ctx, const ScriptValue& value, JSValueRef*
 }
 
 bool isPrimitive(const ScriptValue& value) {
-  return !value.is<ScriptBytes>() && !value.is<ScriptArray>() && !value.is<ScriptDictionary>();
+  return !value.is<ScriptBytes>() && !value.is<ScriptArray>() && !value.is<ScriptDictionary>() &&
+         !value.is<ScriptRecords>();
 }
 
 // Calling the builder costs more than making a few properties here, and most results are a
@@ -259,6 +265,7 @@ bool isPrimitive(const ScriptValue& value) {
 constexpr std::size_t kShortResult = 8;
 
 bool isShortAndFlat(const ScriptValue& value) {
+  if (value.is<ScriptRecords>()) return false;
   if (const auto* elements = std::get_if<ScriptArray>(&value.storage()))
     return elements->size() <= kShortResult &&
            std::all_of(elements->begin(), elements->end(), isPrimitive);

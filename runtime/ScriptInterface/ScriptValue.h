@@ -21,12 +21,23 @@ using ScriptBytes = std::vector<std::uint8_t>;
 using ScriptArray = std::vector<ScriptValue>;
 using ScriptDictionary = std::map<std::string, ScriptValue>;
 
+// Records that share one set of keys, as a query's rows do: the script sees an array of objects,
+// each with the keys in this order. Kept as the keys once and the values row after row, since a
+// dictionary for each of 100,000 rows cost most of the time of making them.
+struct ScriptRecords {
+  std::vector<std::string> keys;  // distinct
+  ScriptArray values;             // keys.size() for each record, in the keys' order
+  std::size_t count = 0;
+
+  bool operator==(const ScriptRecords&) const = default;
+};
+
 class ScriptValue {
  public:
   // Script numbers arrive as doubles; integers made natively stay integers until they reach the
   // script, where they become numbers.
   using Storage = std::variant<std::nullptr_t, bool, std::int64_t, double, std::string, ScriptBytes,
-                               ScriptArray, ScriptDictionary>;
+                               ScriptArray, ScriptDictionary, ScriptRecords>;
 
   ScriptValue() : storage_(nullptr) {}
   ScriptValue(std::nullptr_t) : storage_(nullptr) {}
@@ -39,6 +50,7 @@ class ScriptValue {
   ScriptValue(ScriptBytes b) : storage_(std::move(b)) {}
   ScriptValue(ScriptArray a) : storage_(std::move(a)) {}
   ScriptValue(ScriptDictionary d) : storage_(std::move(d)) {}
+  ScriptValue(ScriptRecords r) : storage_(std::move(r)) {}
 
   bool isNull() const { return std::holds_alternative<std::nullptr_t>(storage_); }
   template <class T>

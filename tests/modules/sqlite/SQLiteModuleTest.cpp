@@ -34,6 +34,15 @@ host.registerApplication("main", async () => {
   check("blob as Uint8Array", rows[0].data instanceof Uint8Array && rows[0].data.join() === "0,1,255");
   check("boolean as integer", rows[0].flag === 1 && rows[1].flag === 0);
   check("null", rows[1].score === null && rows[1].data === null);
+  check("keys in name order, each row its own object",
+        Object.keys(rows[1]).join() === "data,flag,id,name,score" && rows[0] !== rows[1] &&
+        Object.getPrototypeOf(rows[1]) === Object.prototype);
+  const none = await SQLite.query(db, "SELECT id FROM t WHERE id < 0", []);
+  check("no rows", Array.isArray(none) && none.length === 0);
+  const odd = await SQLite.query(db, "SELECT 1 AS __proto__, 2 AS x", []);
+  check("a column named __proto__ is an own key",
+        Object.getPrototypeOf(odd[0]) === Object.prototype && odd[0].__proto__ === 1 &&
+        Object.keys(odd[0]).join() === "__proto__,x");
 
   const bad = [
     ["syntax error", SQLite.execute(db, "SELEC nonsense", [])],

@@ -26,7 +26,7 @@ class SQLiteStatementCacheTest : public ::testing::Test {
   void execute(const std::string& sql, const ScriptArray& params = {}) {
     SQLiteStatement(db(), connection_->statements().get(db(), sql), params).run();
   }
-  ScriptArray query(const std::string& sql, const ScriptArray& params = {}) {
+  ScriptRecords query(const std::string& sql, const ScriptArray& params = {}) {
     return SQLiteStatement(db(), connection_->statements().get(db(), sql), params).rows();
   }
   int preparedStatements() {
@@ -40,32 +40,26 @@ class SQLiteStatementCacheTest : public ::testing::Test {
   std::unique_ptr<SQLiteConnection> connection_;
 };
 
-std::vector<std::string> keysOf(const ScriptValue& row) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : row.as<ScriptDictionary>()) keys.push_back(key);
-  return keys;
-}
-
 TEST_F(SQLiteStatementCacheTest, AKeptStatementFollowsTheSchema) {
   const std::string select = "SELECT * FROM t";
   execute("CREATE TABLE t (a)");
   execute("INSERT INTO t VALUES (1)");
-  EXPECT_EQ(keysOf(query(select).at(0)), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(query(select).keys, (std::vector<std::string>{"a"}));
   sqlite3_stmt* kept = connection_->statements().get(db(), select);
 
   execute("ALTER TABLE t ADD COLUMN b");
-  EXPECT_EQ(keysOf(query(select).at(0)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(query(select).keys, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(connection_->statements().get(db(), select), kept);
 
   execute("DROP TABLE t");
   EXPECT_THROW(query(select), ModuleError);
   execute("CREATE TABLE t (c)");
   execute("INSERT INTO t VALUES (1)");
-  EXPECT_EQ(keysOf(query(select).at(0)), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(query(select).keys, (std::vector<std::string>{"c"}));
 
   // Of columns that share a name, the last one's value stays.
-  const auto row = query("SELECT 1 AS z, 2 AS y, 3 AS z").at(0).as<ScriptDictionary>();
-  EXPECT_EQ(row, (ScriptDictionary{{"y", std::int64_t{2}}, {"z", std::int64_t{3}}}));
+  EXPECT_EQ(query("SELECT 1 AS z, 2 AS y, 3 AS z"),
+            (ScriptRecords{{"y", "z"}, {std::int64_t{2}, std::int64_t{3}}, 1}));
 }
 
 TEST_F(SQLiteStatementCacheTest, AFailedUseLeavesTheStatementReusableAndUnlocked) {
@@ -76,7 +70,7 @@ TEST_F(SQLiteStatementCacheTest, AFailedUseLeavesTheStatementReusableAndUnlocked
   EXPECT_THROW(execute(insert, {}), ModuleError);
   EXPECT_THROW(execute(insert, {ScriptDictionary{}}), ModuleError);
   execute(insert, {"two"});
-  EXPECT_EQ(query("SELECT x FROM t ORDER BY x").size(), 2u);
+  EXPECT_EQ(query("SELECT x FROM t ORDER BY x").count, 2u);
 
   // Nothing of those uses holds a lock: another connection may write at once.
   SQLiteConnection other(folder_, "cache.db");
