@@ -43,20 +43,18 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
     s.failure = what;
     throw STOP;
   }
+  // Copied element by element: the typed arrays' own methods are the script's to replace.
+  function doubled(array, count, Type) {
+    const bigger = new Type(count * 2);
+    for (let i = 0; i < count; i++) bigger[i] = array[i];
+    return bigger;
+  }
   function tag(s, t) {
-    if (s.tagCount === s.tags.length) {
-      const bigger = new Bytes(s.tagCount * 2);
-      for (let i = 0; i < s.tagCount; i++) bigger[i] = s.tags[i];
-      s.tags = bigger;
-    }
+    if (s.tagCount === s.tags.length) s.tags = doubled(s.tags, s.tagCount, Bytes);
     s.tags[s.tagCount++] = t;
   }
   function number(s, n) {
-    if (s.numberCount === s.numbers.length) {
-      const bigger = new Numbers(s.numberCount * 2);
-      for (let i = 0; i < s.numberCount; i++) bigger[i] = s.numbers[i];
-      s.numbers = bigger;
-    }
+    if (s.numberCount === s.numbers.length) s.numbers = doubled(s.numbers, s.numberCount, Numbers);
     s.numbers[s.numberCount++] = n;
   }
   function text(s, string, repeats) {

@@ -2,19 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "RunApp.h"
+#include "TestText.h"
 #include "modules/shared/FontRegistry/FontRegistry.h"
 
 namespace orvanta {
 namespace {
 
 bool isMapped(const std::string& library) {
-  std::ifstream maps("/proc/self/maps");
-  std::stringstream text;
-  text << maps.rdbuf();
-  return text.str().find(library) != std::string::npos;
+  return testing::readFile("/proc/self/maps").find(library) != std::string::npos;
 }
 
 TEST(FontLibraryLoading, FreeTypeLoadsWithTheFirstCheck) {
