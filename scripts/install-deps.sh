@@ -12,6 +12,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libturbojpeg0-dev libpng-dev zlib1g-dev fonts-noto-cjk fonts-noto-cjk-extra
   libvips-dev libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3-pil nodejs
+  chromium
 )
 [ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-dev)
 
