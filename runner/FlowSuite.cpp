@@ -109,7 +109,7 @@ std::vector<FlowRun> plan(const FlowSuiteOptions& options, const fs::path& work)
   for (std::size_t i = 0; i < files.size(); ++i) {
     // A flow that cannot be read stops the run before any flow starts, as for a single flow.
     try {
-      (void)Flow::load(files[i]);
+      (void)Flow::load(files[i], options.environment);
     } catch (const Flow::Error& error) {
       throw Problem{files[i].filename().string() + ": " + error.what()};
     }

@@ -62,7 +62,8 @@ bool isFlowFile(const fs::path& file) {
 bool FlowSuiteOptions::wanted(const std::vector<std::string>& arguments) {
   std::size_t flows = 0;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    if (!arguments[i].starts_with("--")) continue;
+    if (arguments[i] == "-e") ++i;
+    if (i >= arguments.size() || !arguments[i].starts_with("--")) continue;
     const Given given = read(arguments, i);
     if (given.name == "--jobs" || given.name == "--shard-index" || given.name == "--shard-count" ||
         given.name == "--report-html")
@@ -80,6 +81,16 @@ FlowSuiteOptions FlowSuiteOptions::parse(const std::vector<std::string>& argumen
   bool shardIndexGiven = false, shardCountGiven = false;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::size_t first = i;
+    if (arguments[i] == "-e") {
+      // Checked by each flow's process; the flows are read with it here too.
+      const std::string pair = i + 1 < arguments.size() ? arguments[i + 1] : std::string();
+      if (const auto equals = pair.find('='); equals != std::string::npos && equals > 0)
+        options.environment[pair.substr(0, equals)] = pair.substr(equals + 1);
+      options.passedOn.insert(options.passedOn.end(), arguments.begin() + i,
+                              arguments.begin() + std::min(i + 2, arguments.size()));
+      ++i;
+      continue;
+    }
     if (!arguments[i].starts_with("--"))
       throw Error("unexpected argument at position " + std::to_string(i) +
                   "; options start with --");

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,7 @@ struct FlowSuiteOptions {
   std::optional<std::string> reportHTML;
   std::optional<std::string> screenshots;
   std::optional<std::string> dataDir;
+  std::map<std::string, std::string> environment;  // -e NAME=VALUE, for reading the flows
   std::vector<std::string> passedOn;  // the options each flow's process gets as they were given
 
   // One line naming the option and what it takes.

@@ -56,6 +56,12 @@ const UILaunchArguments& UIApplication::launchArguments() const {
   return launchArguments_;
 }
 
+void UIApplication::addLaunchOption(UIApplicationLaunchOptionsKey key,
+                                    std::shared_ptr<NSObject> value) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  addedLaunchOptions_[std::move(key)] = std::move(value);
+}
+
 bool UIApplication::idleTimerDisabled() const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   return idleTimerDisabled_;

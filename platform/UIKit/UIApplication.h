@@ -38,6 +38,9 @@ class UIApplication : public UIResponder {
   // The command line as UIApplicationMain read it, once, for the layers above: empty for an
   // application that UIApplicationMain did not make.
   const UILaunchArguments& launchArguments() const;
+  // Options the launch hands the delegate beside the URL it opens, set before the launch (a
+  // flow's launch arguments). Main thread.
+  void addLaunchOption(UIApplicationLaunchOptionsKey key, std::shared_ptr<NSObject> value);
 
   bool idleTimerDisabled() const;
   void setIdleTimerDisabled(bool disabled);
@@ -77,6 +80,7 @@ class UIApplication : public UIResponder {
   std::optional<int> terminationStatus() const { return terminationStatus_; }
 
   std::shared_ptr<UIApplicationDelegate> delegate_;
+  UIApplicationLaunchOptions addedLaunchOptions_;
   std::vector<std::shared_ptr<UIWindowScene>> scenes_;
   UILaunchArguments launchArguments_;
   bool idleTimerDisabled_ = false;

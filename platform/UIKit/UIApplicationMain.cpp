@@ -111,7 +111,8 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
     // launch.
     if (!app || app->terminationRequested_) return;
     std::optional<UIApplicationLaunchOptions> options;
-    if (url) options = UIApplicationLaunchOptions{{UIApplicationLaunchOptionsURLKey, url}};
+    if (url || !app->addedLaunchOptions_.empty()) options = app->addedLaunchOptions_;
+    if (url) (*options)[UIApplicationLaunchOptionsURLKey] = url;
     auto appDelegate = app->delegate();
     const bool launched = !appDelegate || appDelegate->application(app, options);
     if (url && launched) app->deliverOpenURL(url);
