@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The one list of Debian packages the shell needs to build, run, test and benchmark.
+# The one list of Debian packages the shell needs to build, run, test and benchmark, and the npm
+# tools its tests use.
 # Both README commands and CI call this; it is safe to run again. With --fuzz it also installs
 # clang and its libFuzzer runtime, which only CI's fuzzing step needs.
 set -euo pipefail
@@ -20,10 +21,17 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The npm tools the tests use (tools/package.json), at the versions its lock file pins; installed
+# again only when the lock file has changed since.
+tools="$(dirname "$0")/../tools"
+if [ ! "$tools/node_modules/.package-lock.json" -nt "$tools/package-lock.json" ]; then
+  npm ci --prefix "$tools" --no-audit --no-fund --loglevel=error
+fi
