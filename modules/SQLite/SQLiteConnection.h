@@ -34,6 +34,7 @@ class SQLiteConnection {
   static int authorize(void* self, int action, const char* first, const char* second,
                        const char* database, const char* trigger);
   bool mayAttach(const char* fileName) const;
+  static bool isRefusedFunction(const char* name);
 
   const std::string folder_;
   sqlite3* db_ = nullptr;

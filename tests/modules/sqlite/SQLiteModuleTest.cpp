@@ -182,6 +182,53 @@ TEST(SQLiteModule, TransactionListsRefuseTransactionControl) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
+// The tokenizer function hands out and takes function pointers as blobs: SQL that registers one
+// of its choosing and then makes a table use it calls through that address.
+constexpr const char* kPointerFunctionBundle = R"js(
+run(async () => {
+  const { SQLite } = host.modules;
+  const db = await SQLite.open("fts.db");
+  const address = new Uint8Array(8).fill(0x41);
+  await SQLite.execute(db, "CREATE TABLE t (x)", []);
+  const refused = [
+    ["tokenizer address", "SELECT fts3_tokenizer('simple')", []],
+    ["tokenizer literal", "SELECT fts3_tokenizer('evil', x'4141414141414141')", []],
+    ["tokenizer bound", "SELECT fts3_tokenizer(?, ?)", ["evil", address]],
+    ["tokenizer quoted name", "SELECT \"FTS3_TOKENIZER\"('simple')", []],
+    ["tokenizer in a view", "CREATE TEMP VIEW v AS SELECT fts3_tokenizer('simple') AS p", [], "SELECT p FROM v"],
+    ["tokenizer in a trigger",
+     "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT fts3_tokenizer('evil', x'4141414141414141'); END",
+     [], "INSERT INTO t VALUES (1)"],
+    ["api pointer", "SELECT fts5(?)", [null]],
+    ["extension loading", "SELECT load_extension(?)", ["/nonexistent.so"]],
+  ];
+  for (const [name, sql, params, use] of refused) {
+    if (use) {
+      await SQLite.execute(db, sql, params);
+      await rejects(name, SQLite.query(db, use, []), "ERR_SQLITE");
+    } else {
+      await rejects(name, SQLite.query(db, sql, params), "ERR_SQLITE");
+    }
+  }
+  await rejects("no evil tokenizer",
+                SQLite.execute(db, "CREATE VIRTUAL TABLE ev USING fts3(a, tokenize=evil)", []), "ERR_SQLITE");
+  // Full-text search itself still works, its own functions included.
+  await SQLite.execute(db, "CREATE VIRTUAL TABLE docs USING fts4(body, tokenize=porter)", []);
+  await SQLite.execute(db, "INSERT INTO docs (body) VALUES (?)", ["running shells"]);
+  const hits = await SQLite.query(db, "SELECT snippet(docs) AS s FROM docs WHERE docs MATCH ?", ["run"]);
+  check("fts4 matches", hits.length === 1 && hits[0].s.includes("running"));
+  await SQLite.execute(db, "CREATE VIRTUAL TABLE notes USING fts5(body)", []);
+  await SQLite.execute(db, "INSERT INTO notes (body) VALUES (?)", ["a quiet note"]);
+  const found = await SQLite.query(db, "SELECT highlight(notes, 0, '[', ']') AS h FROM notes WHERE notes MATCH ?", ["quiet"]);
+  check("fts5 matches", found.length === 1 && found[0].h === "a [quiet] note");
+});
+)js";
+
+TEST(SQLiteModule, SqlCannotReachFunctionsThatPassPointers) {
+  auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kPointerFunctionBundle);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
 // SQLite quotes the offending text in its messages; a huge statement must not make a huge one.
 constexpr const char* kLongMessageBundle = R"js(
 run(async () => {
