@@ -7,16 +7,20 @@
 #include "ProcessExit/ProcessExit.h"
 #include "ScriptInterface/ScriptValue.h"
 #include "modules/SQLite/SQLiteErrors.h"
+#include "modules/SQLite/SQLiteTemporaryFiles.h"
 
 namespace orvanta {
 
-SQLiteConnection::SQLiteConnection(const std::string& folder, const std::string& name)
+SQLiteConnection::SQLiteConnection(const std::string& folder, const std::string& name,
+                                   const std::string& temporaryFolder)
     : folder_(folder) {
   const std::string path = folder_ + "/" + name;
+  const char* vfs = temporaryFilesVfs(temporaryFolder);
+  if (!vfs) throw sqliteFailure("Cannot open the database");
   // The path is absolute, so it is never read as a URI even where URIs are on by default.
   if (sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                      nullptr) != SQLITE_OK) {
+                      vfs) != SQLITE_OK) {
     auto error = sqliteFailure(db_ ? sqlite3_errmsg(db_) : "Cannot open the database");
     sqlite3_close_v2(db_);
     throw error;

@@ -13,8 +13,10 @@ namespace orvanta {
 
 class SQLiteConnection {
  public:
-  // Opens (creating) `name` in `folder`, an absolute path; throws the module error.
-  SQLiteConnection(const std::string& folder, const std::string& name);
+  // Opens (creating) `name` in `folder`, an absolute path, with the library's own temporary files
+  // in `temporaryFolder`; throws the module error.
+  SQLiteConnection(const std::string& folder, const std::string& name,
+                   const std::string& temporaryFolder);
   ~SQLiteConnection();
   SQLiteConnection(const SQLiteConnection&) = delete;
   SQLiteConnection& operator=(const SQLiteConnection&) = delete;

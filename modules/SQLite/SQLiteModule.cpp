@@ -93,12 +93,14 @@ ModuleDefinition SQLiteModule::definition() {
 
 std::int64_t SQLiteModule::open(const std::string& name) {
   if (!SQLiteConnection::isValidName(name)) throw sqliteFailure("Invalid database name");
-  const auto folder =
-      std::filesystem::path(NSFileManager::defaultManager().containerPath()) / "SQLite";
+  const auto container = std::filesystem::path(NSFileManager::defaultManager().containerPath());
+  const auto folder = container / "SQLite";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw sqliteFailure("Cannot create the database folder");
-  auto connection = std::make_unique<SQLiteConnection>(folder.lexically_normal().string(), name);
+  // The container's own temporary folder, where the platform keeps an app's temporary files.
+  auto connection = std::make_unique<SQLiteConnection>(
+      folder.lexically_normal().string(), name, (container / "tmp").lexically_normal().string());
   const auto handle = nextHandle_++;
   databases_.emplace(handle, std::move(connection));
   return handle;
