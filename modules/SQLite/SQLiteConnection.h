@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <string>
 
 #include "modules/SQLite/SQLiteStatementCache.h"
@@ -22,6 +23,9 @@ class SQLiteConnection {
   SQLiteConnection& operator=(const SQLiteConnection&) = delete;
 
   sqlite3* get() const { return db_; }
+  // Held for every use of the connection, its statements and its rules: the module's queue and
+  // the script's thread both use it.
+  std::mutex& mutex() { return mutex_; }
   // The statements execute and query keep between calls.
   SQLiteStatementCache& statements() { return statements_; }
 
@@ -39,6 +43,7 @@ class SQLiteConnection {
   static bool isRefusedFunction(const char* name);
 
   const std::string folder_;
+  std::mutex mutex_;  // held by each user of everything below (see mutex())
   sqlite3* db_ = nullptr;
   bool refuseTransactionControl_ = false;
   static constexpr std::size_t kKeptStatements = 64;

@@ -37,8 +37,10 @@ host.registerApplication("main", async () => {
   check("keys in name order, each row its own object",
         Object.keys(rows[1]).join() === "data,flag,id,name,score" && rows[0] !== rows[1] &&
         Object.getPrototypeOf(rows[1]) === Object.prototype);
-  const none = await SQLite.query(db, "SELECT id FROM t WHERE id < 0", []);
-  check("no rows", Array.isArray(none) && none.length === 0);
+  const none = await SQLite.query(db, "SELECT id FROM t WHERE id < 0");
+  check("no rows, params left out", Array.isArray(none) && none.length === 0);
+  const nothing = await SQLite.execute(db, "DELETE FROM t WHERE id < 0");
+  check("execute with params left out", nothing.changes === 0);
   const odd = await SQLite.query(db, "SELECT 1 AS __proto__, 2 AS x", []);
   check("a column named __proto__ is an own key",
         Object.getPrototypeOf(odd[0]) === Object.prototype && odd[0].__proto__ === 1 &&
@@ -226,6 +228,102 @@ run(async () => {
 
 TEST(SQLiteModule, SqlCannotReachFunctionsThatPassPointers) {
   auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kPointerFunctionBundle);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// executeMany runs one statement for each list of parameters, all or nothing.
+constexpr const char* kExecuteManyBundle = R"js(
+run(async () => {
+  const { SQLite } = host.modules;
+  const db = await SQLite.open("many.db");
+  await SQLite.execute(db, "CREATE TABLE m (id INTEGER PRIMARY KEY, name TEXT UNIQUE)");
+  const insert = "INSERT INTO m (id, name) VALUES (?, ?)";
+  const count = async () => (await SQLite.query(db, "SELECT COUNT(*) AS n FROM m"))[0].n;
+
+  const done = await SQLite.executeMany(db, insert, [[1, "a"], [2, "b"], [3, "c"]]);
+  check("changes added up", done.changes === 3 && done.lastInsertRowId === 3);
+  const none = await SQLite.executeMany(db, "UPDATE m SET name = name", []);
+  check("no rows runs nothing", none.changes === 0);
+
+  const refused = [
+    ["a row that fails", [[4, "d"], [5, "a"]]],
+    ["a row of the wrong length", [[6, "e"], [7]]],
+    ["a row that is no list", [[8, "f"], "g"]],
+    ["a value that cannot be bound", [[9, "h"], [10, { x: 1 }]]],
+  ];
+  for (const [name, rows] of refused) {
+    await rejects(name, SQLite.executeMany(db, insert, rows), "ERR_SQLITE");
+    check(name + " leaves nothing", (await count()) === 3);
+  }
+  for (const sql of ["COMMIT", "SAVEPOINT s", "SELEC 1", "DELETE FROM m; DELETE FROM m"])
+    await rejects(sql, SQLite.executeMany(db, sql, [[]]), "ERR_SQLITE");
+  await rejects("rows not a list", SQLite.executeMany(db, insert, 7), "ERR_INVALID_ARGUMENT");
+
+  await SQLite.execute(db, "BEGIN");
+  await rejects("inside an open transaction", SQLite.executeMany(db, insert, [[11, "k"]]), "ERR_SQLITE");
+  await SQLite.execute(db, "ROLLBACK");
+  check("still three", (await count()) === 3);
+});
+)js";
+
+TEST(SQLiteModule, ExecuteManyIsAllOrNothing) {
+  auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kExecuteManyBundle);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// The synchronous forms return and throw at once, and share the connection with the async ones:
+// a call of one kind waits for a call of the other, so neither sees the other's work half done.
+constexpr const char* kSyncBundle = R"js(
+const throws = (name, f, code) => {
+  try { f(); check(name + ": returned", false); }
+  catch (e) { check(name + ": got " + e.code + " (" + e.message + ")", e instanceof Error && e.code === code); }
+};
+run(async () => {
+  const { SQLite } = host.modules;
+  const db = await SQLite.open("sync.db");
+  const made = SQLite.executeSync(db, "CREATE TABLE s (id INTEGER PRIMARY KEY, v UNIQUE)");
+  check("executeSync returns its result", made.changes === 0 && !(made instanceof Promise));
+  const ins = SQLite.executeSync(db, "INSERT INTO s (v) VALUES (?)", ["x"]);
+  check("insert result", ins.changes === 1 && ins.lastInsertRowId === 1);
+  const rows = SQLite.querySync(db, "SELECT v FROM s WHERE id = ?", [1]);
+  check("querySync rows", rows.length === 1 && rows[0].v === "x");
+
+  throws("constraint", () => SQLite.executeSync(db, "INSERT INTO s (v) VALUES (?)", ["x"]), "ERR_SQLITE");
+  throws("syntax", () => SQLite.querySync(db, "SELEC 1"), "ERR_SQLITE");
+  throws("unknown handle", () => SQLite.querySync(999, "SELECT 1"), "ERR_SQLITE");
+  throws("argument", () => SQLite.executeSync(db, 42), "ERR_INVALID_ARGUMENT");
+  throws("extra argument", () => SQLite.querySync(db, "SELECT 1", [], 1), "ERR_INVALID_ARGUMENT");
+  throws("transaction fails", () => SQLite.executeTransactionSync(db, [
+    { sql: "INSERT INTO s (v) VALUES (?)", params: ["y"] },
+    { sql: "INSERT INTO s (v) VALUES (?)", params: ["x"] }]), "ERR_SQLITE");
+  throws("many fails", () => SQLite.executeManySync(db, "INSERT INTO s (v) VALUES (?)", [["z"], ["x"]]),
+         "ERR_SQLITE");
+  check("failed sync lists leave nothing", SQLite.querySync(db, "SELECT COUNT(*) AS n FROM s")[0].n === 1);
+  const tx = SQLite.executeTransactionSync(db, [{ sql: "INSERT INTO s (v) VALUES (?)", params: ["y"] }]);
+  const many = SQLite.executeManySync(db, "INSERT INTO s (v) VALUES (?)", [["z"], ["w"]]);
+  check("sync lists commit", tx.changes === 1 && many.changes === 2 && many.lastInsertRowId === 4);
+
+  // A large async list in flight: the synchronous query sees none of it or all of it.
+  const rows2 = Array.from({ length: 20000 }, (_, i) => ["r" + i]);
+  const pending = SQLite.executeMany(db, "INSERT INTO s (v) VALUES (?)", rows2);
+  const seen = SQLite.querySync(db, "SELECT COUNT(*) AS n FROM s")[0].n;
+  check("sync query between async work: " + seen, seen === 4 || seen === 20004);
+  await pending;
+
+  // One transaction driven by both kinds.
+  SQLite.executeSync(db, "BEGIN");
+  await SQLite.execute(db, "DELETE FROM s WHERE v LIKE 'r%'");
+  check("async work inside a sync transaction", SQLite.querySync(db, "SELECT COUNT(*) AS n FROM s")[0].n === 4);
+  await SQLite.execute(db, "ROLLBACK");
+  check("rolled back", SQLite.querySync(db, "SELECT COUNT(*) AS n FROM s")[0].n === 20004);
+
+  await SQLite.close(db);
+  throws("closed", () => SQLite.querySync(db, "SELECT 1"), "ERR_SQLITE");
+});
+)js";
+
+TEST(SQLiteModule, SynchronousFormsShareTheConnectionWithTheAsyncOnes) {
+  auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kSyncBundle);
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
