@@ -303,11 +303,14 @@ run(async () => {
   const many = SQLite.executeManySync(db, "INSERT INTO s (v) VALUES (?)", [["z"], ["w"]]);
   check("sync lists commit", tx.changes === 1 && many.changes === 2 && many.lastInsertRowId === 4);
 
-  // A large async list in flight: the synchronous query sees none of it or all of it.
+  // A large async list in flight: synchronous queries, asked until one sees a change, see all of
+  // it at once, never part of it.
   const rows2 = Array.from({ length: 20000 }, (_, i) => ["r" + i]);
   const pending = SQLite.executeMany(db, "INSERT INTO s (v) VALUES (?)", rows2);
-  const seen = SQLite.querySync(db, "SELECT COUNT(*) AS n FROM s")[0].n;
-  check("sync query between async work: " + seen, seen === 4 || seen === 20004);
+  let seen = 4;
+  for (let i = 0; i < 1000000 && seen === 4; ++i)
+    seen = SQLite.querySync(db, "SELECT COUNT(*) AS n FROM s")[0].n;
+  check("sync query between async work: " + seen, seen === 20004);
   await pending;
 
   // One transaction driven by both kinds.
