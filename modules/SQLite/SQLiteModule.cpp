@@ -71,10 +71,10 @@ ModuleDefinition SQLiteModule::definition() {
                  [this](std::int64_t handle, const ScriptArray& statements) {
                    return executeTransactionList(*use(handle), statements);
                  });
-  d.syncFunction("executeManySync", [this](std::int64_t handle, const std::string& sql,
-                                           const ScriptArray& rows) {
-    return executeManyRows(*use(handle), sql, rows);
-  });
+  d.syncFunction("executeManySync",
+                 [this](std::int64_t handle, const std::string& sql, const ScriptArray& rows) {
+                   return executeManyRows(*use(handle), sql, rows);
+                 });
   d.destroyHook([weak = weakFrom(this), queue = queue_] {
     queue->sync([weak] {
       if (auto self = weak.lock()) self->closeAll();

@@ -119,7 +119,8 @@ ScriptDictionary executeTransactionList(SQLiteConnection& connection,
       throw sqliteFailure("Each statement must be {sql, params}");
     const auto& text = sql->second.as<std::string>();
     // A list mostly repeats one statement, which is looked at once.
-    if (entries.empty() || text != *entries.back().sql) refuseTransactionControl(text, "A transaction list");
+    if (entries.empty() || text != *entries.back().sql)
+      refuseTransactionControl(text, "A transaction list");
     entries.push_back({&text, params == dict->end() || params->second.isNull()
                                   ? &noParameters()
                                   : &params->second.as<ScriptArray>()});

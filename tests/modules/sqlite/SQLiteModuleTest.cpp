@@ -100,7 +100,7 @@ host.registerApplication("main", async () => {
 });
 )js";
 
-TEST(SQLiteModule, StoresAndQueriesThroughTheScript) {
+TEST(SQLiteModuleEndToEnd, StoresAndQueriesThroughTheScript) {
   const std::string container = testing::makeTemporaryFolder();
   auto run = testing::runApp(kBundle, {}, container);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -133,7 +133,7 @@ run(async () => {
 });
 )js";
 
-TEST(SQLiteModule, SqlReachesOnlyTheContainersDatabases) {
+TEST(SQLiteModuleEndToEnd, SqlReachesOnlyTheContainersDatabases) {
   const std::string container = testing::makeTemporaryFolder();
   const std::string outside = testing::makeTemporaryFolder();
   std::string bundle = testing::scriptCheckPrelude("/^$/") + kConfinementBundle;
@@ -179,7 +179,7 @@ run(async () => {
 });
 )js";
 
-TEST(SQLiteModule, TransactionListsRefuseTransactionControl) {
+TEST(SQLiteModuleEndToEnd, TransactionListsRefuseTransactionControl) {
   auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kTransactionBundle);
   EXPECT_EQ(run.status, 0) << run.err;
 }
@@ -226,7 +226,7 @@ run(async () => {
 });
 )js";
 
-TEST(SQLiteModule, SqlCannotReachFunctionsThatPassPointers) {
+TEST(SQLiteModuleEndToEnd, SqlCannotReachFunctionsThatPassPointers) {
   auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kPointerFunctionBundle);
   EXPECT_EQ(run.status, 0) << run.err;
 }
@@ -266,7 +266,7 @@ run(async () => {
 });
 )js";
 
-TEST(SQLiteModule, ExecuteManyIsAllOrNothing) {
+TEST(SQLiteModuleEndToEnd, ExecuteManyIsAllOrNothing) {
   auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kExecuteManyBundle);
   EXPECT_EQ(run.status, 0) << run.err;
 }
@@ -325,7 +325,7 @@ run(async () => {
 });
 )js";
 
-TEST(SQLiteModule, SynchronousFormsShareTheConnectionWithTheAsyncOnes) {
+TEST(SQLiteModuleEndToEnd, SynchronousFormsShareTheConnectionWithTheAsyncOnes) {
   auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kSyncBundle);
   EXPECT_EQ(run.status, 0) << run.err;
 }
@@ -347,7 +347,7 @@ run(async () => {
 });
 )js";
 
-TEST(SQLiteModule, ErrorMessagesCutTheStatement) {
+TEST(SQLiteModuleEndToEnd, ErrorMessagesCutTheStatement) {
   auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kLongMessageBundle);
   EXPECT_EQ(run.status, 0) << run.err;
 }
