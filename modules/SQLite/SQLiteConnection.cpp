@@ -17,9 +17,12 @@ SQLiteConnection::SQLiteConnection(const std::string& folder, const std::string&
   const std::string path = folder_ + "/" + name;
   const char* vfs = temporaryFilesVfs(temporaryFolder);
   if (!vfs) throw sqliteFailure("Cannot open the database");
-  // The path is absolute, so it is never read as a URI even where URIs are on by default.
+  // The path is absolute, so it is never read as a URI even where URIs are on by default. Every
+  // use holds mutex(), so the library's own lock on the connection, taken and dropped in each of
+  // the dozen calls a statement makes, only costs time.
   if (sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW |
+                          SQLITE_OPEN_NOMUTEX,
                       vfs) != SQLITE_OK) {
     auto error = sqliteFailure(db_ ? sqlite3_errmsg(db_) : "Cannot open the database");
     sqlite3_close_v2(db_);
