@@ -43,10 +43,15 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(dataDir);
   std::printf("medians of %d alternating runs\n", repetitions);
   bench::printTable("python3 sqlite3",
-                    {{"executeTransaction of 100,000 inserts", bench::median(ours["transaction"]),
-                      bench::median(theirs["transaction"]), "s", 1.2},
+                    {{"executeTransaction of 100,000 inserts, first call",
+                      bench::median(ours["transaction"]), bench::median(theirs["transaction"]), "s",
+                      1.6},
+                     {"executeMany of 100,000 inserts", bench::median(ours["executeMany"]),
+                      bench::median(theirs["executeMany"]), "s", 1.3},
                      {"execute per row, awaited, in BEGIN/COMMIT", bench::median(ours["perRow"]),
-                      bench::median(theirs["perRow"]), "us", 3},
+                      bench::median(theirs["perRow"]), "us", 6},
+                     {"executeSync per row, in BEGIN/COMMIT", bench::median(ours["perRowSync"]),
+                      bench::median(theirs["perRowSync"]), "us", 2},
                      {"query of 100,000 rows as objects", bench::median(ours["query"]),
                       bench::median(theirs["query"]), "s", 1.2}});
   return 0;

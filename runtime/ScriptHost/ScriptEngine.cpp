@@ -158,7 +158,10 @@ void ScriptEngine::start() {
     for (std::uint32_t m = 0; m < descriptions.size(); ++m) {
       JSObjectRef functions = JSObjectMake(ctx_, nullptr, nullptr);
       for (std::uint32_t f = 0; f < descriptions[m].functions.size(); ++f) {
-        JSObjectRef function = makeNativeFunction(&ScriptEngine::nativeModuleFunction, m, f);
+        JSObjectRef function = makeNativeFunction(descriptions[m].isSynchronous(f)
+                                                      ? &ScriptEngine::nativeSyncModuleFunction
+                                                      : &ScriptEngine::nativeModuleFunction,
+                                                  m, f);
         ok = ok && setProperty(functions, descriptions[m].functions[f], function);
       }
       JSString name(descriptions[m].name);
@@ -436,6 +439,14 @@ void ScriptEngine::fireTimer(double id) {
 
 // ---- module calls ----
 
+ScriptSettlement ScriptEngine::valueTooLarge() {
+  return {false,
+          {},
+          {"ERR_VALUE_TOO_LARGE", "The result holds a string or byte array larger than " +
+                                      std::to_string(kMaxScriptValueBytes >> 20) +
+                                      " MiB, more than the script can be handed"}};
+}
+
 std::uint64_t ScriptEngine::addCall(JSContextRef ctx, JSObjectRef resolve, JSObjectRef reject) {
   std::uint32_t index;
   if (!freeCalls_.empty()) {
@@ -471,13 +482,7 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   if (exited_ || !JSValueIsObject(ctx_, resolve) || !JSValueIsObject(ctx_, reject)) return;
 
   JSValueRef exception = nullptr;
-  if (settlement.fulfilled && !fitsTheScript(settlement.value)) {
-    settlement = {false,
-                  {},
-                  {"ERR_VALUE_TOO_LARGE", "The result holds a string or byte array larger than " +
-                                              std::to_string(kMaxScriptValueBytes >> 20) +
-                                              " MiB, more than the script can be handed"}};
-  }
+  if (settlement.fulfilled && !fitsTheScript(settlement.value)) settlement = valueTooLarge();
   if (settlement.fulfilled) {
     JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
     if (value) {

@@ -115,6 +115,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
 
   std::uint64_t addCall(JSContextRef ctx, JSObjectRef resolve, JSObjectRef reject);
   void settleCall(std::uint64_t id, ScriptSettlement settlement);
+  static ScriptSettlement valueTooLarge();
   void handle(EventMessage& message);
   void handle(URLMessage& message);
   void handle(PressMessage& message);
@@ -131,6 +132,11 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   // entered once for the run, and the script's reactions run after the last of them.
   void settleRun(std::size_t from, std::size_t to);
   JSValueRef nativeModuleFunction(const NativeCall& call);
+  // A synchronous module function: its result is returned, its error thrown.
+  JSValueRef nativeSyncModuleFunction(const NativeCall& call);
+  // Converts the call's arguments into `arguments`; on failure returns the error to hand the
+  // script, naming the function and the argument.
+  JSObjectRef convertArguments(const NativeCall& call, ScriptArray& arguments);
 
   DispatchQueue& queue_;  // the JS thread's queue; every task that reaches this engine runs on it
   const std::shared_ptr<ScriptInbox> inbox_;
