@@ -128,6 +128,7 @@ declare namespace Orvanta {
   /** A SQLite parameter or column: integers beyond 2^53 as BigInt, blobs as Uint8Array. */
   type SQLValue = number | bigint | string | Uint8Array | boolean | null;
   type SQLRow = Record<string, number | bigint | string | Uint8Array | null>;
+  type SQLResult = { changes: number; lastInsertRowId: number | bigint };
 
   interface FileInfo {
     exists: boolean;
@@ -254,13 +255,20 @@ declare namespace Orvanta {
     SQLite: {
       /** A database file in the container's `SQLite/` folder; gives its handle. */
       open(name: string): Promise<number>;
-      execute(handle: number, sql: string, params?: SQLValue[]): Promise<{ changes: number; lastInsertRowId: number | bigint }>;
+      execute(handle: number, sql: string, params?: SQLValue[]): Promise<SQLResult>;
       query(handle: number, sql: string, params?: SQLValue[]): Promise<SQLRow[]>;
       executeTransaction(
         handle: number,
         statements: { sql: string; params?: SQLValue[] }[],
-      ): Promise<{ changes: number; lastInsertRowId: number | bigint }>;
+      ): Promise<SQLResult>;
+      /** One statement, prepared once and run for each list of parameters, all or nothing. */
+      executeMany(handle: number, sql: string, rows: (SQLValue[] | null)[]): Promise<SQLResult>;
       close(handle: number): Promise<null>;
+      /** The synchronous forms block the script for the statement; a failure throws. */
+      executeSync(handle: number, sql: string, params?: SQLValue[]): SQLResult;
+      querySync(handle: number, sql: string, params?: SQLValue[]): SQLRow[];
+      executeTransactionSync(handle: number, statements: { sql: string; params?: SQLValue[] }[]): SQLResult;
+      executeManySync(handle: number, sql: string, rows: (SQLValue[] | null)[]): SQLResult;
     };
     OrvantaAvatar: {
       /** A `data:image/jpeg;base64,` URL of at most 256 × 256 pixels, or null when the person cancels. */
