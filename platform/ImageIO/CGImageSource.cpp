@@ -284,9 +284,10 @@ std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
   }
 
   if (source->format == Format::jpeg) {
+    // libvips gives a shrunk JPEG the sides divided and rounded down, and a side of 0 ends the
+    // process in one of its assertions, so the test rounds down too.
     for (int shrink : {8, 4, 2}) {
-      if ((width + shrink - 1) / shrink >= targetWidth &&
-          (height + shrink - 1) / shrink >= targetHeight) {
+      if (width / shrink >= targetWidth && height / shrink >= targetHeight) {
         request.jpegShrink = shrink;
         break;
       }

@@ -130,6 +130,27 @@ void writeSolidImage(const std::filesystem::path& file, ImageFormat format, int 
   g_object_unref(image);
 }
 
+void writeSolidGreyImage(const std::filesystem::path& file, ImageFormat format, int width,
+                         int height, std::uint8_t level) {
+  startVips();
+  VipsImage* black = nullptr;
+  VipsImage* grey = nullptr;
+  VipsImage* image = nullptr;
+  if (vips_black(&black, width, height, nullptr) != 0) fail("black");
+  if (vips_linear1(black, &grey, 1, double(level), "uchar", TRUE, nullptr) != 0) fail("linear");
+  g_object_unref(black);
+  if (vips_copy(grey, &image, "interpretation", VIPS_INTERPRETATION_B_W, nullptr) != 0)
+    fail("copy");
+  g_object_unref(grey);
+  try {
+    save(image, file, format);
+  } catch (...) {
+    g_object_unref(image);
+    throw;
+  }
+  g_object_unref(image);
+}
+
 void writePngHead(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height) {
   auto be32 = [](std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char((v >> shift) & 0xFF));

@@ -27,6 +27,9 @@ void writeImage(const std::filesystem::path& file, ImageFormat format, int width
 // One colour throughout, made without holding the pixels, so it may be large.
 void writeSolidImage(const std::filesystem::path& file, ImageFormat format, int width, int height,
                      Rgba colour);
+// One grey level throughout, stored with a single band.
+void writeSolidGreyImage(const std::filesystem::path& file, ImageFormat format, int width,
+                         int height, std::uint8_t level);
 
 // The signature and header of an 8-bit RGB PNG of that size, and the start of its compressed
 // rows: a sound header over pixel data cut short.
