@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/NSNumber.h"
+#include "ImageIO/PngChunkLimits.h"
 #include "ImageIO/VipsRuntime.h"
 
 using namespace ImageIOInternal;
@@ -49,6 +50,7 @@ Image load(const CGImageSource& source, const LoadRequest& request) {
                                       "shrink", request.jpegShrink, "autorotate", FALSE, nullptr);
       break;
     case Format::png:
+      if (!pngChunksWithinLimits(file.get())) return image;
       status = vips().pngload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
                                      nullptr);
       break;

@@ -35,6 +35,12 @@ void writeSolidGreyImage(const std::filesystem::path& file, ImageFormat format, 
 // rows: a sound header over pixel data cut short.
 void writePngHead(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height);
 
+// A 16 by 16 PNG with `count` tEXt chunks before its image data, each declaring `declaredLength`
+// bytes of data and holding `heldLength`. When they hold what they declare the picture follows
+// whole; otherwise the file ends after the first of them, a chunk that lies about its size.
+void writePngWithText(const std::filesystem::path& file, int count, std::uint32_t declaredLength,
+                      std::size_t heldLength);
+
 // An animation with one frame of each colour.
 void writeAnimatedGif(const std::filesystem::path& file, int width, int height,
                       const std::vector<Rgba>& frames);
