@@ -1,5 +1,6 @@
 #include "ImageIO/PngChunkLimits.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
