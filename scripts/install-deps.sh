@@ -11,6 +11,7 @@ packages=(
   libssl-dev libsqlite3-dev uuid-dev nlohmann-json3-dev libyaml-cpp-dev
   libcurl4-openssl-dev libfreetype-dev libicu-dev
   libcairo2-dev libpango1.0-dev libturbojpeg0-dev libpng-dev zlib1g-dev fonts-noto-cjk fonts-noto-cjk-extra
+  fonts-noto-core fonts-noto-color-emoji
   libvips-dev libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3-pil nodejs
   chromium

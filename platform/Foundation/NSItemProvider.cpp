@@ -92,6 +92,19 @@ class FileDescriptor {
   int fd_;
 };
 
+// The copy's folder, removed with what it holds however the load ends, once the completion has
+// run.
+struct RemovedFolder {
+  explicit RemovedFolder(fs::path path) : path(std::move(path)) {}
+  ~RemovedFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  RemovedFolder(const RemovedFolder&) = delete;
+  RemovedFolder& operator=(const RemovedFolder&) = delete;
+  const fs::path path;
+};
+
 enum class CopyOutcome { copied, cancelled, failed };
 
 // Copies a regular file's bytes, looking at the progress between chunks so that a cancel ends a
@@ -196,24 +209,22 @@ std::shared_ptr<NSProgress> NSItemProvider::loadFileRepresentationForTypeIdentif
       completion(nullptr, cancelledError());
       return;
     }
-    std::string folderTemplate = NSTemporaryDirectory() + ".NSItemProvider-XXXXXX";
-    if (!::mkdtemp(folderTemplate.data())) {
+    // In the app's own temporary folder, inside its container, as on the device.
+    const std::string temporary = NSTemporaryDirectory();
+    std::string folderTemplate = temporary + ".NSItemProvider-XXXXXX";
+    if (temporary.empty() || !::mkdtemp(folderTemplate.data())) {
       completion(nullptr, copyError());
       return;
     }
-    const fs::path folder = folderTemplate;
-    const fs::path copy = folder / source.filename();
+    const RemovedFolder folder(folderTemplate);
+    const fs::path copy = folder.path / source.filename();
     const CopyOutcome outcome = copyItem(source, copy, *progress);
     if (outcome != CopyOutcome::copied || progress->isCancelled()) {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
       completion(nullptr, outcome == CopyOutcome::failed ? copyError() : cancelledError());
       return;
     }
     progress->setCompletedUnitCount(progress->totalUnitCount());
     completion(NSURL::fileURLWithPath(copy.string()), std::nullopt);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   });
   return progress;
 }
