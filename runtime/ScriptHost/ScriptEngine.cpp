@@ -207,7 +207,7 @@ void ScriptEngine::start() {
     return;
   }
 
-  memoryWatch_.attach(ctx_);
+  memoryWatch_.start([this] { memoryCapPassedNow(); });
   settleBatch_ = ProtectedValue(ctx_, makeNativeFunction(&ScriptEngine::nativeSettleBatch));
   JSObjectRef callFunctions = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
   if (exception || !callFunctions) return fail(exception);
@@ -280,7 +280,7 @@ void ScriptEngine::teardown() {
     value->reset();
   conversion_.reset();
   webGlobals_.teardown();
-  memoryWatch_.detach();
+  memoryWatch_.stop();
   codeName_.reset();
   lineName_.reset();
   // Releasing the last context collects the whole heap, most of a millisecond, for memory the
@@ -306,13 +306,12 @@ JSValueRef ScriptEngine::callHook(const ProtectedValue& hook, std::size_t argc,
   return result;
 }
 
-void ScriptEngine::checkMemory() {
-  if (exited_ || !memoryWatch_.exceeded()) return;
-  exited_ = true;
-  writeLine(stderr, "Orvanta: the script used more than " +
-                        std::to_string(memoryWatch_.limitBytes() >> 20) +
-                        " MiB of memory and was ended");
-  if (onExit_) onExit_(1);
+void ScriptEngine::memoryCapPassedNow() {
+  if (exitCalled_.load()) return;
+  const std::string line = "Orvanta: the script used more than " +
+                           std::to_string(memoryWatch_.limitBytes() >> 20) +
+                           " MiB of memory and was ended";
+  if (onMemoryCap_) onMemoryCap_(line);
 }
 
 void ScriptEngine::handleException(JSValueRef exception, const std::string& where) {

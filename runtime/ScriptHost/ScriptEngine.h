@@ -3,6 +3,7 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
         modules_(std::move(options.modules)),
         initialURL_(std::move(options.initialURL)),
         onExit_(std::move(options.onExit)),
+        onMemoryCap_(std::move(options.onMemoryCap)),
         renderUI_(std::move(options.renderUI)),
         verbose_(options.verbose),
         memoryWatch_(options.memoryLimitBytes) {}
@@ -51,6 +53,8 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   void drainInbox();
   void fireTimer(double id);
   void teardown();
+  // Whether the script passed its memory cap. Any thread.
+  bool memoryCapPassed() const { return memoryWatch_.exceeded(); }
 
   // One write per line, so lines from the JS thread and the main thread do not interleave.
   static void writeLine(std::FILE* stream, std::string text);
@@ -107,8 +111,12 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   // Calls a prelude hook; an exception that escapes it is reported as coming from `where`.
   JSValueRef callHook(const ProtectedValue& hook, std::size_t argc, const JSValueRef argv[],
                       const char* where);
-  // After the script has run: past its memory cap it is ended, with status 1 and one line.
-  void checkMemory();
+  // After the script has run: past its memory cap nothing more of it runs.
+  void checkMemory() {
+    if (memoryWatch_.exceeded()) exited_ = true;
+  }
+  // On the watch's thread, once the cap is passed.
+  void memoryCapPassedNow();
   // Reports an exception that escaped a script callback, unless it is the exit signal.
   void handleException(JSValueRef exception, const std::string& where);
   std::string describeException(JSValueRef exception);
@@ -143,6 +151,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   const std::shared_ptr<NativeModuleHost> modules_;
   const std::optional<std::string> initialURL_;
   const std::function<void(int)> onExit_;
+  const std::function<void(const std::string&)> onMemoryCap_;
   const decltype(ScriptRuntime::Options::renderUI) renderUI_;
   const bool verbose_;
   ScriptMemoryWatch memoryWatch_;
@@ -166,6 +175,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   std::string startFailure_;
   bool started_ = false;
   bool exited_ = false;   // host.exit was called: nothing of the script runs any more
+  std::atomic<bool> exitCalled_{false};  // host.exit was called; read by the memory watch
   bool stopped_ = false;  // torn down: the context is gone
 };
 

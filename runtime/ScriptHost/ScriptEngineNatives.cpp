@@ -117,6 +117,7 @@ JSValueRef ScriptEngine::nativeExit(const NativeCall& call) {
   if (!(code >= 0 && code <= 255 && std::floor(code) == code))
     return throwTypeError(call, "host.exit: the code must be an integer from 0 to 255");
   exited_ = true;
+  exitCalled_ = true;
   if (verbose_)
     writeLine(stderr,
               "Orvanta: the script exits with status " + std::to_string(static_cast<int>(code)));

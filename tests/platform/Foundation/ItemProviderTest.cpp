@@ -16,6 +16,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSItemProvider.h"
 #include "Foundation/NSNumber.h"
+#include "PipeSwap.h"
 #include "UniformTypeIdentifiers/UTType.h"
 
 namespace {
@@ -188,6 +189,26 @@ TEST_F(ItemProviderTest, TheCopyLivesWhileTheCompletionRunsOnTheProvidersThread)
   EXPECT_TRUE(temporaryIsEmpty());
   EXPECT_TRUE(fs::exists(folder_ / "photo.jpg"));
   EXPECT_TRUE(progress->isFinished());
+}
+
+// The picked file turning into a pipe holds neither the type's read nor the copy: each ends, as
+// a type or as a copy or an error.
+TEST_F(ItemProviderTest, APipeSwappedInForThePickedFileHoldsNoReader) {
+  const auto path = folder_ / "photo.jpg";
+  EXPECT_EQ(orvanta::testing::readWhilePipeSwapsIn(path, "\xFF\xD8\xFF picture", 20000,
+                                          [&] { UTType::typeOfContentsOfFile(path); }),
+            0);
+  const auto provider = std::make_shared<NSItemProvider>(
+      url("photo.jpg"), std::vector<std::string>{UTType::jpeg().identifier()});
+  EXPECT_EQ(orvanta::testing::readWhilePipeSwapsIn(path, "\xFF\xD8\xFF picture", 1000,
+                                          [&] {
+                                            Outcome outcome;
+                                            provider->loadFileRepresentationForTypeIdentifier(
+                                                UTType::image().identifier(),
+                                                outcome.completion());
+                                            EXPECT_TRUE(outcome.waitForCall());
+                                          }),
+            0);
 }
 
 TEST_F(ItemProviderTest, ACancelledOrRefusedLoadCompletesWithAnErrorAndLeavesNothing) {
