@@ -82,6 +82,17 @@ constexpr LazyGlobal kLazyGlobals[] = {
     {"URLSearchParams", "url"},   {"fetch", "fetch"},
     {"Headers", "fetch"},         {"Request", "fetch"},
     {"Response", "fetch"},
+    // Bodies and streams.
+    {"Blob", "blob"}, {"File", "blob"}, {"FormData", "blob"},
+    {"ReadableStream", "streams"}, {"ReadableStreamDefaultReader", "streams"},
+    {"ReadableStreamBYOBReader", "streams"}, {"ReadableStreamDefaultController", "streams"},
+    {"ReadableByteStreamController", "streams"}, {"ReadableStreamBYOBRequest", "streams"},
+    {"WritableStream", "streams"}, {"WritableStreamDefaultWriter", "streams"},
+    {"WritableStreamDefaultController", "streams"}, {"TransformStream", "streams"},
+    {"TransformStreamDefaultController", "streams"}, {"ByteLengthQueuingStrategy", "streams"},
+    {"CountQueuingStrategy", "streams"}, {"TextEncoderStream", "transforms"},
+    {"TextDecoderStream", "transforms"}, {"CompressionStream", "transforms"},
+    {"DecompressionStream", "transforms"},
 };
 
 JSValueRef get(JSContextRef ctx, JSValueRef object, const char* name, JSValueRef* exception) {
@@ -184,6 +195,9 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
       {"atob", &plain<web::base64Decode>},
       {"fillRandom", &plain<web::cryptoFillRandom>},
       {"randomUUID", &plain<web::cryptoRandomUUID>},
+      {"zlibOpen", &plain<web::zlibOpen>},
+      {"zlibPush", &plain<web::zlibPush>},
+      {"zlibEnd", &plain<web::zlibEnd>},
   };
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
   for (const auto& [name, implementation] : entries) set(native, name, function(implementation));

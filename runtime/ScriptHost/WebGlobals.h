@@ -56,6 +56,9 @@ JSValueRef base64Encode(const NativeCall& call);
 JSValueRef base64Decode(const NativeCall& call);
 JSValueRef cryptoFillRandom(const NativeCall& call);
 JSValueRef cryptoRandomUUID(const NativeCall& call);
+JSValueRef zlibOpen(const NativeCall& call);
+JSValueRef zlibPush(const NativeCall& call);
+JSValueRef zlibEnd(const NativeCall& call);
 
 }  // namespace web
 
