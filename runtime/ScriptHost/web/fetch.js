@@ -333,6 +333,9 @@
       const inputBody = from !== undefined ? bodyState.get(input) : null;
       const inputHasBody = inputBody !== null && (inputBody.bytes !== null || inputBody.stream !== null);
       const hasInitBody = options.body !== undefined && options.body !== null;
+      if (!hasInitBody && inputBody !== null && isUsed(inputBody)) {
+        throw new TypeError('Request: the body of the given request has already been read');
+      }
       if ((hasInitBody || inputHasBody) && (method === 'GET' || method === 'HEAD')) {
         throw new TypeError(`Request: a ${method} request cannot have a body`);
       }
@@ -350,7 +353,6 @@
           headerList.list.push(['content-type', extracted.type]);
         }
       } else if (inputHasBody) {
-        if (isUsed(inputBody)) throw new TypeError('Request: the body of the given request has already been read');
         if (inputBody.stream !== null && streams().internals.isLocked(inputBody.stream)) {
           throw new TypeError('Request: the body of the given request is locked');
         }
