@@ -8,6 +8,28 @@ namespace {
 
 using BodiesTest = testing::WebScriptTest;
 
+TEST_F(BodiesTest, BodyAndStreamGlobalsCompileOnlyWhenRead) {
+  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+    const groups = {
+      blob: ['Blob', 'File', 'FormData'],
+      streams: ['ReadableStream', 'ReadableStreamDefaultReader', 'ReadableStreamBYOBReader',
+                'ReadableStreamDefaultController', 'ReadableByteStreamController', 'ReadableStreamBYOBRequest',
+                'WritableStream', 'WritableStreamDefaultWriter', 'WritableStreamDefaultController', 'TransformStream',
+                'TransformStreamDefaultController', 'ByteLengthQueuingStrategy', 'CountQueuingStrategy'],
+      transforms: ['TextEncoderStream', 'TextDecoderStream', 'CompressionStream', 'DecompressionStream'],
+    };
+    const lazy = (name) => typeof Object.getOwnPropertyDescriptor(globalThis, name).get === 'function';
+    for (const names of Object.values(groups)) {
+      for (const name of names) check(name + ' is lazy and not enumerable', lazy(name) && !Object.keys(globalThis).includes(name));
+    }
+    check('a Blob', typeof Blob === 'function');
+    check('reading Blob compiles no streams', groups.streams.every(lazy) && groups.transforms.every(lazy));
+    for (const names of Object.values(groups)) {
+      for (const name of names) check(name + ' is a function once read', typeof globalThis[name] === 'function');
+    }
+  )JS"));
+}
+
 TEST_F(BodiesTest, BlobsJoinTheirPartsAndSliceAsTheFileAPISays) {
   EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
     const view = new Uint16Array([0x6261, 0x6463]);
