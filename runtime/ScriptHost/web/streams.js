@@ -168,11 +168,10 @@
       return cancelStream(stream, reason);
     }
     getReader(options = undefined) {
-      const stream = slot(this, 'readable', 'not a ReadableStream');
+      slot(this, 'readable', 'not a ReadableStream');
       const mode = dictionary(options, 'ReadableStream.getReader').mode;
       if (mode === undefined) return new ReadableStreamDefaultReader(this);
       if (`${mode}` !== 'byob') throw new TypeError(`ReadableStream.getReader: "${mode}" is not a reader mode`);
-      void stream;
       return new ReadableStreamBYOBReader(this);
     }
     pipeThrough(transform, options = undefined) {
@@ -830,12 +829,12 @@
         head.byteLength -= bytesToCopy;
       }
       controller.queueTotalSize -= bytesToCopy;
-      byteControllerFillHeadPullInto(controller, bytesToCopy, pullInto);
+      byteControllerFillHeadPullInto(pullInto, bytesToCopy);
       totalBytesToCopyRemaining -= bytesToCopy;
     }
     return ready;
   }
-  function byteControllerFillHeadPullInto(controller, size, pullInto) {
+  function byteControllerFillHeadPullInto(pullInto, size) {
     pullInto.bytesFilled += size;
   }
   function byteControllerFillReadRequestFromQueue(controller, request) {
@@ -941,7 +940,7 @@
     }
   }
   function byteControllerRespondInReadableState(controller, bytesWritten, pullInto) {
-    byteControllerFillHeadPullInto(controller, bytesWritten, pullInto);
+    byteControllerFillHeadPullInto(pullInto, bytesWritten);
     if (pullInto.readerType === 'none') {
       byteControllerEnqueueDetachedPullIntoToQueue(controller, pullInto);
       byteControllerProcessPullIntosUsingQueue(controller);
@@ -1338,6 +1337,8 @@
         if (shuttingDown) return;
         readerRead(reader, {
           chunk: (chunk) => {
+            // A read that ends after the pipe has begun to shut down writes nothing more.
+            if (shuttingDown) return;
             currentWrite = writerWrite(writer, chunk);
             currentWrite.catch(() => {});
             loop();
@@ -1680,12 +1681,8 @@
     controller.errorSteps = () => resetQueue(controller);
     stream.controller = controller;
     writableStreamUpdateBackpressure(stream, writableControllerGetBackpressure(controller));
-    let started;
-    try {
-      started = start(object);
-    } catch (error) {
-      throw error;
-    }
+    // A start that throws makes the constructor throw, as the standard says.
+    const started = start(object);
     react(Promise.resolve(started), () => {
       controller.started = true;
       writableControllerAdvanceQueueIfNeeded(controller);
@@ -2038,7 +2035,7 @@
     return out;
   }
   function transformPair(transform, flush) {
-    const stream = createTransformStream((chunk, c) => {
+    const stream = createTransformStream((chunk) => {
       try {
         transform(chunk, (out) => transformControllerEnqueue(stream.controller, out));
         return resolved(undefined);
