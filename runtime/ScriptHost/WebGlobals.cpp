@@ -72,16 +72,6 @@ struct LazyGlobal {
   const char* group;
 };
 constexpr LazyGlobal kLazyGlobals[] = {
-    {"TextEncoder", "basics"},    {"TextDecoder", "basics"},
-    {"atob", "basics"},           {"btoa", "basics"},
-    {"crypto", "basics"},         {"performance", "basics"},
-    {"DOMException", "dom"},      {"Event", "dom"},
-    {"EventTarget", "dom"},       {"CustomEvent", "dom"},
-    {"AbortController", "dom"},   {"AbortSignal", "dom"},
-    {"structuredClone", "clone"}, {"URL", "url"},
-    {"URLSearchParams", "url"},   {"fetch", "fetch"},
-    {"Headers", "fetch"},         {"Request", "fetch"},
-    {"Response", "fetch"},
     // Bodies and streams.
     {"Blob", "blob"}, {"File", "blob"}, {"FormData", "blob"},
     {"ReadableStream", "streams"}, {"ReadableStreamDefaultReader", "streams"},
@@ -93,6 +83,16 @@ constexpr LazyGlobal kLazyGlobals[] = {
     {"CountQueuingStrategy", "streams"}, {"TextEncoderStream", "transforms"},
     {"TextDecoderStream", "transforms"}, {"CompressionStream", "transforms"},
     {"DecompressionStream", "transforms"},
+    {"TextEncoder", "basics"},    {"TextDecoder", "basics"},
+    {"atob", "basics"},           {"btoa", "basics"},
+    {"crypto", "basics"},         {"performance", "basics"},
+    {"DOMException", "dom"},      {"Event", "dom"},
+    {"EventTarget", "dom"},       {"CustomEvent", "dom"},
+    {"AbortController", "dom"},   {"AbortSignal", "dom"},
+    {"structuredClone", "clone"}, {"URL", "url"},
+    {"URLSearchParams", "url"},   {"fetch", "fetch"},
+    {"Headers", "fetch"},         {"Request", "fetch"},
+    {"Response", "fetch"},
 };
 
 JSValueRef get(JSContextRef ctx, JSValueRef object, const char* name, JSValueRef* exception) {
@@ -187,6 +187,9 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
   const Entry entries[] = {
       {"now",
        [](WebGlobals& self, const web::NativeCall& call, std::size_t) { return self.now(call); }},
+      {"zlibOpen", &plain<web::zlibOpen>},
+      {"zlibPush", &plain<web::zlibPush>},
+      {"zlibEnd", &plain<web::zlibEnd>},
       {"encode", &plain<web::textEncode>},
       {"encodeInto", &plain<web::textEncodeInto>},
       {"decoderState", &plain<web::textDecoderState>},
@@ -195,9 +198,6 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
       {"atob", &plain<web::base64Decode>},
       {"fillRandom", &plain<web::cryptoFillRandom>},
       {"randomUUID", &plain<web::cryptoRandomUUID>},
-      {"zlibOpen", &plain<web::zlibOpen>},
-      {"zlibPush", &plain<web::zlibPush>},
-      {"zlibEnd", &plain<web::zlibEnd>},
   };
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
   for (const auto& [name, implementation] : entries) set(native, name, function(implementation));
