@@ -381,15 +381,20 @@
   }
   setTag(ReadableStreamDefaultReader, 'ReadableStreamDefaultReader');
 
+  function acquireBYOBReader(stream) {
+    if (isLocked(stream)) throw new TypeError('ReadableStreamBYOBReader: the stream is locked to a reader');
+    if (stream.controller.type !== 'bytes') {
+      throw new TypeError('ReadableStreamBYOBReader: the stream is not a byte stream');
+    }
+    const reader = { kind: 'byobReader', type: 'byob', stream: null, closed: null, readIntoRequests: [] };
+    readerGenericInitialize(reader, stream);
+    return reader;
+  }
+
   class ReadableStreamBYOBReader {
     constructor(stream) {
-      const target = slot(stream, 'readable', 'ReadableStreamBYOBReader needs a ReadableStream');
-      if (isLocked(target)) throw new TypeError('ReadableStreamBYOBReader: the stream is locked to a reader');
-      if (target.controller.type !== 'bytes') {
-        throw new TypeError('ReadableStreamBYOBReader: the stream is not a byte stream');
-      }
-      const reader = { kind: 'byobReader', type: 'byob', stream: null, closed: null, readIntoRequests: [], object: this };
-      readerGenericInitialize(reader, target);
+      const reader = acquireBYOBReader(slot(stream, 'readable', 'ReadableStreamBYOBReader needs a ReadableStream'));
+      reader.object = this;
       slots.set(this, reader);
     }
     get closed() {
@@ -1060,12 +1065,13 @@
     return [branch1.object, branch2.object];
   }
 
-  // Byte branches read from the source with a default reader and each get a copy of every chunk,
-  // so one branch's reads never change the bytes the other sees.
+  // A byte stream's tee: a branch read with a BYOB reader has the source fill its buffer, and the
+  // other branch gets a copy; otherwise both get copies of what a default reader reads.
   function byteTee(stream) {
-    const reader = acquireDefaultReader(stream);
+    let reader = acquireDefaultReader(stream);
     let reading = false;
-    let readAgain = false;
+    let readAgainForBranch1 = false;
+    let readAgainForBranch2 = false;
     let canceled1 = false;
     let canceled2 = false;
     let reason1;
@@ -1073,65 +1079,135 @@
     let branch1;
     let branch2;
     const cancelPromise = deferred();
-    const enqueueCopy = (branch, chunk) => {
-      const controller = branch.controller;
-      const copy = new Uint8Array(chunk);
-      try {
-        byteControllerEnqueue(controller, copy);
-      } catch (error) {
-        byteControllerError(controller, error);
-        return;
-      }
-      // A pending BYOB read on the branch is answered from the queue now.
-      if (controller.pendingPullIntos.length > 0 && hasBYOBReader(branch)) byteControllerProcessPullIntosUsingQueue(controller);
+    const cloneAsUint8Array = (view) => new Uint8Array(view.buffer.slice(view.byteOffset, view.byteOffset + view.byteLength));
+    const forwardReaderError = (thisReader) => {
+      react(thisReader.closed.promise, () => {}, (error) => {
+        if (thisReader !== reader) return;
+        byteControllerError(branch1.controller, error);
+        byteControllerError(branch2.controller, error);
+        if (!canceled1 || !canceled2) cancelPromise.resolve(undefined);
+      });
     };
-    const pull = () => {
-      if (reading) {
-        readAgain = true;
-        return resolved(undefined);
+    const failBoth = (error) => {
+      byteControllerError(branch1.controller, error);
+      byteControllerError(branch2.controller, error);
+      react(cancelStream(stream, error), cancelPromise.resolve, cancelPromise.reject);
+    };
+    const pullAgain = () => {
+      if (readAgainForBranch1) pull1();
+      else if (readAgainForBranch2) pull2();
+    };
+    const pullWithDefaultReader = () => {
+      if (reader.type === 'byob') {
+        byobReaderRelease(reader);
+        reader = acquireDefaultReader(stream);
+        forwardReaderError(reader);
       }
-      reading = true;
       readerRead(reader, {
         chunk: (chunk) => queueMicrotask(() => {
-          readAgain = false;
-          if (!canceled1) enqueueCopy(branch1, chunk);
-          if (!canceled2) enqueueCopy(branch2, chunk);
+          readAgainForBranch1 = false;
+          readAgainForBranch2 = false;
+          let chunk2 = chunk;
+          if (!canceled1 && !canceled2) {
+            try {
+              chunk2 = cloneAsUint8Array(chunk);
+            } catch (error) {
+              failBoth(error);
+              return;
+            }
+          }
+          if (!canceled1) byteControllerEnqueue(branch1.controller, chunk);
+          if (!canceled2) byteControllerEnqueue(branch2.controller, chunk2);
           reading = false;
-          if (readAgain) pull();
+          pullAgain();
         }),
         close: () => {
           reading = false;
-          for (const [canceled, branch] of [[canceled1, branch1], [canceled2, branch2]]) {
-            if (canceled) continue;
-            byteControllerClose(branch.controller);
-            if (branch.controller.pendingPullIntos.length > 0) byteControllerRespond(branch.controller, 0);
-          }
+          if (!canceled1) byteControllerClose(branch1.controller);
+          if (!canceled2) byteControllerClose(branch2.controller);
+          if (branch1.controller.pendingPullIntos.length > 0) byteControllerRespond(branch1.controller, 0);
+          if (branch2.controller.pendingPullIntos.length > 0) byteControllerRespond(branch2.controller, 0);
           if (!canceled1 || !canceled2) cancelPromise.resolve(undefined);
         },
         error: () => { reading = false; },
       });
+    };
+    const pullWithBYOBReader = (view, forBranch2) => {
+      if (reader.type === 'default') {
+        defaultReaderRelease(reader);
+        reader = acquireBYOBReader(stream);
+        forwardReaderError(reader);
+      }
+      const byobBranch = forBranch2 ? branch2 : branch1;
+      const otherBranch = forBranch2 ? branch1 : branch2;
+      byobReaderRead(reader, view, 1, {
+        chunk: (chunk) => queueMicrotask(() => {
+          readAgainForBranch1 = false;
+          readAgainForBranch2 = false;
+          const byobCanceled = forBranch2 ? canceled2 : canceled1;
+          const otherCanceled = forBranch2 ? canceled1 : canceled2;
+          if (!otherCanceled) {
+            let cloned;
+            try {
+              cloned = cloneAsUint8Array(chunk);
+            } catch (error) {
+              failBoth(error);
+              return;
+            }
+            if (!byobCanceled) byteControllerRespondWithNewView(byobBranch.controller, chunk);
+            byteControllerEnqueue(otherBranch.controller, cloned);
+          } else if (!byobCanceled) {
+            byteControllerRespondWithNewView(byobBranch.controller, chunk);
+          }
+          reading = false;
+          pullAgain();
+        }),
+        close: (chunk) => {
+          reading = false;
+          const byobCanceled = forBranch2 ? canceled2 : canceled1;
+          const otherCanceled = forBranch2 ? canceled1 : canceled2;
+          if (!byobCanceled) byteControllerClose(byobBranch.controller);
+          if (!otherCanceled) byteControllerClose(otherBranch.controller);
+          if (chunk !== undefined) {
+            if (!byobCanceled) byteControllerRespondWithNewView(byobBranch.controller, chunk);
+            if (!otherCanceled && otherBranch.controller.pendingPullIntos.length > 0) {
+              byteControllerRespond(otherBranch.controller, 0);
+            }
+          }
+          if (!byobCanceled || !otherCanceled) cancelPromise.resolve(undefined);
+        },
+        error: () => { reading = false; },
+      });
+    };
+    const pullFor = (forBranch2) => {
+      if (reading) {
+        if (forBranch2) readAgainForBranch2 = true; else readAgainForBranch1 = true;
+        return resolved(undefined);
+      }
+      reading = true;
+      const request = byteControllerGetBYOBRequest((forBranch2 ? branch2 : branch1).controller);
+      if (request === null) pullWithDefaultReader();
+      else pullWithBYOBReader(slots.get(request).view, forBranch2);
       return resolved(undefined);
     };
+    const pull1 = () => pullFor(false);
+    const pull2 = () => pullFor(true);
     const cancelBoth = () => {
       react(cancelStream(stream, [reason1, reason2]), cancelPromise.resolve, cancelPromise.reject);
     };
-    branch1 = createByteStream(() => {}, pull, (reason) => {
+    branch1 = createByteStream(() => {}, pull1, (reason) => {
       canceled1 = true;
       reason1 = reason;
       if (canceled2) cancelBoth();
       return cancelPromise.promise;
     });
-    branch2 = createByteStream(() => {}, pull, (reason) => {
+    branch2 = createByteStream(() => {}, pull2, (reason) => {
       canceled2 = true;
       reason2 = reason;
       if (canceled1) cancelBoth();
       return cancelPromise.promise;
     });
-    react(reader.closed.promise, () => {}, (error) => {
-      byteControllerError(branch1.controller, error);
-      byteControllerError(branch2.controller, error);
-      if (!canceled1 || !canceled2) cancelPromise.resolve(undefined);
-    });
+    forwardReaderError(reader);
     return [branch1.object, branch2.object];
   }
 

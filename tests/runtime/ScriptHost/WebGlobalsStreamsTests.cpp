@@ -169,8 +169,18 @@ TEST_F(StreamsTest, TeePipesAndIterationCarryChunksErrorsAndCancels) {
     await rejects('an error reaches branch 2', e2.getReader().read(), 'URIError');
     const [byte1, byte2] = new Blob(['bytes']).stream().tee();
     const byteRead = await byte1.getReader({ mode: 'byob' }).read(new Uint8Array(2));
-    same('byte branches take BYOB readers and keep their own copies',
-         [Array.from(byteRead.value), new TextDecoder().decode((await readAll(byte2))[0])], [[98, 121], 'bytes']);
+    const otherChunks = await readAll(byte2);
+    same('a BYOB read of one byte branch fills its buffer from the source, and the other gets a copy',
+         [Array.from(byteRead.value), otherChunks.every((c) => c.buffer !== byteRead.value.buffer), await new Blob(otherChunks).text()],
+         [[98, 121], true, 'bytes']);
+    const [byob1, byob2] = new Blob(['0123456789']).stream().tee();
+    const byobReader = byob1.getReader({ mode: 'byob' });
+    const byobSeen = [];
+    for (let result = await byobReader.read(new Uint8Array(4)); !result.done; result = await byobReader.read(new Uint8Array(4))) {
+      byobSeen.push(new TextDecoder().decode(result.value));
+    }
+    same('BYOB reads of a byte branch to its end, beside default reads of the other',
+         [byobSeen, await new Blob(await readAll(byob2)).text()], [['0123', '4567', '89'], '0123456789']);
 
     async function* generate() { yield 'x'; yield 'y'; }
     const sources = [
