@@ -561,7 +561,12 @@
     // A stream body is read whole first: the module sends whole bodies.
     let collected;
     if (body.stream !== null) {
-      collected = consume(request, 'fetch');
+      // A stream that never ends must not keep an aborted fetch waiting.
+      const reading = consume(request, 'fetch');
+      collected = new Promise((resolve, reject) => {
+        const removeAbort = dom.addAbortAlgorithm(signal, () => reject(signal.reason));
+        reading.then((bytes) => { removeAbort(); resolve(bytes); }, (error) => { removeAbort(); reject(error); });
+      });
     } else {
       collected = Promise.resolve(body.bytes);
       if (body.bytes !== null) body.used = true;

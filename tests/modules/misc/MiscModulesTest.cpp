@@ -654,6 +654,15 @@ TEST(MiscModules, FetchSendsFormsBlobsAndStreamsAndReadsBodiesAsStreams) {
     const upload = new ReadableStream({ start(c) { c.enqueue(utf8("str")); c.enqueue(utf8("eam")); c.close(); } });
     const streamed = await (await fetch(base + "/inspect", { method: "POST", body: upload, duplex: "half" })).json();
     check("a stream body is sent whole", streamed.body === "stream" && upload.locked === false);
+    const controller = new AbortController();
+    const endless = fetch(base + "/inspect", { method: "POST", body: new ReadableStream(), duplex: "half", signal: controller.signal });
+    controller.abort();
+    try {
+      await endless;
+      check("an abort ends a fetch waiting on its body stream", false);
+    } catch (e) {
+      check("an abort ends a fetch waiting on its body stream, got " + e.name, e.name === "AbortError");
+    }
 
     const response = await fetch(base + "/hello");
     const chunks = [];
