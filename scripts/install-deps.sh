@@ -3,6 +3,7 @@
 # Both README commands and CI call this; it is safe to run again. With --fuzz it also installs
 # clang and its libFuzzer runtime, which only CI's fuzzing step needs.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
@@ -19,10 +20,17 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The npm tools the tests use (esbuild), exactly as the lock file pins them; only when the lock
+# changed since they were last installed.
+if [ tools/package-lock.json -nt tools/node_modules/.package-lock.json ] ||
+   [ ! -e tools/node_modules/.package-lock.json ]; then
+  npm ci --prefix tools --no-audit --no-fund --loglevel=error
+fi

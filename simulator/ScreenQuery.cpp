@@ -2,7 +2,9 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <typeinfo>
 
 #include "UIKit/UIApplication.h"
@@ -61,7 +63,43 @@ void collect(const std::shared_ptr<UIView>& view, const std::string& text,
   if (shows(*view, text) && isVisible(view)) found.push_back(view);
 }
 
+struct PlacedText {
+  CGPoint origin;
+  VisibleText text;
+};
+
+void collectTexts(const std::shared_ptr<UIView>& view, std::vector<PlacedText>& found) {
+  if (view->isHidden() || view->alpha() < kVisibleAlpha) return;
+  for (const auto& subview : view->subviews()) collectTexts(subview, found);
+  VisibleText text{"", nullptr};
+  if (const auto* button = dynamic_cast<const UIButton*>(view.get())) {
+    text = {button->currentTitle(), "button"};
+  } else if (const auto* label = dynamic_cast<const UILabel*>(view.get())) {
+    text = {label->text(), "label"};
+  }
+  if (text.text.empty() && !view->accessibilityLabel().empty())
+    text = {view->accessibilityLabel(), "accessibility label"};
+  if (text.text.empty() || !isVisible(view)) return;
+  found.push_back({view->convertRect(view->bounds(), nullptr).origin, std::move(text)});
+}
+
 }  // namespace
+
+std::vector<VisibleText> visibleTexts(std::size_t limit) {
+  std::vector<PlacedText> placed;
+  auto screen = frontMostPresentedController();
+  if (auto view = screen ? screen->viewIfLoaded() : nullptr) collectTexts(view, placed);
+  std::stable_sort(placed.begin(), placed.end(), [](const PlacedText& a, const PlacedText& b) {
+    return a.origin.y != b.origin.y ? a.origin.y < b.origin.y : a.origin.x < b.origin.x;
+  });
+  std::vector<VisibleText> texts;
+  std::set<std::string> seen;
+  for (auto& p : placed) {
+    if (texts.size() == limit) break;
+    if (seen.insert(p.text.text).second) texts.push_back(std::move(p.text));
+  }
+  return texts;
+}
 
 std::shared_ptr<UIViewController> frontMostPresentedController() {
   auto controller = rootController();

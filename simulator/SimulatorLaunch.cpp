@@ -69,6 +69,7 @@ void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& applica
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   const auto& launch = application->launchArguments();
   Settings settings;
+  settings.allowScriptErrors = launch.allowScriptErrors;
   try {
     if (launch.flow) settings.flow = Flow::load(*launch.flow);
     // The simulated carrier is set up before anything can start a verification.

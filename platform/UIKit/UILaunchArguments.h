@@ -35,6 +35,10 @@ struct UILaunchArguments {
   std::shared_ptr<NSURL> openURL;
   std::optional<double> timeoutSeconds;
   bool verbose = false;
+  bool allowScriptErrors = false;
+  // --help or --version anywhere on the line: the rest is not read, and the run only answers.
+  bool help = false;
+  bool version = false;
 
   // A bad command line. The message is one line naming the option and what it takes; it does
   // not repeat the value given, which may be a URL with credentials in it.
@@ -45,4 +49,9 @@ struct UILaunchArguments {
 
   // Reads the arguments after the program name (arguments[0]). Throws Error.
   static UILaunchArguments parse(const std::vector<std::string>& arguments);
+
+  // What --help prints: how to run the shell and each option in a line.
+  static std::string helpText();
+  // What --version prints: "Orvanta 0.1.0".
+  static std::string versionText();
 };

@@ -201,31 +201,54 @@ TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
 }
 
 TEST_F(SimulatorTest, ReportHasACaseForEveryStep) {
-  Flow flow = Flow::parse("steps: [{tapOn: \"<Go & \\\"see\\\">\"}, cancel, exit]", folder_);
+  using Status = FlowStepOutcome::Status;
+  // U+FFFE, U+FFFF and control characters cannot stand in XML 1.0 even escaped.
+  Flow flow = Flow::parse(
+      "steps: [{tapOn: \"<Go & \\\"see\\\">\\uFFFE\\uFFFF\\x01\"}, cancel, {tapOn: Next}, exit]",
+      folder_);
   flow.name = "main";
   const std::string xml = flowReportXML(
       flow,
-      {{FlowStepOutcome::Status::passed, 0.25, ""},
-       {FlowStepOutcome::Status::failed, 5, "no picker or share sheet was up to cancel after 5 s"},
-       {FlowStepOutcome::Status::skipped, 0, "the run ended before this step"}},
-      5.5);
+      {{Status::passed, 0.25, "", "", {"/shots/a.png"}},
+       {Status::failed, 5, "uncaught exception in a timer: Error: x", "Error: x\n    f@src/a.js:1:2",
+        {}},
+       {Status::running, 1, "", "", {}},
+       {Status::skipped, 0, "the run ended before this step", "", {}}},
+      5.5, {"hello <console>\n", "Orvanta: a line\n"});
   EXPECT_EQ(xml,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<testsuites name=\"main\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+            "<testsuites name=\"main\" tests=\"4\" failures=\"2\" errors=\"0\" skipped=\"1\" "
             "time=\"5.500\">\n"
-            "  <testsuite name=\"main\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+            "  <testsuite name=\"main\" tests=\"4\" failures=\"2\" errors=\"0\" skipped=\"1\" "
             "time=\"5.500\">\n"
-            "    <testcase name=\"tapOn: &lt;Go &amp; &quot;see&quot;&gt;\" classname=\"main\" "
-            "time=\"0.250\"/>\n"
+            "    <testcase name=\"tapOn: &lt;Go &amp; &quot;see&quot;&gt;\xEF\xBF\xBD\xEF\xBF\xBD"
+            "\\x01\" classname=\"main\" time=\"0.250\">\n"
+            "      <system-out>[[ATTACHMENT|/shots/a.png]]\n</system-out>\n"
+            "    </testcase>\n"
             "    <testcase name=\"cancel\" classname=\"main\" time=\"5.000\">\n"
-            "      <failure message=\"no picker or share sheet was up to cancel after 5 s\" "
-            "type=\"step 2\"/>\n"
+            "      <failure message=\"uncaught exception in a timer: Error: x\" type=\"step 2\">"
+            "Error: x\n    f@src/a.js:1:2</failure>\n"
+            "    </testcase>\n"
+            "    <testcase name=\"tapOn: Next\" classname=\"main\" time=\"1.000\">\n"
+            "      <failure message=\"not finished: the run ended while this step was running\" "
+            "type=\"step 3\"/>\n"
             "    </testcase>\n"
             "    <testcase name=\"exit\" classname=\"main\" time=\"0.000\">\n"
             "      <skipped message=\"the run ended before this step\"/>\n"
             "    </testcase>\n"
+            "    <system-out>hello &lt;console&gt;\n</system-out>\n"
+            "    <system-err>Orvanta: a line\n</system-err>\n"
             "  </testsuite>\n"
             "</testsuites>\n");
+  // What reaches the XML text is only what XML can hold, whatever the flow or the app wrote.
+  Flow odd;
+  odd.steps.push_back(FlowStep{});
+  odd.steps.back().text = std::string("a\xEF\xBF\xBE\x02\xED\xA0\x80\xC3", 9);
+  const std::string oddXML = flowReportXML(odd, {{Status::failed, 0, "\xEF\xBF\xBF", "", {}}}, 0,
+                                           {std::string("\x1b[31m\x00", 6), ""});
+  EXPECT_EQ(oddXML.find("\xEF\xBF\xBE"), std::string::npos);
+  EXPECT_EQ(oddXML.find("\xEF\xBF\xBF"), std::string::npos);
+  for (const char c : oddXML) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
 }
 
 // One launch per row: how the run ends is what is being tested.
@@ -263,23 +286,26 @@ TEST_F(SimulatorTest, FlowEndsTheRun) {
         await host.modules.Sharing.share("file://" + docs + "/a.txt");)JS",
        1,
        "Orvanta: flow step 2 \"pick: fixtures/a.pdf\" failed: no picker was up to pick from "
-       "after 0.2 s\n",
-       "<failure message=\"no picker was up to pick from after 0.2 s\" type=\"step 2\"/>"},
+       "after 0.2 s; on screen: no text\n",
+       "<failure message=\"no picker was up to pick from after 0.2 s; on screen: no text\" "
+       "type=\"step 2\"/>"},
       {"a run the script ends early fails the step it was on and still leaves its report",
        "steps: [cancel, {tapOn: Never}]",
        R"JS(
         await host.modules.DocumentPicker.getDocument();
         host.exit(0);)JS",
        1, "Orvanta: the run ended during flow step 2 \"tapOn: Never\"\n",
-       "<failure message=\"the run ended before this step was done\" type=\"step 2\"/>"},
+       "<failure message=\"the run ended before this step was done; on screen: no text\" "
+       "type=\"step 2\"/>"},
       {"a pan on a view that is not a scroll view fails at once",
        "steps: [{pan: {on: Plain, dx: 5}}]", "await host.ui.render({type: 'text', text: 'Plain'});",
        1,
        "Orvanta: flow step 1 \"pan: {on: Plain, dx: 5, dy: 0}\" failed: the view labelled "
-       "\"Plain\" is not a scroll view\n",
-       "<failure message=\"the view labelled &quot;Plain&quot; is not a scroll view\""},
+       "\"Plain\" is not a scroll view; on screen: \"Plain\" (label)\n",
+       "<failure message=\"the view labelled &quot;Plain&quot; is not a scroll view"},
       {"a swipe with no sheet up waits, then fails", "steps: [{swipeDown: ~, timeout: 0.1}]", "", 1,
-       "Orvanta: flow step 1 \"swipeDown\" failed: no sheet was up to swipe down after 0.1 s\n",
+       "Orvanta: flow step 1 \"swipeDown\" failed: no sheet was up to swipe down after 0.1 s; "
+       "on screen: no text\n",
        "tests=\"1\" failures=\"1\""},
       {"a malformed flow ends the run at launch", "steps: [{pinch: {on: P, scale: 0}}]",
        "host.exit(0);", 2,
