@@ -217,8 +217,10 @@ SimulatedUser::Progress SimulatedUser::swipeDown(const FlowStep&) {
   // A system screen hears the swipe as its own way out.
   if (auto* picker = dynamic_cast<UISystemPicker*>(screen.get())) {
     if (!UISystemScreenIsAnswerable(*screen)) return Progress::waiting;
-    picker->userCancel();
-    return Progress::done;
+    if (picker->swipeDownIsCancel()) {
+      picker->userCancel();
+      return Progress::done;
+    }
   }
   if (auto* sheet = dynamic_cast<UIActivityViewController*>(screen.get())) {
     if (!UISystemScreenIsAnswerable(*screen)) return Progress::waiting;
