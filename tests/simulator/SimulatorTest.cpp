@@ -444,7 +444,10 @@ TEST_F(SimulatorTest, AKilledRunLeavesAReportNamingTheStepItWasOn) {
   const std::string flow = (folder_ / "flow.yaml").string();
   const char* argv[] = {program.c_str(), "--bundle", bundle.c_str(), "--data-dir", data.c_str(),
                         "--flow", flow.c_str(), "--report", report.c_str(), nullptr};
+  // The report is the person's file, made as their umask says, like any program's.
+  const mode_t umask = ::umask(027);
   const pid_t pid = ::fork();
+  ::umask(umask);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::execv(program.c_str(), const_cast<char* const*>(argv));
@@ -468,6 +471,9 @@ TEST_F(SimulatorTest, AKilledRunLeavesAReportNamingTheStepItWasOn) {
       << xml;
   EXPECT_NE(xml.find("failures=\"1\""), std::string::npos);
   EXPECT_EQ(xml.substr(xml.size() - 14), "</testsuites>\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(report.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(SimulatorTest, OutputsThatCannotBeWrittenEndTheRunBeforeLaunch) {
