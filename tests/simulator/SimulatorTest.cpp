@@ -447,12 +447,12 @@ TEST_F(SimulatorTest, AKilledRunLeavesAReportNamingTheStepItWasOn) {
   // The report is the person's file, made as their umask says, like any program's.
   const mode_t umask = ::umask(027);
   const pid_t pid = ::fork();
-  ::umask(umask);
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::execv(program.c_str(), const_cast<char* const*>(argv));
     ::_exit(127);
   }
+  ::umask(umask);
+  ASSERT_GE(pid, 0);
   const bool onSecondStep = RunLoop::runUntil(
       [&] {
         return testing::readFile(report).find("running\" type=\"step 2\"") != std::string::npos;
