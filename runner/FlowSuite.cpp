@@ -252,6 +252,9 @@ int runSuite(const FlowSuiteOptions& options) {
 
 std::optional<int> runFlowSuiteIfAsked(const std::vector<std::string>& arguments) {
   if (!FlowSuiteOptions::wanted(arguments)) return std::nullopt;
+  // --help and --version answer whatever else the line says.
+  for (const auto& argument : arguments)
+    if (argument == "--help" || argument == "--version") return std::nullopt;
   try {
     return runSuite(FlowSuiteOptions::parse(arguments));
   } catch (const FlowSuiteOptions::Error& error) {

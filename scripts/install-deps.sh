@@ -4,6 +4,7 @@
 # Both README commands and CI call this; it is safe to run again. With --fuzz it also installs
 # clang and its libFuzzer runtime, which only CI's fuzzing step needs.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <typeinfo>
 
 #include "UIKit/UIApplication.h"
@@ -120,6 +121,26 @@ std::shared_ptr<UIView> viewAt(const std::shared_ptr<UIView>& view, CGPoint poin
   return inside ? view : nullptr;
 }
 
+struct PlacedText {
+  CGPoint origin;
+  VisibleText text;
+};
+
+void collectTexts(const std::shared_ptr<UIView>& view, std::vector<PlacedText>& found) {
+  if (view->isHidden() || view->alpha() < kVisibleAlpha) return;
+  for (const auto& subview : view->subviews()) collectTexts(subview, found);
+  VisibleText text{"", nullptr};
+  if (const auto* button = dynamic_cast<const UIButton*>(view.get())) {
+    text = {button->currentTitle(), "button"};
+  } else if (const auto* label = dynamic_cast<const UILabel*>(view.get())) {
+    text = {label->text(), "label"};
+  }
+  if (text.text.empty() && !view->accessibilityLabel().empty())
+    text = {view->accessibilityLabel(), "accessibility label"};
+  if (text.text.empty() || !isVisible(view)) return;
+  found.push_back({view->convertRect(view->bounds(), nullptr).origin, std::move(text)});
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<UIView>> visibleViewsMatching(const FlowSelector& selector) {
@@ -151,6 +172,22 @@ std::shared_ptr<UIView> visibleViewAt(CGPoint point) {
   auto screen = frontMostPresentedController();
   auto view = screen ? screen->viewIfLoaded() : nullptr;
   return view ? viewAt(view, point) : nullptr;
+}
+
+std::vector<VisibleText> visibleTexts(std::size_t limit) {
+  std::vector<PlacedText> placed;
+  auto screen = frontMostPresentedController();
+  if (auto view = screen ? screen->viewIfLoaded() : nullptr) collectTexts(view, placed);
+  std::stable_sort(placed.begin(), placed.end(), [](const PlacedText& a, const PlacedText& b) {
+    return a.origin.y != b.origin.y ? a.origin.y < b.origin.y : a.origin.x < b.origin.x;
+  });
+  std::vector<VisibleText> texts;
+  std::set<std::string> seen;
+  for (auto& p : placed) {
+    if (texts.size() == limit) break;
+    if (seen.insert(p.text.text).second) texts.push_back(std::move(p.text));
+  }
+  return texts;
 }
 
 std::shared_ptr<UIViewController> frontMostPresentedController() {

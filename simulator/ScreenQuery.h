@@ -43,6 +43,16 @@ std::string textShownBy(const UIView& view);
 // The front-most visible view of the front-most screen at a point of the screen, in points.
 std::shared_ptr<UIView> visibleViewAt(CGPoint point);
 
+// A text a person can read on the front-most screen, and what shows it: "button", "label" or,
+// for any other view, "accessibility label".
+struct VisibleText {
+  std::string text;
+  const char* kind;
+};
+// The texts on the front-most screen in reading order (top to bottom, then left to right), each
+// once, at most `limit` of them.
+std::vector<VisibleText> visibleTexts(std::size_t limit);
+
 // Whether a tap on the view would reach it: the control it belongs to (itself or the nearest
 // control above it) is enabled, and nothing on the way to the window refuses touches.
 bool acceptsTouches(const UIView& view);

@@ -56,6 +56,25 @@ CGPoint onScreen(const FlowPoint& point) {
   return {screen.size.width * point.x / 100, screen.size.height * point.y / 100};
 }
 
+// Output the report keeps of each stream: the end, where a failure shows.
+constexpr std::size_t kKeptOutputBytes = 256 * 1024;
+// How many of the screen's texts a failure's line lists.
+constexpr std::size_t kListedTexts = 20;
+
+void keepLine(std::string& kept, const std::string& line) {
+  kept.append(line).push_back('\n');
+  if (kept.size() <= kKeptOutputBytes) return;
+  std::size_t cut = kept.size() - kKeptOutputBytes;
+  cut = kept.find('\n', cut);
+  kept.erase(0, cut == std::string::npos ? kept.size() : cut + 1);
+}
+
+// Steps that look for a text, whose failure may come from a typing slip.
+bool looksForText(Kind kind) {
+  return kind == Kind::tapOn || kind == Kind::assertVisible || kind == Kind::pan ||
+         kind == Kind::pinch;
+}
+
 // The screen in front, when a person could answer it now.
 std::shared_ptr<UIViewController> answerableSystemScreen() {
   auto screen = frontMostPresentedController();
@@ -76,6 +95,11 @@ SimulatedUser::~SimulatedUser() {
 void SimulatedUser::begin() {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   runStart_ = Clock::now();
+  // The first step is on from the start: should the app never start, the report names it.
+  if (flowIsRunning()) {
+    outcomes_[0].status = FlowStepOutcome::Status::running;
+    writeReport();
+  }
   observer_ = RunLoop::addBeforeWaitingObserver([weak = weak_from_this()] {
     if (auto self = weak.lock()) self->pump();
   });
@@ -90,8 +114,20 @@ bool SimulatedUser::flowIsRunning() const {
   return settings_.flow && next_ < settings_.flow->steps.size();
 }
 
+bool SimulatedUser::appIsReady() {
+  // A start that awaits something the user is to do never settles; once the app has nothing
+  // left to do the person at the device goes ahead, as on a device.
+  return app_ == AppState::started || (app_ == AppState::ran && RunLoop::otherQueuesAreIdle());
+}
+
+void SimulatedUser::beginStep(std::size_t index) {
+  outcomes_[index].status = FlowStepOutcome::Status::running;
+  writeReport();
+}
+
 void SimulatedUser::pump() {
   if (ended_) return;
+  if (flowIsRunning() && !appIsReady()) return;
   while (!ended_ && flowIsRunning()) {
     const FlowStep& step = settings_.flow->steps[next_];
     const auto now = Clock::now();
@@ -111,21 +147,23 @@ void SimulatedUser::pump() {
       try {
         progress = attempt(step);
       } catch (const StepFailure& failure) {
-        return failStep(failure.what);
+        return failStep(next_, failure.what);
       }
     } else if (missing_.empty()) {
       missing_ = "the app never settled";
     }
     if (progress == Progress::waiting) {
       if (now - stepStart_ >= step.timeout)
-        failStep((missing_.empty() ? "it could not be done" : missing_) + " after " +
-                 secondsText(step.timeout));
+        failStep(next_, (missing_.empty() ? "it could not be done" : missing_) + " after " +
+                            secondsText(step.timeout));
       return;
     }
     const Kind kind = step.kind;
     auto& outcome = outcomes_[next_];
     outcome.status = FlowStepOutcome::Status::passed;
     outcome.seconds = std::chrono::duration<double>(Clock::now() - stepStart_).count();
+    if (kind == Kind::takeScreenshot && settings_.screenshots)
+      outcome.attachments.push_back(*settings_.screenshots / (step.target + ".png"));
     ++next_;
     if (!commandsToRun_.empty()) {
       // `step` is not used past here: the list it lies in grows.
@@ -136,6 +174,10 @@ void SimulatedUser::pump() {
       commandsToRun_.clear();
     }
     if (kind == Kind::exit || kind == Kind::stopApp) return endRun(0);
+    if (flowIsRunning())
+      beginStep(next_);
+    else
+      writeReport();
     if (acts(kind)) {
       // What the step set going on the main queue (an animation's end, a layout pass) runs before
       // the next step looks: that one turn comes after it, and the observer after that.
@@ -254,8 +296,10 @@ SimulatedUser::Progress SimulatedUser::swipeDown(const FlowStep&) {
   // A system screen hears the swipe as its own way out.
   if (auto* picker = dynamic_cast<UISystemPicker*>(screen.get())) {
     if (!UISystemScreenIsAnswerable(*screen)) return Progress::waiting;
-    picker->userCancel();
-    return Progress::done;
+    if (picker->swipeDownIsCancel()) {
+      picker->userCancel();
+      return Progress::done;
+    }
   }
   if (auto* sheet = dynamic_cast<UIActivityViewController*>(screen.get())) {
     if (!UISystemScreenIsAnswerable(*screen)) return Progress::waiting;
@@ -410,16 +454,111 @@ void SimulatedUser::answerWithDefaults() {
     sheet->userDismiss();
 }
 
-void SimulatedUser::failStep(const std::string& what) {
-  const FlowStep& step = settings_.flow->steps[next_];
-  auto& outcome = outcomes_[next_];
+std::string SimulatedUser::whatTheScreenShowed(const FlowStep& step, bool looking) const {
+  if (!UIApplication::sharedApplication()->keyWindow()) return "";
+  const auto texts = visibleTexts(kListedTexts);
+  std::string line;
+  if (looking && looksForText(step.kind) && visibleViewsShowing(step.target).empty()) {
+    std::vector<std::string> candidates;
+    for (const auto& t : texts) candidates.push_back(t.text);
+    if (auto nearest = nearestText(step.target, candidates))
+      line += "; did you mean " + quoted(oneLine(*nearest, 60)) + "?";
+  }
+  line += "; on screen: ";
+  if (texts.empty()) return line + "no text";
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    line += (i ? ", " : "") + quoted(oneLine(texts[i].text, 40)) + " (" + texts[i].kind + ")";
+  return line;
+}
+
+void SimulatedUser::failStep(std::size_t index, std::string what, std::string details,
+                             int status, bool looking) {
+  const FlowStep& step = settings_.flow->steps[index];
+  auto& outcome = outcomes_[index];
   outcome.status = FlowStepOutcome::Status::failed;
-  outcome.seconds = std::chrono::duration<double>(Clock::now() - stepStart_).count();
+  if (started_ == index)
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - stepStart_).count();
+  what += whatTheScreenShowed(step, looking);
+  if (settings_.screenshots && UIApplication::sharedApplication()->keyWindow()) {
+    const auto file = *settings_.screenshots / ("failed-step-" + std::to_string(step.number) + ".png");
+    try {
+      writeScreenshot(file);
+      outcome.attachments.push_back(file);
+    } catch (const std::exception& error) {
+      say("Orvanta: " + oneLine(error.what()));
+    }
+  }
   outcome.message = what;
-  std::fprintf(stderr, "Orvanta: flow step %zu \"%s\" failed: %s\n", step.number, step.text.c_str(),
-               what.c_str());
-  ++next_;
-  endRun(1);
+  outcome.details = std::move(details);
+  say("Orvanta: flow step " + std::to_string(step.number) + " \"" + step.text + "\" failed: " + what);
+  next_ = std::max(next_, index + 1);
+  endRun(status);
+}
+
+void SimulatedUser::scriptFailed(const ScriptFailure& failure) {
+  if (!settings_.flow || settings_.flow->steps.empty() || ended_) return;
+  if (failure.endsRunWith == 0 && settings_.allowScriptErrors) return;
+  const std::size_t last = settings_.flow->steps.size() - 1;
+  std::string what = failure.where + ": " + failure.title;
+  // After the last step there is no running one; the last carries it, so the report still
+  // agrees with the status.
+  if (next_ > last) what = "after this step, " + what;
+  failStep(std::min(next_, last), oneLine(what, 400), failure.description,
+           failure.endsRunWith ? failure.endsRunWith : 1, false);
+}
+
+void SimulatedUser::say(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  if (!settings_.report) return;
+  std::lock_guard lock(outputMutex_);
+  keepLine(output_.standardError, line);
+}
+
+void SimulatedUser::runWillEndBecause(std::string reason) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (endReason_.empty()) endReason_ = std::move(reason);
+}
+
+void SimulatedUser::scriptApplicationDidRun() {
+  DispatchQueue::main()->async([weak = weak_from_this()] {
+    auto self = weak.lock();
+    if (self && self->app_ == AppState::launching) self->app_ = AppState::ran;
+  });
+}
+
+void SimulatedUser::scriptApplicationDidStart() {
+  DispatchQueue::main()->async([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->app_ = AppState::started;
+  });
+}
+
+void SimulatedUser::scriptDidFail(const ScriptFailure& failure) {
+  DispatchQueue::main()->async([weak = weak_from_this(), failure] {
+    if (auto self = weak.lock()) self->scriptFailed(failure);
+  });
+}
+
+void SimulatedUser::scriptDidWrite(bool toStandardError, const std::string& line) {
+  if (!settings_.report) return;
+  std::lock_guard lock(outputMutex_);
+  keepLine(toStandardError ? output_.standardError : output_.standardOutput, line);
+}
+
+void SimulatedUser::writeReport() {
+  if (!settings_.report) return;
+  static const Flow noFlow;
+  const double total = std::chrono::duration<double>(Clock::now() - runStart_).count();
+  FlowRunOutput output;
+  {
+    std::lock_guard lock(outputMutex_);
+    output = output_;
+  }
+  if (auto error = writeFlowReport(*settings_.report, settings_.flow ? *settings_.flow : noFlow,
+                                   outcomes_, total, output)) {
+    // Said once: a report that cannot be written now will not be at the next step either.
+    if (!reportFailed_) say("Orvanta: cannot write the report: " + error.message());
+    reportFailed_ = true;
+  }
 }
 
 void SimulatedUser::endRun(int status) {
@@ -437,35 +576,44 @@ void SimulatedUser::runWillEnd() {
   if (settings_.flow) {
     const auto& steps = settings_.flow->steps;
     if (endedEarly) {
-      std::fprintf(stderr, "Orvanta: the run ended during flow step %zu \"%s\"\n",
-                   steps[next_].number, steps[next_].text.c_str());
+      const FlowStep& step = steps[next_];
+      say("Orvanta: the run ended during flow step " + std::to_string(step.number) + " \"" +
+          step.text + "\"" + (endReason_.empty() ? "" : ": " + endReason_));
       // The step the flow was on fails, whether or not it had begun looking: the flow was not
       // done, and CI must see that.
-      const double seconds =
+      auto& outcome = outcomes_[next_];
+      outcome.status = FlowStepOutcome::Status::failed;
+      outcome.seconds =
           started_ == next_ ? std::chrono::duration<double>(Clock::now() - stepStart_).count() : 0;
-      outcomes_[next_] = {FlowStepOutcome::Status::failed, seconds,
-                          "the run ended before this step was done"};
+      outcome.message = (endReason_.empty() ? "the run ended before this step was done"
+                                            : "the run ended before this step was done: " +
+                                                  endReason_) +
+                        whatTheScreenShowed(step, true);
+      if (settings_.screenshots && UIApplication::sharedApplication()->keyWindow()) {
+        const auto file =
+            *settings_.screenshots / ("failed-step-" + std::to_string(step.number) + ".png");
+        try {
+          writeScreenshot(file);
+          outcome.attachments.push_back(file);
+        } catch (const std::exception&) {
+          // The run is ending for another reason, which is what the report says.
+        }
+      }
       ++next_;
       UIApplication::sharedApplication()->setUnfinishedWorkStatus(1);
     }
     for (std::size_t i = next_; i < steps.size(); ++i)
-      outcomes_[i] = {FlowStepOutcome::Status::skipped, 0, "the run ended before this step"};
+      outcomes_[i] = {FlowStepOutcome::Status::skipped, 0, "the run ended before this step", {}, {}};
   } else if (settings_.screenshots && UIApplication::sharedApplication()->keyWindow()) {
     // A run that ended before anything was on screen (a bundle that cannot be read) has none.
     try {
       writeScreenshot(*settings_.screenshots / "exit.png");
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "Orvanta: %s\n", oneLine(error.what()).c_str());
+      say("Orvanta: " + oneLine(error.what()));
     }
   }
-  if (settings_.report) {
-    // Without a flow the report says so with no cases, rather than leaving CI without a file.
-    static const Flow noFlow;
-    const double total = std::chrono::duration<double>(Clock::now() - runStart_).count();
-    if (auto error = writeFlowReport(*settings_.report, settings_.flow ? *settings_.flow : noFlow,
-                                     outcomes_, total))
-      std::fprintf(stderr, "Orvanta: cannot write the report: %s\n", error.message().c_str());
-  }
+  // Without a flow the report says so with no cases, rather than leaving CI without a file.
+  writeReport();
 }
 
 }  // namespace orvanta

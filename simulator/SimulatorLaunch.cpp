@@ -85,6 +85,7 @@ void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& applica
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   const auto& launch = application->launchArguments();
   Settings settings;
+  settings.allowScriptErrors = launch.allowScriptErrors;
   try {
     if (launch.flow) settings.flow = Flow::load(*launch.flow, launch.flowEnvironment);
     if (settings.flow) prepareLaunch(*settings.flow, *application);

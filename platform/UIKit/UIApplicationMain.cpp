@@ -66,6 +66,12 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
     fail(error.what());
     return 2;
   }
+  if (launch.help || launch.version) {
+    const std::string text =
+        launch.help ? UILaunchArguments::helpText() : UILaunchArguments::versionText();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (launch.dataDir) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(*launch.dataDir, ec);

@@ -38,6 +38,10 @@ struct UILaunchArguments {
   bool verbose = false;
   // -e NAME=VALUE, each: values for ${NAME} in flows.
   std::map<std::string, std::string> flowEnvironment;
+  bool allowScriptErrors = false;
+  // --help or --version anywhere on the line: the rest is not read, and the run only answers.
+  bool help = false;
+  bool version = false;
 
   // A bad command line. The message is one line naming the option and what it takes; it does
   // not repeat the value given, which may be a URL with credentials in it.
@@ -48,4 +52,9 @@ struct UILaunchArguments {
 
   // Reads the arguments after the program name (arguments[0]). Throws Error.
   static UILaunchArguments parse(const std::vector<std::string>& arguments);
+
+  // What --help prints: how to run the shell and each option in a line.
+  static std::string helpText();
+  // What --version prints: "Orvanta 0.1.0".
+  static std::string versionText();
 };

@@ -24,7 +24,9 @@
 #include "ScriptHost/ScriptValueConversion.h"
 #include "ScriptHost/WebGlobals.h"
 #include "ScriptInterface/NativeModuleHost.h"
+#include "ScriptInterface/ScriptRunObserver.h"
 #include "ScriptInterface/ScriptValue.h"
+#include "SourceMap/BundleSourceMap.h"
 
 namespace orvanta {
 
@@ -42,13 +44,15 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
         onExit_(std::move(options.onExit)),
         onMemoryCap_(std::move(options.onMemoryCap)),
         renderUI_(std::move(options.renderUI)),
+        observer_(std::move(options.observer)),
         verbose_(options.verbose),
         memoryWatch_(options.memoryLimitBytes) {}
   ScriptEngine(const ScriptEngine&) = delete;
   ScriptEngine& operator=(const ScriptEngine&) = delete;
 
   void start();
-  ScriptRuntime::LoadResult load(const std::string& source, const std::string& sourceURL,
+  ScriptRuntime::LoadResult load(std::shared_ptr<const std::string> source,
+                                 const std::string& sourceURL,
                                  const std::string& applicationName, const ScriptValue& props);
   void drainInbox();
   void fireTimer(double id);
@@ -119,7 +123,16 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   void memoryCapPassedNow();
   // Reports an exception that escaped a script callback, unless it is the exit signal.
   void handleException(JSValueRef exception, const std::string& where);
+  // Prints the failure and tells the observer; `endsRunWith` nonzero also ends the run.
+  void reportFailure(const std::string& where, JSValueRef exception, int endsRunWith);
+  // The error's description with its stack, mapped through the bundle's source map.
   std::string describeException(JSValueRef exception);
+  // The description of an exception the bundle's evaluation ended with: a syntax error with its
+  // place, a module syntax with what to do instead.
+  std::string describeLoadFailure(JSValueRef exception);
+  std::optional<std::size_t> syntaxErrorColumn(const std::string& message, std::size_t line) const;
+  // Writes a line and hands it to the observer.
+  void emitLine(std::FILE* stream, std::string text);
 
   std::uint64_t addCall(JSContextRef ctx, JSObjectRef resolve, JSObjectRef reject);
   void settleCall(std::uint64_t id, ScriptSettlement settlement);
@@ -135,6 +148,8 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   JSValueRef nativeExit(const NativeCall& call);
   JSValueRef nativeRenderUI(const NativeCall& call);
   JSValueRef nativeUnhandledRejection(const NativeCall& call);
+  JSValueRef nativeStarted(const NativeCall& call);
+  JSValueRef nativeStartFailed(const NativeCall& call);
   JSValueRef nativeSettleBatch(const NativeCall& call);
   // Settles batch_[from, to), all settlements, inside one call into the engine: the engine is
   // entered once for the run, and the script's reactions run after the last of them.
@@ -153,6 +168,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   const std::function<void(int)> onExit_;
   const std::function<void(const std::string&)> onMemoryCap_;
   const decltype(ScriptRuntime::Options::renderUI) renderUI_;
+  const std::weak_ptr<ScriptRunObserver> observer_;
   const bool verbose_;
   ScriptMemoryWatch memoryWatch_;
 
@@ -173,6 +189,16 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   ProtectedValue settleBatch_;           // nativeSettleBatch as a function object
   std::size_t runFrom_ = 0, runTo_ = 0;  // the run of batch_ it settles
   std::string startFailure_;
+  std::string applicationName_;
+  std::string sourceURL_;
+  std::optional<BundleSourceMap> sourceMap_;
+  std::shared_ptr<const std::string> bundleSource_;  // while it loads, for a syntax error's place
+  // While the bundle and the application's start run, host.exit only records its code: an
+  // exception they end with still wins over an exit a microtask made before it was seen.
+  bool loading_ = false;
+  std::optional<int> pendingExit_;
+  bool startFailed_ = false;
+  bool startSettled_ = false;
   bool started_ = false;
   bool exited_ = false;   // host.exit was called: nothing of the script runs any more
   std::atomic<bool> exitCalled_{false};  // host.exit was called; read by the memory watch

@@ -26,8 +26,14 @@ namespace {
 // Far beyond any real bundle; keeps a wrong path (a disk image, a device) from being read whole.
 constexpr std::uintmax_t kMaxBundleBytes = 256u << 20;
 
-void failStart(const std::string& line) {
+// `line` starts with "Orvanta: ". Main thread.
+void failStart(const std::string& line, const std::weak_ptr<ScriptRunObserver>& weakObserver) {
   std::fprintf(stderr, "%s\n", line.c_str());
+  if (auto observer = weakObserver.lock()) {
+    const std::string what = line.substr(line.find(": ") + 2);
+    observer->scriptDidWrite(true, line);
+    observer->scriptDidFail({"the start", what.substr(0, what.find('\n')), what, 2});
+  }
   UIApplication::sharedApplication()->terminateWithStatus(2);
 }
 
@@ -147,16 +153,17 @@ void ScriptHostFactory::start(const std::string& moduleName,
   if (settings_.bundlePath && !settings_.bundlePath->empty())
     bridge.setBundleURL(NSURL::fileURLWithPath(*settings_.bundlePath));
   auto url = delegate_ ? delegate_->sourceURLForBridge(bridge) : nullptr;
-  if (!url) return failStart("Orvanta: no script bundle found");
+  if (!url) return failStart("Orvanta: no script bundle found", settings_.observer);
   if (!url->isFileURL()) {
     return failStart("Orvanta: cannot load bundle with scheme \"" + url->scheme() +
-                     "\": only files can be loaded");
+                     "\": only files can be loaded",
+                     settings_.observer);
   }
   const std::string path = url->path();
   std::string source;
   std::string error;
   if (!readBundle(path, source, error))
-    return failStart("Orvanta: cannot load bundle " + path + ": " + error);
+    return failStart("Orvanta: cannot load bundle " + path + ": " + error, settings_.observer);
 
   std::shared_ptr<ScriptRootViewController> root;
   if (window) {
@@ -170,6 +177,7 @@ void ScriptHostFactory::start(const std::string& moduleName,
   options.modules = modules;
   options.initialURL = initialURLFrom(launchOptions);
   options.verbose = settings_.verbose;
+  options.observer = settings_.observer;
   // Set once the runtime exists, before any script runs; read on the main thread only.
   auto pressTarget = std::make_shared<std::weak_ptr<ScriptRuntime>>();
   if (root) options.renderUI = renderOn(root, pressTarget);
@@ -186,9 +194,10 @@ void ScriptHostFactory::start(const std::string& moduleName,
   runtime_->run(
       std::move(source), path, moduleName,
       ScriptDictionary{{"launchOptions", launchOptionsValue(launchOptions)}},
-      [](ScriptRuntime::LoadResult result) {
+      [observer = settings_.observer](ScriptRuntime::LoadResult result) {
         if (result.status != ScriptRuntime::LoadResult::Status::failed) return;
-        DispatchQueue::main()->async([message = std::move(result.message)] { failStart(message); });
+        DispatchQueue::main()->async(
+            [observer, message = std::move(result.message)] { failStart(message, observer); });
       });
 }
 

@@ -4,9 +4,10 @@ namespace orvanta {
 
 // Called as prelude(native, moduleTable, initialURL) where
 //   native = { print(level, text), report(error, where), schedule(timerId, milliseconds),
-//              exit(code), renderUI(tree) -> promise }  (report rethrows the exit signal once the
-//              script has exited),
-//   moduleTable = [[name, { functionName: nativeFunction, ... }], ...] in registry order,
+//              exit(code), renderUI(tree) -> promise, started(), startFailed(error) }
+//              (report and startFailed rethrow the exit signal once the script has exited),
+//   moduleTable = [[name, { functionName: nativeFunction, ... }, [eventName, ...]], ...] in
+//              registry order,
 //   initialURL = the launch URL string or null.
 // Installs host, console, the timer functions and queueMicrotask on the global object and returns
 // the hooks the runtime calls: dispatchEvent(module, event, body), dispatchURL(url),
@@ -17,7 +18,38 @@ namespace orvanta {
 // and keeping them here means the native side holds no script function beyond these hooks.
 const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, initialURL) {
   'use strict';
-  const { print, report, schedule, exit, renderUI } = native;
+  const { print, report, schedule, exit, renderUI, started, startFailed } = native;
+
+  // ---- hints ----
+  // The nearest of `names` to `name` by edit distance, ignoring case, for a one-line hint.
+  function nearest(name, names) {
+    const a = String(name).toLowerCase();
+    let best = null;
+    let bestDistance = Infinity;
+    for (const candidate of names) {
+      const b = candidate.toLowerCase();
+      let previous = Array.from({ length: b.length + 1 }, (_, j) => j);
+      for (let i = 1; i <= a.length; i++) {
+        const row = [i];
+        for (let j = 1; j <= b.length; j++) {
+          row.push(Math.min(previous[j] + 1, row[j - 1] + 1,
+                            previous[j - 1] + (a[i - 1] === b[j - 1] ? 0 : 1)));
+        }
+        previous = row;
+      }
+      if (previous[b.length] < bestDistance) {
+        bestDistance = previous[b.length];
+        best = candidate;
+      }
+    }
+    return best;
+  }
+  const hinted = new Set();
+  function hintOnce(key, line) {
+    if (hinted.has(key)) return;
+    hinted.add(key);
+    print(1, 'Orvanta: ' + line);
+  }
 
   // ---- console ----
   const MAX_ITEMS = 100;
@@ -40,7 +72,10 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
       const title = errorTitle(error);
       const stack = typeof error.stack === 'string' ? error.stack.trim() : '';
       if (!stack) return title;
-      return title + '\n' + stack.split('\n').map((line) => '    ' + line).join('\n');
+      // The host's own frames say nothing about the app.
+      const frames = stack.split('\n').filter((line) => line.indexOf('orvanta://host/') < 0);
+      if (!frames.length) return title;
+      return title + '\n' + frames.map((line) => '    ' + line).join('\n');
     }
     try { return describe(error, 0, []); } catch (_) { return safeString(error); }
   }
@@ -197,12 +232,26 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   // registry's modules, and making them all took a good part of every launch. Making one calls
   // only what is taken now, before the script can replace it, and neither iterates nor assigns,
   // so that nothing the script put on a prototype runs.
-  const modules = Object.create(null);
+  // A name the registry does not hold falls through to the prototype, which says so once: names
+  // that are there are the object's own and never reach it, so module calls pay nothing for it.
+  const moduleNames = moduleTable.map((entry) => entry[0]);
+  const quietNames = new Set(['then', 'toJSON', 'constructor', 'valueOf', 'toString', 'inspect',
+                              'nodeType', '$$typeof', '@@toStringTag', 'asymmetricMatch']);
+  const missingModules = new Proxy(Object.create(null), {
+    get(target, key) {
+      if (typeof key === 'string' && !quietNames.has(key) && moduleNames.length > 0) {
+        hintOnce('module\u0000' + key, 'host.modules has no module "' + key +
+                 '"; the nearest is "' + nearest(key, moduleNames) + '"');
+      }
+      return undefined;
+    },
+  });
+  const modules = Object.create(missingModules);
   const moduleListeners = Object.create(null);
   const defineProperty = Object.defineProperty;
   const keysOf = Object.keys;
   const field = (value) => ({ __proto__: null, value, writable: true, enumerable: true, configurable: true });
-  function makeModule(name, functions) {
+  function makeModule(name, functions, events) {
     const listeners = makeListeners();
     moduleListeners[name] = listeners;
     const module = {};
@@ -214,15 +263,23 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
       defineProperty(module, key, field(functions[key]));
     }
     defineProperty(module, 'addListener', field(function addListener(eventName, listener) {
-      return listeners.add(eventName, listener, name + '.addListener');
+      const subscription = listeners.add(eventName, listener, name + '.addListener');
+      const event = String(eventName);
+      if (events.indexOf(event) < 0) {
+        hintOnce(name + '\u0000' + event, events.length === 0
+            ? name + ' sends no events, so the listener for "' + event + '" never runs'
+            : name + ' has no event "' + event + '"; its events are ' +
+              events.map((e) => '"' + e + '"').join(', '));
+      }
+      return subscription;
     }));
     return module;
   }
-  for (const [name, functions] of moduleTable) {
+  for (const [name, functions, events] of moduleTable) {
     let module;
     defineProperty(modules, name, {
       get() {
-        if (module === undefined) module = makeModule(name, functions);
+        if (module === undefined) module = makeModule(name, functions, events);
         return module;
       },
       // The script may put its own object in a module's place, as it could before.
@@ -399,14 +456,26 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     dispatchURL(url) { urlListeners.emit('url', { url }, 'a linking listener'); },
     dispatchPress,
     fireTimer,
+    // Tells native code when the start is over: at once, or once the promise it returned
+    // settles. What escapes it, at once or through the promise, goes to startFailed.
     runApplication(name, props) {
       const application = applications.get(name);
       if (application === undefined) return false;
+      let result;
       try {
-        application(props);
+        result = application(props);
+        if (result !== null && (typeof result === 'object' || typeof result === 'function')) {
+          const then = result.then;
+          if (typeof then === 'function') {
+            then.call(result, () => { started(); }, (error) => { startFailed(error); });
+            return true;
+          }
+        }
       } catch (error) {
-        report(error, 'the application "' + name + '"');
+        startFailed(error);
+        return true;
       }
+      started();
       return true;
     },
     describeError,

@@ -80,7 +80,8 @@ void ScriptRuntime::run(std::string source, std::string sourceURL, std::string a
     if (done) done({LoadResult::Status::failed, "Orvanta: the script host has stopped"});
     return;
   }
-  queue_->async([engine = engine_, source = std::move(source), sourceURL = std::move(sourceURL),
+  queue_->async([engine = engine_, source = std::make_shared<const std::string>(std::move(source)),
+                 sourceURL = std::move(sourceURL),
                  applicationName = std::move(applicationName), props = std::move(props),
                  done = std::move(done)] {
     LoadResult result = engine->load(source, sourceURL, applicationName, props);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ScriptInterface/NativeModuleHost.h"
+#include "ScriptInterface/ScriptRunObserver.h"
 #include "ScriptInterface/ScriptValue.h"
 
 class DispatchQueue;
@@ -45,6 +46,8 @@ class ScriptRuntime {
     // handler ids in place of its onPress functions. Called on the JS thread; `settle` may be
     // called from any thread. Without it the call rejects.
     std::function<void(ScriptValue tree, std::function<void(ScriptSettlement)> settle)> renderUI;
+    // Hears when the application has started, what escaped the script and what it printed.
+    std::weak_ptr<ScriptRunObserver> observer;
   };
 
   static constexpr std::size_t kDefaultMemoryLimitBytes = std::size_t{2} << 30;
@@ -70,7 +73,8 @@ class ScriptRuntime {
 
   // Evaluates `source` with `sourceURL` as its URL, then calls the application registered as
   // `applicationName` with `props`. `done` runs on the JS thread. An exception thrown by the
-  // bundle's top level fails the load; one thrown by the application is reported and does not.
+  // bundle's top level fails the load; one that escapes the application's start (at once or
+  // through the promise it returns) is reported and ends the run with 1 through onExit.
   void run(std::string source, std::string sourceURL, std::string applicationName,
            ScriptValue props, LoadCompletion done);
 

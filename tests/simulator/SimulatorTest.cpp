@@ -2,7 +2,10 @@
 // of the real shell.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -202,31 +205,54 @@ TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
 }
 
 TEST_F(SimulatorTest, ReportHasACaseForEveryStep) {
-  Flow flow = Flow::parse("steps: [{tapOn: \"<Go & \\\"see\\\">\"}, cancel, exit]", folder_);
+  using Status = FlowStepOutcome::Status;
+  // U+FFFE, U+FFFF and control characters cannot stand in XML 1.0 even escaped.
+  Flow flow = Flow::parse(
+      "steps: [{tapOn: \"<Go & \\\"see\\\">\\uFFFE\\uFFFF\\x01\"}, cancel, {tapOn: Next}, exit]",
+      folder_);
   flow.name = "main";
   const std::string xml = flowReportXML(
       flow,
-      {{FlowStepOutcome::Status::passed, 0.25, ""},
-       {FlowStepOutcome::Status::failed, 5, "no picker or share sheet was up to cancel after 5 s"},
-       {FlowStepOutcome::Status::skipped, 0, "the run ended before this step"}},
-      5.5);
+      {{Status::passed, 0.25, "", "", {"/shots/a.png"}},
+       {Status::failed, 5, "uncaught exception in a timer: Error: x", "Error: x\n    f@src/a.js:1:2",
+        {}},
+       {Status::running, 1, "", "", {}},
+       {Status::skipped, 0, "the run ended before this step", "", {}}},
+      5.5, {"hello <console>\n", "Orvanta: a line\n"});
   EXPECT_EQ(xml,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<testsuites name=\"main\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+            "<testsuites name=\"main\" tests=\"4\" failures=\"2\" errors=\"0\" skipped=\"1\" "
             "time=\"5.500\">\n"
-            "  <testsuite name=\"main\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+            "  <testsuite name=\"main\" tests=\"4\" failures=\"2\" errors=\"0\" skipped=\"1\" "
             "time=\"5.500\">\n"
-            "    <testcase name=\"tapOn: &lt;Go &amp; &quot;see&quot;&gt;\" classname=\"main\" "
-            "time=\"0.250\"/>\n"
+            "    <testcase name=\"tapOn: &lt;Go &amp; &quot;see&quot;&gt;\xEF\xBF\xBD\xEF\xBF\xBD"
+            "\\x01\" classname=\"main\" time=\"0.250\">\n"
+            "      <system-out>[[ATTACHMENT|/shots/a.png]]\n</system-out>\n"
+            "    </testcase>\n"
             "    <testcase name=\"cancel\" classname=\"main\" time=\"5.000\">\n"
-            "      <failure message=\"no picker or share sheet was up to cancel after 5 s\" "
-            "type=\"step 2\"/>\n"
+            "      <failure message=\"uncaught exception in a timer: Error: x\" type=\"step 2\">"
+            "Error: x\n    f@src/a.js:1:2</failure>\n"
+            "    </testcase>\n"
+            "    <testcase name=\"tapOn: Next\" classname=\"main\" time=\"1.000\">\n"
+            "      <failure message=\"not finished: the run ended while this step was running\" "
+            "type=\"step 3\"/>\n"
             "    </testcase>\n"
             "    <testcase name=\"exit\" classname=\"main\" time=\"0.000\">\n"
             "      <skipped message=\"the run ended before this step\"/>\n"
             "    </testcase>\n"
+            "    <system-out>hello &lt;console&gt;\n</system-out>\n"
+            "    <system-err>Orvanta: a line\n</system-err>\n"
             "  </testsuite>\n"
             "</testsuites>\n");
+  // What reaches the XML text is only what XML can hold, whatever the flow or the app wrote.
+  Flow odd;
+  odd.steps.push_back(FlowStep{});
+  odd.steps.back().text = std::string("a\xEF\xBF\xBE\x02\xED\xA0\x80\xC3", 9);
+  const std::string oddXML = flowReportXML(odd, {{Status::failed, 0, "\xEF\xBF\xBF", "", {}}}, 0,
+                                           {std::string("\x1b[31m\x00", 6), ""});
+  EXPECT_EQ(oddXML.find("\xEF\xBF\xBE"), std::string::npos);
+  EXPECT_EQ(oddXML.find("\xEF\xBF\xBF"), std::string::npos);
+  for (const char c : oddXML) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
 }
 
 // One launch per row: how the run ends is what is being tested.
@@ -264,23 +290,26 @@ TEST_F(SimulatorTest, FlowEndsTheRun) {
         await host.modules.Sharing.share("file://" + docs + "/a.txt");)JS",
        1,
        "Orvanta: flow step 2 \"pick: fixtures/a.pdf\" failed: no picker was up to pick from "
-       "after 0.2 s\n",
-       "<failure message=\"no picker was up to pick from after 0.2 s\" type=\"step 2\"/>"},
+       "after 0.2 s; on screen: no text\n",
+       "<failure message=\"no picker was up to pick from after 0.2 s; on screen: no text\" "
+       "type=\"step 2\"/>"},
       {"a run the script ends early fails the step it was on and still leaves its report",
        "steps: [cancel, {tapOn: Never}]",
        R"JS(
         await host.modules.DocumentPicker.getDocument();
         host.exit(0);)JS",
        1, "Orvanta: the run ended during flow step 2 \"tapOn: Never\"\n",
-       "<failure message=\"the run ended before this step was done\" type=\"step 2\"/>"},
+       "<failure message=\"the run ended before this step was done; on screen: no text\" "
+       "type=\"step 2\"/>"},
       {"a pan on a view that is not a scroll view fails at once",
        "steps: [{pan: {on: Plain, dx: 5}}]", "await host.ui.render({type: 'text', text: 'Plain'});",
        1,
        "Orvanta: flow step 1 \"pan: {on: Plain, dx: 5, dy: 0}\" failed: the view labelled "
-       "\"Plain\" is not a scroll view\n",
-       "<failure message=\"the view labelled &quot;Plain&quot; is not a scroll view\""},
+       "\"Plain\" is not a scroll view; on screen: \"Plain\" (label)\n",
+       "<failure message=\"the view labelled &quot;Plain&quot; is not a scroll view"},
       {"a swipe with no sheet up waits, then fails", "steps: [{swipeDown: ~, timeout: 0.1}]", "", 1,
-       "Orvanta: flow step 1 \"swipeDown\" failed: no sheet was up to swipe down after 0.1 s\n",
+       "Orvanta: flow step 1 \"swipeDown\" failed: no sheet was up to swipe down after 0.1 s; "
+       "on screen: no text\n",
        "tests=\"1\" failures=\"1\""},
       {"a malformed flow ends the run at launch", "steps: [{pinch: {on: P, scale: 0}}]",
        "host.exit(0);", 2,
@@ -310,6 +339,142 @@ TEST_F(SimulatorTest, FlowEndsTheRun) {
     else
       EXPECT_FALSE(fs::exists(report));
   }
+}
+
+// However a flow's run ends, its status and its report say the same: one launch per ending.
+TEST_F(SimulatorTest, EveryEndingOfAFlowShowsInItsStatusAndItsReport) {
+  const std::string report = (top_ / "out/report.xml").string();
+  const std::string shots = (top_ / "out").string();
+  // A button that throws or leaves a rejection unhandled when tapped, and a screen that says so.
+  const std::string buttons = R"JS(
+    host.registerApplication("main", async () => {
+      console.log("started");
+      await host.ui.render({type: "stack", children: [
+        {type: "text", text: "Count 0"},
+        {type: "button", title: "Throw", onPress: () => { throw new Error("boom"); }},
+        {type: "button", title: "Reject", onPress: () => { Promise.reject(new Error("lost")); }},
+      ]});
+    });)JS";
+  const struct {
+    const char* name;
+    std::string bundle;
+    const char* flow;
+    std::vector<std::string> arguments;
+    int status;
+    const char* err;       // a line standard error holds
+    const char* reported;  // what the report holds
+  } cases[] = {
+      {"a handler that throws fails the step that runs", buttons,
+       "steps: [{tapOn: Throw}, {assertVisible: Never}, exit]", {}, 1,
+       "Orvanta: flow step 2 \"assertVisible: Never\" failed: uncaught exception in an onPress "
+       "handler: Error: boom; on screen: \"Count 0\" (label), \"Throw\" (button), \"Reject\" "
+       "(button)\n",
+       "<failure message=\"uncaught exception in an onPress handler: Error: boom; on screen: "},
+      {"a rejection nobody handles fails it too", buttons,
+       "steps: [{tapOn: Reject}, {assertVisible: Never}, exit]", {}, 1,
+       "failed: unhandled promise rejection: Error: lost;", "failures=\"1\""},
+      {"--allow-script-errors prints them and goes on", buttons,
+       "steps: [{tapOn: Throw}, {assertVisible: Count 0}, exit]", {"--allow-script-errors"}, 0,
+       "Orvanta: uncaught exception in an onPress handler: Error: boom\n", "failures=\"0\""},
+      {"a timeout fails the step it ends", buttons, "steps: [{assertVisible: Never, timeout: 60}]",
+       {"--timeout", "1"}, 1, "Orvanta: the run ended during flow step 1 \"assertVisible: Never\"",
+       "<failure message=\"the run ended before this step was done; on screen:"},
+      {"what escapes the start ends the run with 1 on the first step",
+       "host.registerApplication('main', () => { queueMicrotask(() => host.exit(0)); "
+       "throw new Error('no start'); });",
+       "steps: [exit]", {}, 1, "Orvanta: the application \"main\" failed to start: Error: no start",
+       "<failure message=\"the application &quot;main&quot; failed to start: Error: no start;"},
+      {"a bundle that throws at its top level ends it with 2",
+       "Promise.resolve().then(() => host.exit(0)); throw new Error('top');", "steps: [exit]", {},
+       2, ": Error: top", "failures=\"1\""},
+      {"a flow of only exit runs the app's start first",
+       "host.registerApplication('main', async () => { await null; console.log('started'); });",
+       "steps: [exit]", {}, 0, "", "<system-out>started\n</system-out>"},
+      {"a failed step shows its screen, names what is there and writes failed-step-N.png",
+       buttons, "steps: [{tapOn: Thorw, timeout: 0.1}]", {"--screenshots", shots}, 1,
+       "failed: no visible, enabled view shows \"Thorw\" after 0.1 s; did you mean \"Throw\"?; on "
+       "screen: \"Count 0\" (label), \"Throw\" (button), \"Reject\" (button)\n",
+       "[[ATTACHMENT|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(top_ / "out");
+    std::ofstream(folder_ / "flow.yaml") << c.flow;
+    std::vector<std::string> arguments = {"--flow", (folder_ / "flow.yaml").string(), "--report",
+                                          report};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto app = testing::runApp(c.bundle, arguments);
+    EXPECT_EQ(app.status, c.status) << app.err;
+    EXPECT_NE(app.err.find(c.err), std::string::npos) << app.err;
+    const std::string xml = testing::readFile(report);
+    EXPECT_NE(xml.find(c.reported), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("failures=\"0\"") != std::string::npos, c.status == 0) << xml;
+    EXPECT_EQ(xml.substr(xml.size() - 14), "</testsuites>\n");
+  }
+  EXPECT_TRUE(fs::exists(top_ / "out/failed-step-1.png"));
+  EXPECT_NE(testing::readFile(report).find("[[ATTACHMENT|" + shots + "/failed-step-1.png]]"),
+            std::string::npos);
+}
+
+// The first step meets the app once it has started: a launch screen is there to see, and a
+// screenshot as the first step has a window to draw.
+TEST_F(SimulatorTest, TheFirstStepWaitsForTheAppToStart) {
+  std::ofstream(folder_ / "flow.yaml")
+      << "steps: [{takeScreenshot: launch}, {assertVisible: Loading}, {assertVisible: Ready}, exit]";
+  const auto app = testing::runApp(R"JS(
+    host.registerApplication("main", async () => {
+      await host.ui.render({type: "text", text: "Loading"});
+      setTimeout(() => host.ui.render({type: "text", text: "Ready"}), 300);
+    });)JS",
+                                   {"--flow", (folder_ / "flow.yaml").string(), "--screenshots",
+                                    (top_ / "shots").string()});
+  EXPECT_EQ(app.status, 0) << app.err;
+  EXPECT_TRUE(fs::exists(top_ / "shots/launch.png"));
+}
+
+// A report is whole whenever the process ends, and names the step it was on.
+TEST_F(SimulatorTest, AKilledRunLeavesAReportNamingTheStepItWasOn) {
+  const std::string bundle = (top_ / "app.js").string();
+  std::ofstream(bundle) << "host.registerApplication('main', () => host.ui.render({type: 'text', "
+                           "text: 'Here'}));";
+  std::ofstream(folder_ / "flow.yaml")
+      << "steps: [{assertVisible: Here}, {assertVisible: Never, timeout: 60}, exit]";
+  const std::string report = (top_ / "report.xml").string();
+  const std::string program = testing::appPackagePath() + "/Orvanta";
+  const std::string data = (top_ / "data").string();
+  const std::string flow = (folder_ / "flow.yaml").string();
+  const char* argv[] = {program.c_str(), "--bundle", bundle.c_str(), "--data-dir", data.c_str(),
+                        "--flow", flow.c_str(), "--report", report.c_str(), nullptr};
+  // The report is the person's file, made as their umask says, like any program's.
+  const mode_t umask = ::umask(027);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execv(program.c_str(), const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  ::umask(umask);
+  ASSERT_GE(pid, 0);
+  const bool onSecondStep = RunLoop::runUntil(
+      [&] {
+        return testing::readFile(report).find("running\" type=\"step 2\"") != std::string::npos;
+      },
+      std::chrono::seconds(20));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(onSecondStep);
+  const std::string xml = testing::readFile(report);
+  EXPECT_NE(xml.find("<testcase name=\"assertVisible: Here\" classname=\"flow\" time="),
+            std::string::npos);
+  EXPECT_NE(xml.find("<failure message=\"not finished: the run ended while this step was "
+                     "running\" type=\"step 2\"/>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("failures=\"1\""), std::string::npos);
+  EXPECT_EQ(xml.substr(xml.size() - 14), "</testsuites>\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(report.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(SimulatorTest, OutputsThatCannotBeWrittenEndTheRunBeforeLaunch) {

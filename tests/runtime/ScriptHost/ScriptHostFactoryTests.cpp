@@ -46,7 +46,7 @@ class ScriptHostTestsAppDelegate : public UIResponder, public UIApplicationDeleg
                    const std::optional<UIApplicationLaunchOptions>& options) override {
     launch.factory = std::make_unique<ScriptHostFactory>(
         std::make_shared<TestFactoryDelegate>(),
-        ScriptHostFactory::Settings{application->launchArguments().bundle, false});
+        ScriptHostFactory::Settings{application->launchArguments().bundle, false, {}});
     launch.window = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
     std::optional<ScriptLaunchOptions> scriptOptions;
     if (options) {
@@ -98,6 +98,11 @@ class ScriptHostFactoryTest : public ::testing::Test {
 TEST_F(ScriptHostFactoryTest, BundlesThatCannotRunEndTheApplicationWithStatus2) {
   const std::string missing = folder + "/missing.jsbundle";
   const std::string syntaxError = writeBundle("syntax.jsbundle", "host.registerApplication(;");
+  const std::string moduleSyntax = writeBundle("module.jsbundle", "\nexport const x = 1;");
+  // A microtask queued before the throw that calls host.exit(0) does not hide it.
+  const std::string throwing = writeBundle(
+      "throwing.jsbundle",
+      "Promise.resolve().then(() => host.exit(0));\nfunction f() { throw new Error('top'); }\nf();");
   const std::string unregistered =
       writeBundle("other.jsbundle", "host.registerApplication('other', () => {});");
   // Opened as a file is, a pipe would wait for a writer for ever.
@@ -115,7 +120,16 @@ TEST_F(ScriptHostFactoryTest, BundlesThatCannotRunEndTheApplicationWithStatus2) 
       {{"--bundle", pipe}, "Orvanta: cannot load bundle " + pipe + ": not a regular file\n", 0},
       {{"--bundle", syntaxError},
        "Orvanta: cannot load bundle " + syntaxError +
-           ": SyntaxError: Unexpected token ';' (line 1)\n",
+           ": SyntaxError: Unexpected token ';' at " + syntaxError + ":1:26\n",
+       1},
+      {{"--bundle", moduleSyntax},
+       "Orvanta: cannot load bundle " + moduleSyntax + ": SyntaxError: Unexpected keyword "
+           "'export' at " + moduleSyntax + ":2:1; bundles are classic scripts, not modules: "
+           "bundle with, for example, esbuild --bundle --format=iife\n",
+       1},
+      {{"--bundle", throwing},
+       "Orvanta: cannot load bundle " + throwing + ": Error: top\n    f@" + throwing +
+           ":2:31\n    global code@" + throwing + ":3:2\n",
        1},
       {{"--bundle", unregistered},
        "Orvanta: the bundle " + unregistered + " does not register the application \"main\"\n",

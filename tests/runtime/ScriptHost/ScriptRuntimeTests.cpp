@@ -651,22 +651,41 @@ TEST_F(ScriptRuntimeTest, LoadFailuresSayWhyInOneLine) {
   }
 }
 
-TEST_F(ScriptRuntimeTest, ApplicationGetsPropsAndItsExceptionIsReportedNotFatal) {
-  ::testing::internal::CaptureStderr();
-  const auto result = runSource(
-      "host.registerApplication('main', (props) => {\n"
-      "  host.modules.Probe.record('props', props);\n"
-      "  throw new Error('application failed');\n"
-      "});",
-      ScriptDictionary{{"launchOptions", ScriptDictionary{{"k", "v"}}}});
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(result.status, Status::ran);
-  ASSERT_TRUE(modules->waitForRecords(1));
-  EXPECT_EQ(tagged(*modules, "props")[0][0],
-            ScriptValue(ScriptDictionary{{"launchOptions", ScriptDictionary{{"k", "v"}}}}));
-  EXPECT_NE(err.find("uncaught exception in the application \"main\": Error: application failed"),
-            std::string::npos)
-      << err;
+// The start is the app's way in: what escapes it, at once or through its promise, ends the run
+// with 1, and a microtask's host.exit(0) queued before does not hide it.
+TEST_F(ScriptRuntimeTest, ApplicationGetsPropsAndWhatEscapesItsStartEndsTheRun) {
+  const struct {
+    const char* source;
+    const char* err;
+  } cases[] = {
+      {"host.registerApplication('main', (props) => {\n"
+       "  host.modules.Probe.record('props', props);\n"
+       "  queueMicrotask(() => host.exit(0));\n"
+       "  throw new Error('application failed');\n"
+       "});",
+       "Orvanta: the application \"main\" failed to start: Error: application failed\n"},
+      {"host.registerApplication('main', async (props) => {\n"
+       "  host.modules.Probe.record('props', props);\n"
+       "  await null;\n"
+       "  throw new TypeError('later');\n"
+       "});",
+       "Orvanta: the application \"main\" failed to start: TypeError: later\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    modules = std::make_shared<FakeModuleHost>();
+    exitCode = -1;
+    ::testing::internal::CaptureStderr();
+    runSource(c.source, ScriptDictionary{{"launchOptions", ScriptDictionary{{"k", "v"}}}});
+    ASSERT_TRUE(modules->waitForRecords(1));
+    EXPECT_EQ(tagged(*modules, "props")[0][0],
+              ScriptValue(ScriptDictionary{{"launchOptions", ScriptDictionary{{"k", "v"}}}}));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return exitCode != -1; }, kTimeout));
+    runtime->stop();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.err) << err;
+  }
 }
 
 // Calls settled out of order, a settlement repeated after the call's slot went to a new call:
