@@ -79,6 +79,12 @@ class SimulatedUser : public UISystemScreenUser,
   Progress waitFor(const FlowStep& step);
   Progress assertVisible(const FlowStep& step, bool visible);
   Progress takeScreenshot(const FlowStep& step);
+  Progress scrollBy(const FlowStep& step);
+  Progress scrollUntilVisible(const FlowStep& step);
+  Progress type(const FlowStep& step);
+  Progress hideKeyboard(const FlowStep& step);
+  Progress pressKey(const FlowStep& step);
+  Progress back(const FlowStep& step);
   void answerWithDefaults();
   void failStep(const std::string& what);
   void endRun(int status);
@@ -92,6 +98,7 @@ class SimulatedUser : public UISystemScreenUser,
   Clock::time_point stepStart_;
   Clock::time_point runStart_;
   std::string missing_;
+  std::size_t done_ = 0;  // what the step has done so far: characters typed or erased, scrolls
   bool ended_ = false;
   bool reported_ = false;
   RunLoop::ObserverToken observer_ = 0;

@@ -67,6 +67,8 @@ void drawChildren(UIView& view, CGContextRef c) {
     drawViewTree(*child, c);
     CGContextRestoreGState(c);
   }
+  if (window)
+    if (auto keyboard = window->keyboard()) drawViewTree(*keyboard, c);
 }
 
 }  // namespace

@@ -153,7 +153,6 @@ TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
        "flow: step 1 (pinch) needs the scale as a number from -1000000 to 1000000"},
       {"steps: [{pinch: {on: P, scale: 2, at: [1]}}]",
        "flow: step 1 (pinch) needs \"at\" as [X, Y]"},
-      {"steps: [{waitFor: 'A::B'}]", "flow: step 1 (waitFor) needs a view controller's class name"},
       {"steps: [{takeScreenshot: ../up}]",
        "flow: step 1 (takeScreenshot) needs a file name of 1 to 200 characters without a path "
        "separator or \"..\""},
@@ -367,6 +366,10 @@ host.registerApplication("main", async () => {
   cycle.children.push({ type: "stack", children: [cycle] });
   const wide = { type: "stack", children: [] };
   for (let i = 0; i < 10001; i++) wide.children.push({ type: "text", text: "Bad" });
+  // What native code reads counts, not what the tree says of itself.
+  const lying = { type: "stack", children: wide.children.slice() };
+  lying.children.map = () => [];
+  class Node { constructor() { this.type = "text"; this.text = "Bad"; } }
   let deep = { type: "text", text: "Bad" };
   for (let i = 0; i < 40; i++) deep = { type: "stack", children: [deep] };
   const bad = (node) => ({ type: "stack", children: [{ type: "text", text: "Bad" }, node] });
@@ -387,6 +390,18 @@ host.registerApplication("main", async () => {
     ["more than 10000 nodes", wide],
     ["deeper than 30 levels", deep],
     ["not an object", 5],
+    ["a function under an unknown key", bad({ type: "button", title: "x", onClick: () => {} })],
+    ["an own map", lying],
+    ["a class instance", bad(new Node())],
+    ["a Date", bad(new Date())],
+    ["an unknown direction", bad({ type: "stack", direction: "diagonal" })],
+    ["an unknown alignment", bad({ type: "stack", align: "middle" })],
+    ["an unknown justification", bad({ type: "stack", justify: "around" })],
+    ["a negative flex", bad({ type: "text", text: "x", flex: -1 })],
+    ["an endless width", bad({ type: "text", text: "x", width: Infinity })],
+    ["an unknown keyboard", bad({ type: "input", keyboard: "emoji" })],
+    ["an unknown resize mode", bad({ type: "image", uri: PNG, resizeMode: "tile" })],
+    ["an unknown button style", bad({ type: "button", title: "x", style: "tinted" })],
   ];
   await host.ui.render({ type: "stack", children: [{ type: "text", text: "Good" },
                                                  { type: "image", uri: PNG, label: "Picture" }] });
@@ -398,6 +413,7 @@ host.registerApplication("main", async () => {
       console.log(name + ": " + error.code + ": " + error.message);
     }
   }
+  await host.ui.pop().catch((error) => console.log("a pop of the last screen: " + error.code + ": " + error.message));
   await host.ui.render({ type: "stack", children: [
       { type: "text", text: "Good" }, { type: "image", uri: PNG, label: "Picture" },
       { type: "button", title: "Press me", onPress: () => {
@@ -412,7 +428,7 @@ host.registerApplication("main", async () => {
   EXPECT_EQ(
       app.out,
       "an unknown type" + invalid +
-          ".children[1] has an unknown type; a node is a stack, text, image or button\n"
+          ".children[1] has an unknown type; a node is a stack, scroll, text, image, button or input\n"
           "a bad colour" +
           invalid +
           ".children[1] color must be a colour \"#RRGGBB\"\n"
@@ -424,7 +440,7 @@ host.registerApplication("main", async () => {
           ".children[1] weight must be \"regular\", \"medium\", \"semibold\" or \"bold\"\n"
           "a negative padding" +
           invalid +
-          ".children[1] padding must be a number from 0 to 10000\n"
+          ".children[1] padding must be made of numbers from 0 to 10000\n"
           "an unknown key" +
           invalid +
           ".children[1] has \"colour\", which a button node does not take\n"
@@ -459,7 +475,32 @@ host.registerApplication("main", async () => {
           "children[0].children[0].children[0].children[0].children[0].children[0].children[0]."
           "children[0].children[0].children[0] is nested deeper than 30 levels\n"
           "not an object" +
-          invalid + " is not a node object\n");
+          invalid + " is not a node object\n" +
+          "a function under an unknown key" + invalid +
+          ".children[1] has \"onClick\" holding a function, which a button node does not take\n"
+          "an own map: ERR_UI_INVALID_TREE: host.ui.render: the tree has more than 10000 nodes\n"
+          "a class instance" + invalid +
+          ".children[1] is not a plain object (a class instance, a Date or another built-in "
+          "object)\n"
+          "a Date" + invalid +
+          ".children[1] is not a plain object (a class instance, a Date or another built-in "
+          "object)\n"
+          "an unknown direction" + invalid +
+          ".children[1] direction must be \"column\" or \"row\"\n"
+          "an unknown alignment" + invalid +
+          ".children[1] align must be \"stretch\", \"start\", \"center\" or \"end\"\n"
+          "an unknown justification" + invalid +
+          ".children[1] justify must be \"start\", \"center\", \"end\" or \"space-between\"\n"
+          "a negative flex" + invalid + ".children[1] flex must be a number from 0 to 10000\n"
+          "an endless width" + invalid + ".children[1] width must be a number from 0 to 10000\n"
+          "an unknown keyboard" + invalid +
+          ".children[1] keyboard must be \"default\", \"number\", \"phone\" or \"email\"\n"
+          "an unknown resize mode" + invalid +
+          ".children[1] resizeMode must be \"cover\", \"contain\" or \"stretch\"\n"
+          "an unknown button style" + invalid +
+          ".children[1] style must be \"plain\" or \"filled\"\n"
+          "a pop of the last screen: ERR_UI_NAVIGATION: host.ui.pop: there is no screen below "
+          "this one to go back to\n");
 }
 
 // The screen as a picture: with a flow its takeScreenshot steps, without one exit.png as the

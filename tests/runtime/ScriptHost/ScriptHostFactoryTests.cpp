@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "FakeModuleHost.h"
-#include "ScriptHost/ScriptRootViewController.h"
+#include "ScriptUI/ScriptRootViewController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDelegate.h"
 #include "UIKit/UIApplicationMain.h"
