@@ -1,5 +1,7 @@
 #include "UIKit/UIView.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -376,6 +378,8 @@ UIEdgeInsets UIView::safeAreaInsets() const {
 void UIView::setNeedsLayout() {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   needsLayout_ = true;
+  // A layout pass then visits only the branches that lead to views waiting for it.
+  for (auto v = superview_.lock(); v; v = v->superview_.lock()) v->descendantNeedsLayout_ = true;
   if (auto w = window()) w->scheduleLayoutPass();
 }
 
@@ -396,6 +400,7 @@ void UIView::layoutSubtreeIfNeeded() {
     layoutSubviews();
     if (auto controller = viewDelegate_.lock()) controller->viewDidLayoutSubviews();
   }
+  if (!std::exchange(descendantNeedsLayout_, false)) return;
   const auto children = subviews_;  // layout may add or remove subviews
   for (const auto& child : children)
     if (child->superview_.lock() == self) child->layoutSubtreeIfNeeded();

@@ -157,4 +157,5 @@ class UIView : public UIResponder {
   std::weak_ptr<UIViewController> viewDelegate_;  // the controller whose view this is
   bool hidden_ = false;
   bool needsLayout_ = true;
+  bool descendantNeedsLayout_ = false;  // some view below waits for layout
 };

@@ -503,6 +503,68 @@ host.registerApplication("main", async () => {
           "this one to go back to\n");
 }
 
+// Typing as a person does: a character at a time into the focused field, each a change the script
+// hears and renders again; the field's maximum length holds, erasing and the return key reach the
+// script, a disabled button takes no tap, and typing with no field focused fails the step.
+TEST_F(SimulatorTest, TypingReachesTheScriptAndKeepsTheFieldsLimits) {
+  const std::string bundle = R"JS(
+host.registerApplication("main", async () => {
+  let text = "";
+  const render = () => host.ui.render({ type: "stack", padding: 16, spacing: 8, children: [
+    { type: "input", id: "field", value: text, maxLength: 5, returnKey: "done",
+      onChangeText: (t) => { text = t; console.log("changed " + t); render(); },
+      onSubmit: (t) => console.log("submitted " + t) },
+    { type: "button", title: "Go", disabled: text.length < 3, onPress: () => console.log("go " + text) },
+    text === "" && { type: "text", text: "Empty" },
+  ] });
+  await render();
+});
+)JS";
+  const struct {
+    const char* name;
+    const char* steps;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"typing past the limit, erasing, tapping and submitting",
+       "[{tapOn: field}, {inputText: abcdefg}, {assertVisible: abcde}, {eraseText: 2},\n"
+       " {tapOn: Go}, eraseText, {assertVisible: Empty}, {pressKey: Enter}, exit]",
+       0,
+       "changed a\nchanged ab\nchanged abc\nchanged abcd\nchanged abcde\nchanged abcd\n"
+       "changed abc\ngo abc\nchanged ab\nchanged a\nchanged \nsubmitted \n",
+       ""},
+      {"a disabled button", "[{tapOn: field}, {inputText: ab}, {tapOn: Go, timeout: 0.3}]", 1,
+       "changed a\nchanged ab\n",
+       "Orvanta: flow step 3 \"tapOn: Go\" failed: the view showing \"Go\" is not enabled after "
+       "0.3 s\n"},
+      {"typing without a focused field", "[{inputText: ab}]", 1, "",
+       "Orvanta: flow step 1 \"inputText: ab\" failed: no text field has the focus (tap one "
+       "first)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder_ / "typing.yaml") << "steps: " << c.steps << "\n";
+    const auto app = testing::runApp(bundle, {"--flow", (folder_ / "typing.yaml").string()});
+    EXPECT_EQ(app.status, c.status) << app.err;
+    EXPECT_EQ(app.out, c.out);
+    EXPECT_EQ(app.err, c.err);
+  }
+}
+
+// The example app's notes: a list that scrolls to its end, a row tapped there opens its screen,
+// back returns, and a typed note is added at the end of the list.
+TEST_F(SimulatorTest, TheNotesFlowScrollsTypesAndGoesBack) {
+  const auto shots = top_ / "notes";
+  const auto app =
+      testing::runPackage({"--flow", testing::examplesPath() + "/flows/notes.yaml",
+                           "--screenshots", shots.string()});
+  ASSERT_EQ(app.status, 0) << app.err;
+  EXPECT_NE(app.out.find("added note 21: Buy milk bread\n"), std::string::npos) << app.out;
+  for (const char* name : {"notes.png", "note.png", "typing.png", "added.png"})
+    EXPECT_TRUE(fs::exists(shots / name)) << name;
+}
+
 // The screen as a picture: with a flow its takeScreenshot steps, without one exit.png as the
 // script ends the run. The root node fills the safe area (47 points at the top, 34 at the
 // bottom of the default profile), drawn at the profile's scale.
