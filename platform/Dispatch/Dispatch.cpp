@@ -350,6 +350,9 @@ void DispatchQueue::waitForWork(Clock::time_point until) {
 void DispatchQueue::Core::waitForWork(Clock::time_point until) {
   spinForWork(until);
   std::unique_lock lock(mutex);
+  // What ran since `until` was worked out (the run loop's observers) may have set an earlier
+  // timer from this very thread, which woke no one.
+  if (!delayed.empty() && delayed.front().due < until) until = delayed.front().due;
   sleep(lock, until, [&] {
     return stopping || !ready.empty() ||
            (!delayed.empty() && delayed.front().due <= Clock::now()) ||
