@@ -241,13 +241,18 @@ std::vector<UIStackView::Placed> UIStackView::place(CGSize size, CGFloat* length
 
 CGSize UIStackView::sizeThatFits(CGSize size) const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  for (const auto& fit : fits_)
+    if (fit.generation == layoutGeneration() && fit.given == size) return fit.result;
   const bool vertical = axis_ == UILayoutConstraintAxis::vertical;
   CGFloat length = 0;
   const auto placed = place(size, &length);
   const CGFloat cross = placed.back().frame.size.width;
   const UIEdgeInsets in = insets();
-  if (vertical) return {cross + in.left + in.right, length + in.top + in.bottom};
-  return {length + in.left + in.right, cross + in.top + in.bottom};
+  const CGSize result = vertical ? CGSize{cross + in.left + in.right, length + in.top + in.bottom}
+                                 : CGSize{length + in.left + in.right, cross + in.top + in.bottom};
+  fits_[nextFit_] = {size, result, layoutGeneration()};
+  nextFit_ = (nextFit_ + 1) % 2;
+  return result;
 }
 
 void UIStackView::layoutSubviews() {

@@ -91,5 +91,14 @@ class UIStackView : public UIView {
   CGFloat spacing_ = 0;
   UIEdgeInsets layoutMargins_{8, 8, 8, 8};
   bool marginsRelative_ = false;
+  // The last sizes measured: nested stacks ask their views more than once a pass, which without
+  // this grows with the power of the depth.
+  struct Fit {
+    CGSize given;
+    CGSize result;
+    unsigned long long generation = ~0ull;
+  };
+  mutable Fit fits_[2];
+  mutable int nextFit_ = 0;
   UIStackViewAlignment slackAlignment_ = UIStackViewAlignment::leading;
 };

@@ -1,4 +1,5 @@
 #include "UIKit/UIView.h"
+#include "UIKit/UIStackView.h"
 
 #include <utility>
 
@@ -233,7 +234,10 @@ bool UIView::isHidden() const {
 
 void UIView::setHidden(bool hidden) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (hidden_ == hidden) return;
   hidden_ = hidden;
+  // A stack view gives a hidden arranged view no room, so it lays out again.
+  if (auto stack = std::dynamic_pointer_cast<UIStackView>(superview())) stack->setNeedsLayout();
 }
 
 std::shared_ptr<UIColor> UIView::backgroundColor() const {
@@ -378,8 +382,12 @@ UIEdgeInsets UIView::safeAreaInsets() const {
 void UIView::setNeedsLayout() {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   needsLayout_ = true;
+  ++layoutGeneration_;
   // A layout pass then visits only the branches that lead to views waiting for it.
-  for (auto v = superview_.lock(); v; v = v->superview_.lock()) v->descendantNeedsLayout_ = true;
+  for (auto v = superview_.lock(); v; v = v->superview_.lock()) {
+    v->descendantNeedsLayout_ = true;
+    ++v->layoutGeneration_;
+  }
   if (auto w = window()) w->scheduleLayoutPass();
 }
 

@@ -115,6 +115,9 @@ class UIView : public UIResponder {
   // asked, then the controller's viewDidLayoutSubviews when the view is a controller's view.
   void setNeedsLayout();
   void layoutIfNeeded();
+  // Counts the layout requests of this view and every view below it: a size measured from the
+  // subtree holds while it stays the same.
+  unsigned long long layoutGeneration() const { return layoutGeneration_; }
   virtual void layoutSubviews();
 
   // Resigns the first responder when it is this view or lies below it; with force, whether or
@@ -158,4 +161,5 @@ class UIView : public UIResponder {
   bool hidden_ = false;
   bool needsLayout_ = true;
   bool descendantNeedsLayout_ = false;  // some view below waits for layout
+  unsigned long long layoutGeneration_ = 0;
 };

@@ -10,6 +10,7 @@
 
 #include "CoreGraphics/CGImage.h"
 #include "Dispatch/Dispatch.h"
+#include "ImageFixtures.h"
 #include "RunApp.h"
 #include "TestText.h"
 #include "UIKit/UIImage.h"
@@ -598,6 +599,43 @@ host.registerApplication("main", async () => {
       EXPECT_EQ(rgba, (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
     else
       EXPECT_EQ(rgba, (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+  }
+}
+
+// A camera's picture stored turned, with Exif saying which way is up, is drawn upright: stored
+// 40 x 20 with red on the left and blue on the right, orientation 6 shows it 20 x 40, red above.
+TEST_F(SimulatorTest, AnImageIsDrawnUprightFromItsExifOrientation) {
+  RunLoop::adoptCurrentThreadAsMain();
+  const auto container = top_ / "container";
+  fs::create_directories(container / "Documents");
+  const auto photo = container / "Documents/turned.jpg";
+  testing::writeImage(photo, testing::ImageFormat::jpeg, 40, 20, [](int x, int) {
+    return x < 20 ? testing::Rgba{255, 0, 0} : testing::Rgba{0, 0, 255};
+  }, 6);
+  const auto shots = top_ / "shots";
+  const auto app = testing::runApp(R"JS(
+host.registerApplication("main", async () => {
+  await host.ui.render({ type: "image", uri: "file://)JS" + photo.string() + R"JS(",
+                         width: 20, height: 40, resizeMode: "stretch" });
+  host.exit(0);
+});
+)JS",
+                                   {"--screenshots", shots.string()}, container.string());
+  ASSERT_EQ(app.status, 0) << app.err;
+  const auto bytes = testing::readFile(shots / "exit.png");
+  const auto image = UIImage::imageWithData(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(image);
+  const auto pixels = image->CGImage();
+  const struct {
+    std::size_t x, y;  // in points, the image's top left at (0, 47)
+    bool red;
+  } points[] = {{5, 52, true}, {15, 52, true}, {5, 82, false}, {15, 82, false}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+    const auto rgba = pixels->pixelAt(p.x * 3 + 1, p.y * 3 + 1);
+    EXPECT_EQ(rgba[0] > 200 && rgba[2] < 60, p.red);
+    EXPECT_EQ(rgba[2] > 200 && rgba[0] < 60, !p.red);
   }
 }
 
