@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The one list of Debian packages the shell needs to build, run, test and benchmark.
+# The one list of Debian packages the shell needs to build, run, test and benchmark, and the npm
+# tooling of tools/package.json.
 # Both README commands and CI call this; it is safe to run again. With --fuzz it also installs
 # clang and its libFuzzer runtime, which only CI's fuzzing step needs.
 set -euo pipefail
@@ -19,10 +20,17 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The script tooling (TypeScript for the type check), as its lock file pins it; again only when
+# the lock file is newer than what was installed.
+cd "$(dirname "$0")/.."
+if [ ! tools/node_modules/.package-lock.json -nt tools/package-lock.json ]; then
+  npm ci --prefix tools --no-audit --no-fund
+fi
