@@ -110,7 +110,8 @@ std::optional<std::size_t> ScriptTreeNode::oneOf(const char* key,
   for (const char* name : names) {
     if (value->is<std::string>() && value->as<std::string>() == name) return index;
     ++index;
-    list += (list.empty() ? "" : index == names.size() ? " or " : ", ") + ("\"" + std::string(name) + "\"");
+    if (!list.empty()) list += index == names.size() ? " or " : ", ";
+    list.append(1, '"').append(name).append(1, '"');
   }
   fail(std::string(key) + " must be " + list);
 }
