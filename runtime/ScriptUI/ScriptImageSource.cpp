@@ -27,7 +27,7 @@ constexpr std::uintmax_t kMaximumImageBytes = 32u << 20;
 std::vector<std::uint8_t> readImageFile(const ScriptTreeNode& node, const std::string& uri,
                                         const std::filesystem::path& container) {
   const auto url = NSURL::URLWithString(uri);
-  if (!url || !url->isFileURL()) node.fail("uri must be a data: URL or a file: URL");
+  if (!url || !url->isFileURL()) node.fail("uri must be a data:, file:, http: or https: URL");
   const FileConfinement confinement({container});
   const auto resolution = confinement.resolve(url->path());
   if (resolution.status != FileConfinement::Status::inside)

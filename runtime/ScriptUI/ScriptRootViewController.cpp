@@ -58,6 +58,7 @@ ScriptRootViewController::Outcome ScriptRootViewController::perform(
     const std::filesystem::path& container) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   Outcome outcome;
+  std::vector<ScriptRemoteImage> remote;
   try {
     if (!request.is<ScriptDictionary>())
       throw ScriptViewTreeError("host.ui: the request is not an object");
@@ -77,6 +78,7 @@ ScriptRootViewController::Outcome ScriptRootViewController::perform(
       const auto tree = fields.find("tree");
       ScriptViews views = makeScriptViews(tree == fields.end() ? ScriptValue() : tree->second,
                                           handlers, container, what);
+      remote = std::move(views.remoteImages);
       if (*operation == "render" && top) {
         const auto focus = focusOf(*top);
         top->setContent(std::move(views));
@@ -102,6 +104,7 @@ ScriptRootViewController::Outcome ScriptRootViewController::perform(
     else
       v->layoutIfNeeded();
   }
+  remoteImages_.load(std::move(remote));
   outcome.depth = viewControllers().size();
   return outcome;
 }

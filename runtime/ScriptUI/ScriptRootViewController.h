@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "ScriptUI/ScriptRemoteImages.h"
 #include "ScriptUI/ScriptViewBuilder.h"
 #include "UIKit/UINavigationController.h"
 
@@ -41,6 +42,7 @@ class ScriptRootViewController : public UINavigationController {
   void showBarAsNeeded();
 
   std::string moduleName_;
+  ScriptRemoteImages remoteImages_;
 };
 
 }  // namespace orvanta

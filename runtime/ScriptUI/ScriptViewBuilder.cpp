@@ -170,7 +170,7 @@ class Builder {
   }
 
   Built image(const ScriptTreeNode& node) {
-    node.allowOnly({"uri", "cornerRadius", "maxZoom", "resizeMode"});
+    node.allowOnly({"uri", "cornerRadius", "maxZoom", "resizeMode", "background"});
     const auto width = node.length("width");
     const auto height = node.length("height");
     const auto radius = node.length("cornerRadius");
@@ -179,8 +179,11 @@ class Builder {
                                                   UIViewContentMode::scaleAspectFit,
                                                   UIViewContentMode::scaleToFill};
     const auto mode = modes[node.oneOf("resizeMode", {"cover", "contain", "stretch"}).value_or(1)];
-    auto picture = loadScriptImage(node, container_);
-    const CGSize natural = picture->size();
+    const auto uri = node.string("uri");
+    const bool remote = uri && isRemoteImageURI(*uri);
+    // A network picture comes later; until then the node keeps its size and background.
+    auto picture = remote ? nullptr : loadScriptImage(node, container_);
+    const CGSize natural = picture ? picture->size() : CGSizeZero;
     CGSize size = natural;
     // One side given: the other follows the picture's aspect.
     if (width && height)
@@ -192,6 +195,8 @@ class Builder {
     auto imageView = std::make_shared<UIImageView>();
     imageView->setImage(std::move(picture));
     imageView->setContentMode(mode);
+    if (auto background = node.color("background")) imageView->setBackgroundColor(background);
+    if (remote) views_.remoteImages.push_back({imageView, *uri, node.path()});
     std::shared_ptr<UIView> view = imageView;
     if (mode == UIViewContentMode::scaleAspectFill) imageView->setClipsToBounds(true);
     if (maxZoom && *maxZoom > 1) view = ScriptZoomView::make(imageView, *maxZoom);
@@ -200,8 +205,9 @@ class Builder {
       view->setClipsToBounds(true);
     }
     Built built{view, {}};
-    built.arrangement.width = size.width;
-    built.arrangement.height = size.height;
+    // A network picture without a size given takes the one it arrives with.
+    if (!remote || width) built.arrangement.width = size.width;
+    if (!remote || height) built.arrangement.height = size.height;
     return built;
   }
 

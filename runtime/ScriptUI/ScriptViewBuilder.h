@@ -5,7 +5,8 @@
 //    cornerRadius, borderWidth, borderColor}                     a UIStackView
 //   {type: "scroll", children, padding, spacing}                 a vertical list that scrolls
 //   {type: "text", text, size, weight, color}                    weight regular|medium|semibold|bold
-//   {type: "image", uri, width, height, cornerRadius, maxZoom, resizeMode}
+//   {type: "image", uri, width, height, cornerRadius, maxZoom, resizeMode, background}
+//                                                                uri data:, file: or http(s):
 //   {type: "button", title, onPress, disabled, style}            style plain|filled
 //   {type: "input", value, placeholder, secure, keyboard, returnKey, maxLength, onChangeText,
 //    onSubmit}                                                   a text field
@@ -25,6 +26,7 @@
 #include <string>
 
 #include "ScriptInterface/ScriptValue.h"
+#include "ScriptUI/ScriptRemoteImages.h"
 #include "ScriptUI/ScriptTreeNode.h"
 
 class UIView;
@@ -39,6 +41,8 @@ struct ScriptViews {
   std::shared_ptr<UIView> root;
   // The text fields that have an id, by it: a field that had the focus keeps it across renders.
   std::map<std::string, std::shared_ptr<UITextField>> fields;
+  // The network pictures to fetch once the views are on screen.
+  std::vector<ScriptRemoteImage> remoteImages;
 };
 
 // At most this many nodes, nested at most this deep, counted on what is read here.

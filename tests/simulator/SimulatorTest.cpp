@@ -11,6 +11,7 @@
 #include "CoreGraphics/CGImage.h"
 #include "Dispatch/Dispatch.h"
 #include "ImageFixtures.h"
+#include "LoopbackHttpServer.h"
 #include "RunApp.h"
 #include "TestText.h"
 #include "UIKit/UIImage.h"
@@ -636,6 +637,59 @@ host.registerApplication("main", async () => {
     const auto rgba = pixels->pixelAt(p.x * 3 + 1, p.y * 3 + 1);
     EXPECT_EQ(rgba[0] > 200 && rgba[2] < 60, p.red);
     EXPECT_EQ(rgba[2] > 200 && rgba[0] < 60, !p.red);
+  }
+}
+
+// A network picture comes after the render: the node holds its size and background until then;
+// one that is not a picture, or larger than a picked photo may be, prints one line and keeps its
+// placeholder.
+TEST_F(SimulatorTest, NetworkPicturesArriveAfterTheRenderOrKeepTheirPlaceholder) {
+  RunLoop::adoptCurrentThreadAsMain();
+  testing::LoopbackHttpServer server;
+  const auto red = testing::makeTemporaryFolder() + "/red.png";
+  testing::writeImage(red, testing::ImageFormat::png, 4, 4,
+                      [](int, int) { return testing::Rgba{255, 0, 0}; });
+  server.addPage("/red.png", testing::readFile(red));
+  const auto huge = testing::makeTemporaryFolder() + "/huge.png";
+  testing::writeSolidImage(huge, testing::ImageFormat::png, 8000, 8000, {0, 0, 255});
+  server.addPage("/huge.png", testing::readFile(huge));
+  const auto shots = top_ / "shots";
+  std::ofstream(folder_ / "net.yaml") << "steps: [{assertVisible: Red}, {takeScreenshot: net}, exit]\n";
+  const auto app = testing::runApp(R"JS(
+host.registerApplication("main", async () => {
+  const image = (path, label) => ({ type: "image", uri: ")JS" + server.url("") + R"JS(" + path,
+                                    width: 30, height: 30, background: "#00FF00", label,
+                                    resizeMode: "stretch" });
+  await host.ui.render({ type: "stack", children: [
+    image("/red.png", "Red"), image("/hello", "Text"), image("/huge.png", "Huge"),
+    image("/missing", "Missing")] });
+});
+)JS",
+                                   {"--flow", (folder_ / "net.yaml").string(), "--screenshots",
+                                    shots.string()});
+  ASSERT_EQ(app.status, 0) << app.err;
+  EXPECT_NE(app.err.find("Orvanta: host.ui: the picture of tree.children[1] did not load: the "
+                         "response is no PNG or JPEG picture\n"),
+            std::string::npos)
+      << app.err;
+  EXPECT_NE(app.err.find("Orvanta: host.ui: the picture of tree.children[2] did not load: the "
+                         "picture is larger than 32,768 pixels a side or 40,000,000 in all\n"),
+            std::string::npos)
+      << app.err;
+  EXPECT_NE(app.err.find("Orvanta: host.ui: the picture of tree.children[3] did not load: the "
+                         "server answered with status 404\n"),
+            std::string::npos)
+      << app.err;
+  const auto bytes = testing::readFile(shots / "net.png");
+  const auto image = UIImage::imageWithData(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(image);
+  // Each node 30 points tall from the safe area's top at 47: red arrived, the rest green.
+  const auto at = [&](std::size_t y) { return image->CGImage()->pixelAt(15 * 3, y * 3); };
+  EXPECT_EQ(at(47 + 15), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+  for (std::size_t row = 1; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(at(47 + 30 * row + 15), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
   }
 }
 
