@@ -507,7 +507,8 @@ host.registerApplication("main", async () => {
 
 // Typing as a person does: a character at a time into the focused field, each a change the script
 // hears and renders again; the field's maximum length holds, erasing and the return key reach the
-// script, a disabled button takes no tap, and typing with no field focused fails the step.
+// script, a disabled button takes no tap, and typing with no field focused fails the step. The
+// keyboard hides what is under it; a secure field's text is not there to find.
 TEST_F(SimulatorTest, TypingReachesTheScriptAndKeepsTheFieldsLimits) {
   const std::string bundle = R"JS(
 host.registerApplication("main", async () => {
@@ -518,6 +519,9 @@ host.registerApplication("main", async () => {
       onSubmit: (t) => console.log("submitted " + t) },
     { type: "button", title: "Go", disabled: text.length < 3, onPress: () => console.log("go " + text) },
     text === "" && { type: "text", text: "Empty" },
+    { type: "input", secure: true, value: "1234" },
+    { type: "stack", flex: 1 },
+    { type: "text", text: "Bottom" },
   ] });
   await render();
 });
@@ -530,15 +534,19 @@ host.registerApplication("main", async () => {
     const char* err;
   } cases[] = {
       {"typing past the limit, erasing, tapping and submitting",
-       "[{tapOn: field}, {inputText: abcdefg}, {assertVisible: abcde}, {eraseText: 2},\n"
-       " {tapOn: Go}, eraseText, {assertVisible: Empty}, {pressKey: Enter}, exit]",
+       "[{assertVisible: Bottom}, {assertNotVisible: '1234'}, {tapOn: field},\n"
+       " {assertNotVisible: Bottom}, {inputText: abcdefg}, {assertVisible: abcde}, {eraseText: 2},\n"
+       " {tapOn: Go}, eraseText, {assertVisible: Empty}, {pressKey: Enter}, {assertVisible: Bottom},\n"
+       " exit]",
        0,
        "changed a\nchanged ab\nchanged abc\nchanged abcd\nchanged abcde\nchanged abcd\n"
        "changed abc\ngo abc\nchanged ab\nchanged a\nchanged \nsubmitted \n",
        ""},
-      {"a disabled button", "[{tapOn: field}, {inputText: ab}, {tapOn: Go, timeout: 0.3}]", 1,
-       "changed a\nchanged ab\n",
-       "Orvanta: flow step 3 \"tapOn: Go\" failed: the view showing \"Go\" is not enabled after "
+      {"a disabled button, with the keyboard put away",
+       "[{tapOn: field}, {inputText: ab}, hideKeyboard, {assertVisible: Bottom},\n"
+       " {tapOn: Go, timeout: 0.3}]",
+       1, "changed a\nchanged ab\n",
+       "Orvanta: flow step 5 \"tapOn: Go\" failed: the view showing \"Go\" is not enabled after "
        "0.3 s\n"},
       {"typing without a focused field", "[{inputText: ab}]", 1, "",
        "Orvanta: flow step 1 \"inputText: ab\" failed: no text field has the focus (tap one "
