@@ -69,8 +69,8 @@ void ScriptRemoteImages::load(std::vector<ScriptRemoteImage> images) {
         auto view = image.view.lock();
         if (!view) return;
         view->setImage(picture);
-        view->setNeedsLayout();
-        if (auto holder = view->superview()) holder->setNeedsLayout();
+        // Its size may change the stacks' and lists' around it.
+        for (std::shared_ptr<UIView> v = view; v; v = v->superview()) v->setNeedsLayout();
       });
     });
   }

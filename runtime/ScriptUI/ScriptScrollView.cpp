@@ -17,13 +17,16 @@ CGSize ScriptScrollView::sizeThatFits(CGSize size) const {
 void ScriptScrollView::layoutSubviews() {
   UIScrollView::layoutSubviews();
   if (!content_->superview()) addSubview(content_);
+  // Scrolling moves the bounds only and asks for no layout; a new width or a change below does.
   const CGFloat width = bounds().size.width;
-  if (width == laidOutWidth_) return;
+  if (width == laidOutWidth_ && content_->layoutGeneration() == laidOutGeneration_) return;
   laidOutWidth_ = width;
   const CGFloat height =
       content_->sizeThatFits({width, std::numeric_limits<CGFloat>::infinity()}).height;
   content_->setFrame(CGRectMake(0, 0, width, height));
+  content_->layoutIfNeeded();
   setContentSize({width, height});
+  laidOutGeneration_ = content_->layoutGeneration();
 }
 
 }  // namespace orvanta

@@ -23,6 +23,7 @@ class ScriptScrollView : public UIScrollView {
  private:
   std::shared_ptr<UIStackView> content_;
   CGFloat laidOutWidth_ = -1;
+  unsigned long long laidOutGeneration_ = 0;
 };
 
 }  // namespace orvanta
