@@ -45,9 +45,13 @@ Scratch& scratch() {
 }
 
 double runShell(const std::vector<std::string>& extra) {
-  std::vector<std::string> arguments = {ORVANTA_APP "/Orvanta", "--bundle", SCREENS_BUNDLE,
-                                        "--data-dir", (scratch().path / "data").string(),
-                                        "--timeout", "60"};
+  std::vector<std::string> arguments = {ORVANTA_APP "/Orvanta",
+                                        "--bundle",
+                                        SCREENS_BUNDLE,
+                                        "--data-dir",
+                                        (scratch().path / "data").string(),
+                                        "--timeout",
+                                        "60"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());
@@ -72,16 +76,16 @@ std::string writeFlow(const std::string& name, const std::string& steps) {
 }
 
 std::vector<std::string> listRun(int rows) {
-  return {"--open-url", "screensbench://rows?count=" + std::to_string(rows), "--flow",
-          writeFlow("list", "  - assertVisible: Row 1\n  - takeScreenshot: first\n"),
-          "--screenshots", (scratch().path / "shots").string()};
+  return {
+      "--open-url",    "screensbench://rows?count=" + std::to_string(rows),
+      "--flow",        writeFlow("list", "  - assertVisible: Row 1\n  - takeScreenshot: first\n"),
+      "--screenshots", (scratch().path / "shots").string()};
 }
 
 std::vector<std::string> typingRun(int characters) {
-  return {"--flow",
-          writeFlow("typing" + std::to_string(characters),
-                    "  - tapOn: Field\n  - inputText: " + std::string(characters, 'a') +
-                        "\n  - assertVisible: " + std::string(characters, 'a') + "\n")};
+  return {"--flow", writeFlow("typing" + std::to_string(characters),
+                              "  - tapOn: Field\n  - inputText: " + std::string(characters, 'a') +
+                                  "\n  - assertVisible: " + std::string(characters, 'a') + "\n")};
 }
 
 // Both runs alternated within each iteration, so that drift in the machine's load hits both.
@@ -113,7 +117,10 @@ void BM_TypingACharacter(benchmark::State& state) {
   state.counters["target_ms"] = 2;
 }
 
-BENCHMARK(BM_ListOf1000RowsAgainst10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListOf1000RowsAgainst10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_TypingACharacter)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
 
 }  // namespace

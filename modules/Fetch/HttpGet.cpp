@@ -3,9 +3,9 @@
 #include <chrono>
 #include <memory>
 
+#include "LazyLibrary/LazyLibrary.h"
 #include "modules/Fetch/CurlLibrary.h"
 #include "modules/Fetch/FetchModule.h"
-#include "LazyLibrary/LazyLibrary.h"
 
 namespace orvanta {
 
@@ -51,9 +51,8 @@ HttpGetResult httpGet(const std::string& url, std::size_t maxBytes) {
   curl->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl->easy_setopt(h, CURLOPT_MAXREDIRS, FetchModule::kMaxRedirects);
-  curl->easy_setopt(
-      h, CURLOPT_TIMEOUT_MS,
-      static_cast<long>(std::chrono::milliseconds(FetchModule::kTimeout).count()));
+  curl->easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                    static_cast<long>(std::chrono::milliseconds(FetchModule::kTimeout).count()));
   curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl->easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl->easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));

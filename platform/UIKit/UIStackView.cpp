@@ -115,11 +115,11 @@ std::vector<UIStackView::Placed> UIStackView::place(CGSize size, CGFloat* length
   const CGFloat mainStart = vertical ? in.top : in.left;
   const CGFloat crossStart = vertical ? in.left : in.top;
   const CGFloat mainLength =
-      std::max<CGFloat>(0, (vertical ? size.height : size.width) - (vertical ? in.top + in.bottom
-                                                                             : in.left + in.right));
+      std::max<CGFloat>(0, (vertical ? size.height : size.width) -
+                               (vertical ? in.top + in.bottom : in.left + in.right));
   const CGFloat crossLength =
-      std::max<CGFloat>(0, (vertical ? size.width : size.height) - (vertical ? in.left + in.right
-                                                                             : in.top + in.bottom));
+      std::max<CGFloat>(0, (vertical ? size.width : size.height) -
+                               (vertical ? in.left + in.right : in.top + in.bottom));
 
   struct Item {
     UIView* view = nullptr;
@@ -133,7 +133,8 @@ std::vector<UIStackView::Placed> UIStackView::place(CGSize size, CGFloat* length
     if (view->isHidden()) continue;
     Item item;
     item.view = view.get();
-    if (const auto it = arrangements_.find(view.get()); it != arrangements_.end()) item.a = it->second;
+    if (const auto it = arrangements_.find(view.get()); it != arrangements_.end())
+      item.a = it->second;
     const UIEdgeInsets& m = item.a.margin;
     item.marginBefore = vertical ? m.top : m.left;
     item.marginAfter = vertical ? m.bottom : m.right;
@@ -145,8 +146,8 @@ std::vector<UIStackView::Placed> UIStackView::place(CGSize size, CGFloat* length
     items.push_back(item);
   }
   auto natural = [&](const Item& item, CGFloat along, CGFloat across) {
-    const CGSize fit = item.view->sizeThatFits(vertical ? CGSize{across, along}
-                                                        : CGSize{along, across});
+    const CGSize fit =
+        item.view->sizeThatFits(vertical ? CGSize{across, along} : CGSize{along, across});
     return vertical ? CGSize{validLength(fit.height), validLength(fit.width)}
                     : CGSize{validLength(fit.width), validLength(fit.height)};
   };
@@ -156,9 +157,8 @@ std::vector<UIStackView::Placed> UIStackView::place(CGSize size, CGFloat* length
   auto crossFor = [&](const Item& item, CGFloat main) -> CGFloat {
     if (item.fixedCross) return *item.fixedCross;
     if (fillsAcross && !measuring) return item.crossRoom;
-    const CGFloat wanted = natural(item, vertical ? kUnbounded : main,
-                                   vertical ? item.crossRoom : kUnbounded)
-                               .height;
+    const CGFloat wanted =
+        natural(item, vertical ? kUnbounded : main, vertical ? item.crossRoom : kUnbounded).height;
     return std::isfinite(item.crossRoom) ? std::min(wanted, item.crossRoom) : wanted;
   };
 
@@ -172,9 +172,9 @@ std::vector<UIStackView::Placed> UIStackView::place(CGSize size, CGFloat* length
       if (item.fixedMain)
         item.main = *item.fixedMain;
       else if (item.a.flex <= 0 || distribution_ == UIStackViewDistribution::equalSpacing)
-        item.main = natural(item, kUnbounded, fillsAcross && !item.fixedCross ? item.crossRoom
-                                                                              : item.cross)
-                        .width;
+        item.main =
+            natural(item, kUnbounded, fillsAcross && !item.fixedCross ? item.crossRoom : item.cross)
+                .width;
     } else if (item.fixedMain) {
       item.main = *item.fixedMain;
     } else if (item.a.flex <= 0 || distribution_ == UIStackViewDistribution::equalSpacing) {

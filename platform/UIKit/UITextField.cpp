@@ -104,8 +104,8 @@ bool UITextField::userTap() {
 bool UITextField::replace(std::size_t from, std::size_t count, const std::string& replacement) {
   if (!isFirstResponder()) return false;
   auto self = sharedAs<UITextField>();  // the delegate and the actions may drop the field
-  if (auto d = delegate_.lock(); d && !d->textFieldShouldChangeCharactersInRange(
-                                        self, from, count, replacement))
+  if (auto d = delegate_.lock();
+      d && !d->textFieldShouldChangeCharactersInRange(self, from, count, replacement))
     return false;
   const std::size_t begin = byteOffset(text_, from);
   const std::size_t end = byteOffset(text_, from + count);
@@ -149,9 +149,9 @@ void UITextField::drawRect(CGRect rect) {
   CGContextRef c = UIGraphicsGetCurrentContext();
   if (!c) return;
   const CGRect area = bounds();
-  const CGRect inner = CGRectMake(area.origin.x + kPaddingX, area.origin.y,
-                                  std::max<CGFloat>(0, area.size.width - 2 * kPaddingX),
-                                  area.size.height);
+  const CGRect inner =
+      CGRectMake(area.origin.x + kPaddingX, area.origin.y,
+                 std::max<CGFloat>(0, area.size.width - 2 * kPaddingX), area.size.height);
   std::string shown;
   if (secure_)
     for (std::size_t i = 0, n = length(); i < n; ++i) shown += kBullet;
@@ -168,9 +168,8 @@ void UITextField::drawRect(CGRect rect) {
   if (!isFirstResponder()) return;
   // The caret: where the text before it ends.
   const std::string before = shown.substr(0, byteOffset(shown, caret_));
-  const CGFloat x = before.empty()
-                        ? 0
-                        : orvanta::text::measure(NSAttributedString(before), style, 0).width;
+  const CGFloat x =
+      before.empty() ? 0 : orvanta::text::measure(NSAttributedString(before), style, 0).width;
   const CGFloat lineHeight = std::max<CGFloat>(0, area.size.height - 2 * kPaddingY);
   auto tint = tintColor();
   CGContextSetRGBFillColor(c, tint->red(), tint->green(), tint->blue(), 1);

@@ -73,8 +73,7 @@ std::optional<double> ScriptTreeNode::number(const char* key, double minimum,
   const auto n = numeric(*value);
   if (!n) fail(std::string(key) + " must be a number");
   if (!std::isfinite(*n) || *n < minimum || *n > maximum)
-    fail(std::string(key) + " must be a number from " + format(minimum) + " to " +
-         format(maximum));
+    fail(std::string(key) + " must be a number from " + format(minimum) + " to " + format(maximum));
   return n;
 }
 

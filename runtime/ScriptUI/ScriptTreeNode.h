@@ -22,8 +22,7 @@ namespace orvanta {
 // A tree, or a request, that cannot be carried out. `code()` is the script's error code.
 class ScriptViewTreeError : public std::runtime_error {
  public:
-  explicit ScriptViewTreeError(const std::string& message,
-                               std::string code = "ERR_UI_INVALID_TREE")
+  explicit ScriptViewTreeError(const std::string& message, std::string code = "ERR_UI_INVALID_TREE")
       : std::runtime_error(message), code_(std::move(code)) {}
   const std::string& code() const { return code_; }
 

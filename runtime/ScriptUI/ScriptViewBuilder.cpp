@@ -73,8 +73,7 @@ class Builder {
     } else if (node.type() == "input") {
       built.view = input(node);
     } else {
-      node.fail(
-          "has an unknown type; a node is a stack, scroll, text, image, button or input");
+      node.fail("has an unknown type; a node is a stack, scroll, text, image, button or input");
     }
     if (const auto label = node.string("label")) built.view->setAccessibilityLabel(*label);
     if (const auto id = node.string("id")) {
@@ -112,8 +111,8 @@ class Builder {
   }
 
   std::shared_ptr<UIView> stack(const ScriptTreeNode& node, int depth) {
-    node.allowOnly({"children", "direction", "align", "justify", "spacing", "padding",
-                    "background", "cornerRadius", "borderWidth", "borderColor"});
+    node.allowOnly({"children", "direction", "align", "justify", "spacing", "padding", "background",
+                    "cornerRadius", "borderWidth", "borderColor"});
     auto view = std::make_shared<UIStackView>();
     view->setAxis(node.oneOf("direction", {"column", "row"}).value_or(0) == 1
                       ? UILayoutConstraintAxis::horizontal
@@ -121,8 +120,8 @@ class Builder {
     static constexpr UIStackViewAlignment alignments[] = {
         UIStackViewAlignment::fill, UIStackViewAlignment::leading, UIStackViewAlignment::center,
         UIStackViewAlignment::trailing};
-    view->setAlignment(alignments[node.oneOf("align", {"stretch", "start", "center", "end"})
-                                      .value_or(0)]);
+    view->setAlignment(
+        alignments[node.oneOf("align", {"stretch", "start", "center", "end"}).value_or(0)]);
     const auto justify = node.oneOf("justify", {"start", "center", "end", "space-between"});
     if (justify == 3u)
       view->setDistribution(UIStackViewDistribution::equalSpacing);
@@ -248,10 +247,9 @@ class Builder {
     field->setText(node.string("value").value_or(""));
     field->setPlaceholder(node.string("placeholder").value_or(""));
     field->setSecureTextEntry(node.boolean("secure").value_or(false));
-    static constexpr UIKeyboardType keyboards[] = {UIKeyboardType::default_,
-                                                   UIKeyboardType::numberPad,
-                                                   UIKeyboardType::phonePad,
-                                                   UIKeyboardType::emailAddress};
+    static constexpr UIKeyboardType keyboards[] = {
+        UIKeyboardType::default_, UIKeyboardType::numberPad, UIKeyboardType::phonePad,
+        UIKeyboardType::emailAddress};
     field->setKeyboardType(
         keyboards[node.oneOf("keyboard", {"default", "number", "phone", "email"}).value_or(0)]);
     static constexpr UIReturnKeyType returns[] = {UIReturnKeyType::done, UIReturnKeyType::next,
@@ -293,9 +291,8 @@ ScriptViews makeScriptViews(const ScriptValue& tree, const ScriptHandlerSink& ha
                             const std::filesystem::path& container, const std::string& what) {
   Builder builder(handlers, container, what);
   Built root = builder.build(tree, "tree", 0);
-  if (std::dynamic_pointer_cast<UIStackView>(root.view) &&
-      root.arrangement.width == std::nullopt && root.arrangement.height == std::nullopt &&
-      root.arrangement.margin == UIEdgeInsetsZero)
+  if (std::dynamic_pointer_cast<UIStackView>(root.view) && root.arrangement.width == std::nullopt &&
+      root.arrangement.height == std::nullopt && root.arrangement.margin == UIEdgeInsetsZero)
     return builder.finish(std::move(root.view));
   // Any node may be the root; it stacks from the top as a column's only child would.
   auto stack = std::make_shared<UIStackView>();

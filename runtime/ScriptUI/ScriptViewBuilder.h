@@ -4,8 +4,9 @@
 //   {type: "stack", children, direction, align, justify, spacing, padding, background,
 //    cornerRadius, borderWidth, borderColor}                     a UIStackView
 //   {type: "scroll", children, padding, spacing}                 a vertical list that scrolls
-//   {type: "text", text, size, weight, color}                    weight regular|medium|semibold|bold
-//   {type: "image", uri, width, height, cornerRadius, maxZoom, resizeMode, background}
+//   {type: "text", text, size, weight, color}                    weight
+//   regular|medium|semibold|bold {type: "image", uri, width, height, cornerRadius, maxZoom,
+//   resizeMode, background}
 //                                                                uri data:, file: or http(s):
 //   {type: "button", title, onPress, disabled, style}            style plain|filled
 //   {type: "input", value, placeholder, secure, keyboard, returnKey, maxLength, onChangeText,
@@ -35,7 +36,8 @@ class UITextField;
 namespace orvanta {
 
 // Runs one of the script's handlers by the id it gave it; a text field's handlers get its text.
-using ScriptHandlerSink = std::function<void(std::int64_t handler, std::optional<std::string> text)>;
+using ScriptHandlerSink =
+    std::function<void(std::int64_t handler, std::optional<std::string> text)>;
 
 struct ScriptViews {
   std::shared_ptr<UIView> root;

@@ -2,7 +2,8 @@
 
 namespace orvanta {
 
-ScriptZoomView::ScriptZoomView(std::shared_ptr<UIImageView> picture) : picture_(std::move(picture)) {
+ScriptZoomView::ScriptZoomView(std::shared_ptr<UIImageView> picture)
+    : picture_(std::move(picture)) {
   setBounces(false);
   setBouncesZoom(false);
   setClipsToBounds(true);

@@ -31,7 +31,8 @@ ScriptValue field(const char* id, const char* value) {
   return ScriptDictionary{{"type", "input"}, {"id", id}, {"value", value}};
 }
 
-ScriptValue request(const char* operation, ScriptValue tree = nullptr, const char* title = nullptr) {
+ScriptValue request(const char* operation, ScriptValue tree = nullptr,
+                    const char* title = nullptr) {
   ScriptDictionary r{{"operation", operation}, {"tree", std::move(tree)}};
   if (title) r.emplace("title", title);
   return r;
@@ -60,7 +61,8 @@ class ScriptRootViewControllerTest : public ::testing::Test {
 // No main-queue turn runs between the request and the look at the frames: the answer comes once
 // the screen is laid out. Falsy children leave no view.
 TEST_F(ScriptRootViewControllerTest, ARenderIsLaidOutWhenItAnswers) {
-  const auto outcome = perform(request("render", stack({text("A"), nullptr, false, true, text("B")})));
+  const auto outcome =
+      perform(request("render", stack({text("A"), nullptr, false, true, text("B")})));
   ASSERT_FALSE(outcome.error) << outcome.error->what();
   EXPECT_EQ(outcome.depth, 1u);
   auto content = std::dynamic_pointer_cast<UIStackView>(top()->content().root);
