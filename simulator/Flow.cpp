@@ -251,7 +251,8 @@ void readArgument(FlowStep& step, const YAML::Node& value, const FileConfinement
         step.target = nonEmptyText(value["text"], context, "a text");
         if (keys.count("direction")) {
           const std::string direction = scalarText(value["direction"], context, "a direction");
-          if (direction != "up" && direction != "down") context.fail("needs a direction up or down");
+          if (direction != "up" && direction != "down")
+            context.fail("needs a direction up or down");
           step.upward = direction == "up";
         }
       } else {

@@ -75,7 +75,7 @@ struct FlowStep {
   std::size_t index = 0;            // tapOn: which match, counting from the front-most
   CGPoint translation{0, 0};        // pan; scroll: how far the content moves
   bool upward = false;              // scrollUntilVisible
-  std::optional<std::size_t> count; // eraseText: how many characters; all when absent
+  std::optional<std::size_t> count;  // eraseText: how many characters; all when absent
   CGFloat scale = 1;                // pinch
   std::optional<CGPoint> location;  // pinch: in the scroll view's coordinates; its centre if absent
   std::vector<std::filesystem::path> files;  // pick: the files' real paths

@@ -152,7 +152,8 @@ std::shared_ptr<UITextField> focusedTextField() {
   while (!stack.empty()) {
     auto view = std::move(stack.back());
     stack.pop_back();
-    if (auto field = std::dynamic_pointer_cast<UITextField>(view); field && field->isFirstResponder())
+    if (auto field = std::dynamic_pointer_cast<UITextField>(view);
+        field && field->isFirstResponder())
       return field;
     for (const auto& child : view->subviews()) stack.push_back(child);
   }

@@ -287,11 +287,11 @@ SimulatedUser::Progress SimulatedUser::scrollUntilVisible(const FlowStep& step) 
     return Progress::waiting;
   }
   const CGFloat offset = list->contentOffset().y;
-  const CGFloat target = step.upward ? list->minimumContentOffset().y
-                                     : list->maximumContentOffset().y;
+  const CGFloat target =
+      step.upward ? list->minimumContentOffset().y : list->maximumContentOffset().y;
   const CGFloat stride = std::max<CGFloat>(1, list->bounds().size.height * 0.8);
-  const CGFloat move = step.upward ? std::max(target - offset, -stride)
-                                   : std::min(target - offset, stride);
+  const CGFloat move =
+      step.upward ? std::max(target - offset, -stride) : std::min(target - offset, stride);
   if (std::fabs(move) < 0.5) {
     missing_ = quoted(step.target) + " was not in sight with the list scrolled to its " +
                (step.upward ? "top" : "end");
@@ -299,8 +299,7 @@ SimulatedUser::Progress SimulatedUser::scrollUntilVisible(const FlowStep& step) 
   }
   list->userPan({0, -move});
   ++done_;
-  missing_ = quoted(step.target) + " was not in sight after " + std::to_string(done_) +
-             " swipes";
+  missing_ = quoted(step.target) + " was not in sight after " + std::to_string(done_) + " swipes";
   DispatchQueue::main()->async([] {});  // look again once what the swipe set going has run
   return Progress::waiting;
 }

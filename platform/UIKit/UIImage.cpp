@@ -55,11 +55,14 @@ std::shared_ptr<UIImage> UIImage::imageWithData(std::span<const uint8_t> data, C
   auto bitmap = orvanta::codecs::decodeJPEG(data);
   if (!bitmap) return nullptr;
   // A camera stores its pictures as the sensor saw them and says in Exif which way is up.
-  static constexpr UIImageOrientation byExif[] = {
-      UIImageOrientation::up,           UIImageOrientation::upMirrored,
-      UIImageOrientation::down,         UIImageOrientation::downMirrored,
-      UIImageOrientation::leftMirrored, UIImageOrientation::right,
-      UIImageOrientation::rightMirrored, UIImageOrientation::left};
+  static constexpr UIImageOrientation byExif[] = {UIImageOrientation::up,
+                                                  UIImageOrientation::upMirrored,
+                                                  UIImageOrientation::down,
+                                                  UIImageOrientation::downMirrored,
+                                                  UIImageOrientation::leftMirrored,
+                                                  UIImageOrientation::right,
+                                                  UIImageOrientation::rightMirrored,
+                                                  UIImageOrientation::left};
   return std::make_shared<UIImage>(std::move(bitmap), scale,
                                    byExif[orvanta::codecs::jpegExifOrientation(data) - 1]);
 }

@@ -78,7 +78,8 @@ void UINavigationBar::showItem(const std::shared_ptr<UIViewController>& top,
     // As on the platform: the screen below's back title, else its title, else "Back".
     auto belowItem = below->navigationItem();
     std::string backTitle = belowItem->backButtonTitle();
-    if (backTitle.empty()) backTitle = belowItem->title().empty() ? below->title() : belowItem->title();
+    if (backTitle.empty())
+      backTitle = belowItem->title().empty() ? below->title() : belowItem->title();
     if (backTitle.empty()) backTitle = "Back";
     UIBarButtonItem backItem("‹ " + backTitle, nullptr);
     backItem.setAccessibilityLabel("Back");

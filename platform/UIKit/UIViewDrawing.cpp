@@ -72,8 +72,8 @@ std::pair<std::size_t, std::size_t> visibleRange(const UIView& view, CGContextRe
   };
   const auto first = std::partition_point(children.begin(), children.end(),
                                           [&](const auto& v) { return end(v) < low; });
-  const auto last = std::partition_point(first, children.end(),
-                                         [&](const auto& v) { return start(v) <= high; });
+  const auto last =
+      std::partition_point(first, children.end(), [&](const auto& v) { return start(v) <= high; });
   return {static_cast<std::size_t>(first - children.begin()),
           static_cast<std::size_t>(last - children.begin())};
 }

@@ -109,7 +109,8 @@ auto renderOn(const std::shared_ptr<ScriptRootViewController>& root,
     DispatchQueue::main()->async(
         [weakRoot, pressTarget, request = std::move(request), settle = std::move(settle)] {
           auto root = weakRoot.lock();
-          if (!root) return settle({false, {}, {"ERR_UI_NO_SCREEN", "host.ui: the screen is gone"}});
+          if (!root)
+            return settle({false, {}, {"ERR_UI_NO_SCREEN", "host.ui: the screen is gone"}});
           ScriptHandlerSink handlers = [pressTarget](std::int64_t handler,
                                                      std::optional<std::string> text) {
             if (auto runtime = pressTarget->lock()) runtime->deliverPress(handler, std::move(text));

@@ -4,8 +4,8 @@ namespace orvanta {
 
 // Called as prelude(native, moduleTable, initialURL) where
 //   native = { print(level, text), report(error, where), schedule(timerId, milliseconds),
-//              exit(code), renderUI({operation, tree, title}) -> promise of the screens' depth }  (report rethrows the exit signal once the
-//              script has exited),
+//              exit(code), renderUI({operation, tree, title}) -> promise of the screens' depth }
+//              (report rethrows the exit signal once the script has exited),
 //   moduleTable = [[name, { functionName: nativeFunction, ... }], ...] in registry order,
 //   initialURL = the launch URL string or null.
 // Installs host, console, the timer functions and queueMicrotask on the global object and returns

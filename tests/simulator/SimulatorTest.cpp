@@ -430,7 +430,8 @@ host.registerApplication("main", async () => {
   EXPECT_EQ(
       app.out,
       "an unknown type" + invalid +
-          ".children[1] has an unknown type; a node is a stack, scroll, text, image, button or input\n"
+          ".children[1] has an unknown type; a node is a stack, scroll, text, image, button or "
+          "input\n"
           "a bad colour" +
           invalid +
           ".children[1] color must be a colour \"#RRGGBB\"\n"
@@ -477,29 +478,40 @@ host.registerApplication("main", async () => {
           "children[0].children[0].children[0].children[0].children[0].children[0].children[0]."
           "children[0].children[0].children[0] is nested deeper than 30 levels\n"
           "not an object" +
-          invalid + " is not a node object\n" +
-          "a function under an unknown key" + invalid +
+          invalid + " is not a node object\n" + "a function under an unknown key" + invalid +
           ".children[1] has \"onClick\" holding a function, which a button node does not take\n"
           "an own map: ERR_UI_INVALID_TREE: host.ui.render: the tree has more than 10000 nodes\n"
-          "a class instance" + invalid +
+          "a class instance" +
+          invalid +
           ".children[1] is not a plain object (a class instance, a Date or another built-in "
           "object)\n"
-          "a Date" + invalid +
+          "a Date" +
+          invalid +
           ".children[1] is not a plain object (a class instance, a Date or another built-in "
           "object)\n"
-          "an unknown direction" + invalid +
+          "an unknown direction" +
+          invalid +
           ".children[1] direction must be \"column\" or \"row\"\n"
-          "an unknown alignment" + invalid +
+          "an unknown alignment" +
+          invalid +
           ".children[1] align must be \"stretch\", \"start\", \"center\" or \"end\"\n"
-          "an unknown justification" + invalid +
+          "an unknown justification" +
+          invalid +
           ".children[1] justify must be \"start\", \"center\", \"end\" or \"space-between\"\n"
-          "a negative flex" + invalid + ".children[1] flex must be a number from 0 to 10000\n"
-          "an endless width" + invalid + ".children[1] width must be a number from 0 to 10000\n"
-          "an unknown keyboard" + invalid +
+          "a negative flex" +
+          invalid +
+          ".children[1] flex must be a number from 0 to 10000\n"
+          "an endless width" +
+          invalid +
+          ".children[1] width must be a number from 0 to 10000\n"
+          "an unknown keyboard" +
+          invalid +
           ".children[1] keyboard must be \"default\", \"number\", \"phone\" or \"email\"\n"
-          "an unknown resize mode" + invalid +
+          "an unknown resize mode" +
+          invalid +
           ".children[1] resizeMode must be \"cover\", \"contain\" or \"stretch\"\n"
-          "an unknown button style" + invalid +
+          "an unknown button style" +
+          invalid +
           ".children[1] style must be \"plain\" or \"filled\"\n"
           "a pop of the last screen: ERR_UI_NAVIGATION: host.ui.pop: there is no screen below "
           "this one to go back to\n");
@@ -535,8 +547,10 @@ host.registerApplication("main", async () => {
   } cases[] = {
       {"typing past the limit, erasing, tapping and submitting",
        "[{assertVisible: Bottom}, {assertNotVisible: '1234'}, {tapOn: field},\n"
-       " {assertNotVisible: Bottom}, {inputText: abcdefg}, {assertVisible: abcde}, {eraseText: 2},\n"
-       " {tapOn: Go}, eraseText, {assertVisible: Empty}, {pressKey: Enter}, {assertVisible: Bottom},\n"
+       " {assertNotVisible: Bottom}, {inputText: abcdefg}, {assertVisible: abcde}, {eraseText: "
+       "2},\n"
+       " {tapOn: Go}, eraseText, {assertVisible: Empty}, {pressKey: Enter}, {assertVisible: "
+       "Bottom},\n"
        " exit]",
        0,
        "changed a\nchanged ab\nchanged abc\nchanged abcd\nchanged abcde\nchanged abcd\n"
@@ -566,9 +580,8 @@ host.registerApplication("main", async () => {
 // back returns, and a typed note is added at the end of the list.
 TEST_F(SimulatorTest, TheNotesFlowScrollsTypesAndGoesBack) {
   const auto shots = top_ / "notes";
-  const auto app =
-      testing::runPackage({"--flow", testing::examplesPath() + "/flows/notes.yaml",
-                           "--screenshots", shots.string()});
+  const auto app = testing::runPackage(
+      {"--flow", testing::examplesPath() + "/flows/notes.yaml", "--screenshots", shots.string()});
   ASSERT_EQ(app.status, 0) << app.err;
   EXPECT_NE(app.out.find("added note 21: Buy milk bread\n"), std::string::npos) << app.out;
   for (const char* name : {"notes.png", "note.png", "typing.png", "added.png"})
@@ -618,13 +631,17 @@ TEST_F(SimulatorTest, AnImageIsDrawnUprightFromItsExifOrientation) {
   const auto container = top_ / "container";
   fs::create_directories(container / "Documents");
   const auto photo = container / "Documents/turned.jpg";
-  testing::writeImage(photo, testing::ImageFormat::jpeg, 40, 20, [](int x, int) {
-    return x < 20 ? testing::Rgba{255, 0, 0} : testing::Rgba{0, 0, 255};
-  }, 6);
+  testing::writeImage(
+      photo, testing::ImageFormat::jpeg, 40, 20,
+      [](int x, int) {
+        return x < 20 ? testing::Rgba{255, 0, 0} : testing::Rgba{0, 0, 255};
+      },
+      6);
   const auto shots = top_ / "shots";
   const auto app = testing::runApp(R"JS(
 host.registerApplication("main", async () => {
-  await host.ui.render({ type: "image", uri: "file://)JS" + photo.string() + R"JS(",
+  await host.ui.render({ type: "image", uri: "file://)JS" +
+                                       photo.string() + R"JS(",
                          width: 20, height: 40, resizeMode: "stretch" });
   host.exit(0);
 });
@@ -655,17 +672,21 @@ TEST_F(SimulatorTest, NetworkPicturesArriveAfterTheRenderOrKeepTheirPlaceholder)
   RunLoop::adoptCurrentThreadAsMain();
   testing::LoopbackHttpServer server;
   const auto red = testing::makeTemporaryFolder() + "/red.png";
-  testing::writeImage(red, testing::ImageFormat::png, 4, 4,
-                      [](int, int) { return testing::Rgba{255, 0, 0}; });
+  testing::writeImage(red, testing::ImageFormat::png, 4, 4, [](int, int) {
+    return testing::Rgba{255, 0, 0};
+  });
   server.addPage("/red.png", testing::readFile(red));
   const auto huge = testing::makeTemporaryFolder() + "/huge.png";
   testing::writeSolidImage(huge, testing::ImageFormat::png, 8000, 8000, {0, 0, 255});
   server.addPage("/huge.png", testing::readFile(huge));
   const auto shots = top_ / "shots";
-  std::ofstream(folder_ / "net.yaml") << "steps: [{assertVisible: Red}, {takeScreenshot: net}, exit]\n";
-  const auto app = testing::runApp(R"JS(
+  std::ofstream(folder_ / "net.yaml")
+      << "steps: [{assertVisible: Red}, {takeScreenshot: net}, exit]\n";
+  const auto app =
+      testing::runApp(R"JS(
 host.registerApplication("main", async () => {
-  const image = (path, label) => ({ type: "image", uri: ")JS" + server.url("") + R"JS(" + path,
+  const image = (path, label) => ({ type: "image", uri: ")JS" +
+                          server.url("") + R"JS(" + path,
                                     width: 30, height: 30, background: "#00FF00", label,
                                     resizeMode: "stretch" });
   await host.ui.render({ type: "stack", children: [
@@ -673,8 +694,7 @@ host.registerApplication("main", async () => {
     image("/missing", "Missing")] });
 });
 )JS",
-                                   {"--flow", (folder_ / "net.yaml").string(), "--screenshots",
-                                    shots.string()});
+                      {"--flow", (folder_ / "net.yaml").string(), "--screenshots", shots.string()});
   ASSERT_EQ(app.status, 0) << app.err;
   EXPECT_NE(app.err.find("Orvanta: host.ui: the picture of tree.children[1] did not load: the "
                          "response is no PNG or JPEG picture\n"),
