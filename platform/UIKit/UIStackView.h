@@ -12,7 +12,8 @@
 // by flex; without any flex it stays after the last view), fillEqually, equalSpacing (the room left
 // goes between views, at least the spacing apart). Alignment across it: fill (the whole width of a
 // vertical stack), leading, center, trailing (at the size the view asks for). A line of views
-// longer than the stack runs past its end.
+// longer than the stack runs past its end. A screenshot draws only the arranged views whose frames
+// meet what can show; what an arranged view draws outside its frame is cut there.
 
 #include <map>
 #include <memory>

@@ -7,7 +7,8 @@
 // A view is drawn only when a screenshot or an image renderer asks (see UIScreenshot.h): its
 // layer's background with its corner radius, then drawRect, then its subviews back to front, the
 // whole at its alpha, cut to its bounds (and corners) when it clips. Hidden views and views with
-// alpha 0 draw nothing.
+// alpha 0 draw nothing; a clipping view outside what can show is skipped with its subtree, and so
+// are a stack view's arranged views (UIStackView.h) outside it, which keeps long lists cheap.
 
 #include <memory>
 #include <string>
@@ -112,7 +113,8 @@ class UIView : public UIResponder {
 
   // Layout is requested with setNeedsLayout and carried out on a later main-queue turn for views
   // in a window, or at once by layoutIfNeeded. A pass calls layoutSubviews on each view that
-  // asked, then the controller's viewDidLayoutSubviews when the view is a controller's view.
+  // asked, then the controller's viewDidLayoutSubviews when the view is a controller's view; it
+  // visits only the branches that lead to such views.
   void setNeedsLayout();
   void layoutIfNeeded();
   // Counts the layout requests of this view and every view below it: a size measured from the
