@@ -16,7 +16,7 @@ cat >"$work/tsconfig.json" <<JSON
 {
   "compilerOptions": {
     "noEmit": true, "allowJs": true, "checkJs": true,
-    "strict": false, "strictNullChecks": true, "useUnknownInCatchVariables": false,
+    "strict": true, "noImplicitAny": false, "useUnknownInCatchVariables": false,
     "target": "ES2022", "lib": ["ES2022", "WebWorker"], "types": []
   },
   "files": ["$root/types/orvanta.d.ts", "$work/main.js"]

@@ -41,6 +41,13 @@ constexpr StepKeyword kKeywords[] = {
     {"assertNotVisible", Kind::assertNotVisible},
     {"takeScreenshot", Kind::takeScreenshot},
     {"exit", Kind::exit},
+    {"scroll", Kind::scroll},
+    {"scrollUntilVisible", Kind::scrollUntilVisible},
+    {"inputText", Kind::inputText},
+    {"eraseText", Kind::eraseText},
+    {"hideKeyboard", Kind::hideKeyboard},
+    {"pressKey", Kind::pressKey},
+    {"back", Kind::back},
 };
 
 std::optional<Kind> kindNamed(const std::string& keyword) {
@@ -50,14 +57,8 @@ std::optional<Kind> kindNamed(const std::string& keyword) {
 }
 
 bool takesNothing(Kind kind) {
-  return kind == Kind::swipeDown || kind == Kind::cancel || kind == Kind::exit;
-}
-
-bool isClassName(const std::string& name) {
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-  for (const char c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  return true;
+  return kind == Kind::swipeDown || kind == Kind::cancel || kind == Kind::exit ||
+         kind == Kind::hideKeyboard || kind == Kind::back || kind == Kind::eraseText;
 }
 
 void readArgument(FlowStep& step, const YAML::Node& value, const FileConfinement& folder,
@@ -123,9 +124,49 @@ void readArgument(FlowStep& step, const YAML::Node& value, const FileConfinement
       return;
     }
     case Kind::waitFor:
-      step.target = scalarText(value, context, "a view controller class");
-      if (!isClassName(step.target)) context.fail("needs a view controller's class name");
+      step.target = nonEmptyText(value, context, "a view controller class or a screen's title");
       step.text = "waitFor: " + step.target;
+      return;
+    case Kind::scroll: {
+      if (!value.IsMap()) context.fail("needs a map {on: LABEL, dy: Y}");
+      const auto keys = keysOf(value, {"on", "dx", "dy"}, context, "its map");
+      if (!keys.count("on")) context.fail("needs \"on\": the label of the scroll view");
+      step.target = nonEmptyText(value["on"], context, "the label of a scroll view");
+      if (keys.count("dx")) step.translation.x = flowNumber(value["dx"], context, "dx");
+      if (keys.count("dy")) step.translation.y = flowNumber(value["dy"], context, "dy");
+      step.text = "scroll: {on: " + step.target + ", dx: " + formatNumber(step.translation.x) +
+                  ", dy: " + formatNumber(step.translation.y) + "}";
+      return;
+    }
+    case Kind::scrollUntilVisible:
+      if (value.IsMap()) {
+        const auto keys = keysOf(value, {"text", "direction"}, context, "its map");
+        if (!keys.count("text")) context.fail("needs a text to scroll to");
+        step.target = nonEmptyText(value["text"], context, "a text");
+        if (keys.count("direction")) {
+          const std::string direction = scalarText(value["direction"], context, "a direction");
+          if (direction != "up" && direction != "down")
+            context.fail("needs a direction up or down");
+          step.upward = direction == "up";
+        }
+      } else {
+        step.target = nonEmptyText(value, context, "a text to scroll to");
+      }
+      step.text = "scrollUntilVisible: {text: " + step.target +
+                  ", direction: " + (step.upward ? "up" : "down") + "}";
+      return;
+    case Kind::inputText:
+      step.target = nonEmptyText(value, context, "a text to type");
+      step.text = "inputText: " + step.target;
+      return;
+    case Kind::eraseText:
+      if (!value.IsNull()) step.count = flowWholeNumber(value, context, "how many characters");
+      step.text = step.count ? "eraseText: " + std::to_string(*step.count) : "eraseText";
+      return;
+    case Kind::pressKey:
+      step.target = scalarText(value, context, "a key");
+      if (step.target != "Enter") context.fail("takes the key Enter");
+      step.text = "pressKey: Enter";
       return;
     case Kind::assertVisible:
     case Kind::assertNotVisible:
@@ -140,6 +181,8 @@ void readArgument(FlowStep& step, const YAML::Node& value, const FileConfinement
     case Kind::swipeDown:
     case Kind::cancel:
     case Kind::exit:
+    case Kind::hideKeyboard:
+    case Kind::back:
       if (!value.IsNull()) context.fail("takes nothing");
       step.text = flowStepKeyword(step.kind);
       return;

@@ -8,6 +8,13 @@
 //     - assertVisible: Shared report.pdf
 //     - pan: {on: Photo, dx: 40, dy: -120}
 //     - pinch: {on: Photo, scale: 2, at: [120, 300]}
+//     - scroll: {on: Notes, dy: 300}        # the list's content moves up by 300 points
+//     - scrollUntilVisible: Note 19       # or {text: Note 19, direction: up}
+//     - inputText: Buy milk               # into the focused field, a character at a time
+//     - eraseText: 3                      # or eraseText alone: all of it
+//     - pressKey: Enter
+//     - hideKeyboard
+//     - back                              # the navigation bar's back button
 //     - takeScreenshot: shared
 //     - swipeDown
 //     - cancel
@@ -96,11 +103,13 @@ struct FlowStep {
   std::size_t number = 0;  // from 1, as the step is named in messages and the report
   std::string text;        // one line naming the step: "tapOn: Share", "pan: {on: Photo, ...}"
   Kind kind = Kind::exit;
-  // What the step is about: the text to tap or look for, the label of the scroll view, the view
-  // controller class, the screenshot's name.
+  // What the step is about: the text to tap, look for or type, the label of the scroll view, the
+  // view controller class or screen title, the screenshot's name, the key.
   std::string target;
-  std::size_t index = 0;            // tapOn: which match, counting from the front-most
-  CGPoint translation{0, 0};        // pan
+  std::size_t index = 0;            // tapOn: which match, counting from the top
+  CGPoint translation{0, 0};        // pan; scroll: how far the content moves
+  bool upward = false;              // scrollUntilVisible
+  std::optional<std::size_t> count;  // eraseText: how many characters; all when absent
   CGFloat scale = 1;                // pinch
   std::optional<CGPoint> location;  // pinch: in the scroll view's coordinates; its centre if absent
   std::vector<std::filesystem::path> files;  // pick: the files' real paths
@@ -110,8 +119,7 @@ struct FlowStep {
   Gesture gesture = Gesture::tap;     // tapOn
   std::optional<FlowPoint> swipeFrom;  // swipe: where the finger goes down and up
   std::optional<FlowPoint> swipeTo;
-  std::string direction;            // swipe, scrollUntilVisible: "up", "down", "left" or "right"
-  std::optional<std::size_t> count;  // eraseText: how many characters; all without
+  std::string direction;            // swipe: "up", "down", "left" or "right"
   bool clearState = false;                           // launchApp
   std::map<std::string, std::string> arguments;      // launchApp
   // runFlow and repeat: the commands, run when `condition` holds (runFlow `when`; repeat

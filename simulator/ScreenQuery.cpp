@@ -14,7 +14,9 @@
 #include "UIKit/UIControl.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UITabBarController.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
@@ -31,28 +33,47 @@ std::shared_ptr<UIViewController> rootController() {
 // Below this a view is as good as transparent, as the platform's hit testing takes it.
 constexpr CGFloat kVisibleAlpha = 0.01;
 
-// Whether the view matches by what a person could find it by.
+// Whether the view matches by what a person could find it by, or by its identifier.
 bool shows(const UIView& view, const std::string& text) {
-  if (view.accessibilityLabel() == text) return true;
+  if (view.accessibilityLabel() == text || view.accessibilityIdentifier() == text) return true;
+  if (const auto* field = dynamic_cast<const UITextField*>(&view))
+    return !field->isSecureTextEntry() && !field->text().empty() && field->text() == text;
   if (const auto* button = dynamic_cast<const UIButton*>(&view))
     return button->currentTitle() == text;
   if (const auto* label = dynamic_cast<const UILabel*>(&view)) return label->text() == text;
   return false;
 }
 
-// Shown, not transparent, and with some of it on the screen and inside every clipping view
-// above it.
-bool isVisible(const std::shared_ptr<UIView>& view) {
+// The part of the view a person sees: on the screen, above the keyboard and inside every
+// clipping view above it (a scroll view's visible part). Null when the view is hidden or
+// transparent on the way.
+CGRect visiblePart(const std::shared_ptr<UIView>& view) {
   auto window = view->window();
-  if (!window) return false;
+  if (!window) return CGRectNull;
   CGRect area = view->convertRect(view->bounds(), nullptr);
   for (std::shared_ptr<UIView> v = view; v; v = v->superview()) {
-    if (v->isHidden() || v->alpha() < kVisibleAlpha) return false;
+    if (v->isHidden() || v->alpha() < kVisibleAlpha) return CGRectNull;
     if (v != view && v->clipsToBounds())
       area = CGRectIntersection(area, v->convertRect(v->bounds(), nullptr));
   }
-  area = CGRectIntersection(area, window->bounds());
+  CGRect screen = window->bounds();
+  if (auto keyboard = window->keyboard())
+    screen.size.height = std::max<CGFloat>(0, keyboard->frame().origin.y - screen.origin.y);
+  return CGRectIntersection(area, screen);
+}
+
+bool isVisible(const std::shared_ptr<UIView>& view) {
+  const CGRect area = visiblePart(view);
   return !CGRectIsNull(area) && !CGRectIsEmpty(area);
+}
+
+void collectScrollViews(const std::shared_ptr<UIView>& view,
+                        std::vector<std::shared_ptr<UIScrollView>>& found) {
+  if (view->isHidden() || view->alpha() < kVisibleAlpha) return;
+  const auto& subviews = view->subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) collectScrollViews(*it, found);
+  if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(view); scroll && isVisible(view))
+    found.push_back(std::move(scroll));
 }
 
 // Front to back: later subviews lie in front of earlier ones, and a view's subviews in front of
@@ -98,14 +119,9 @@ void collectMatching(const std::shared_ptr<UIView>& view, const FlowSelector& se
   for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
     collectMatching(*it, selector, pattern, found);
   if (!selector.id.empty() && view->accessibilityIdentifier() != selector.id) return;
-  if (!selector.text.empty()) {
-    std::string shown;
-    if (const auto* button = dynamic_cast<const UIButton*>(view.get()))
-      shown = button->currentTitle();
-    else if (const auto* label = dynamic_cast<const UILabel*>(view.get()))
-      shown = label->text();
-    if (!pattern.matches(view->accessibilityLabel()) && !pattern.matches(shown)) return;
-  }
+  if (!selector.text.empty() && !pattern.matches(view->accessibilityLabel()) &&
+      !pattern.matches(view->accessibilityIdentifier()) && !pattern.matches(textShownBy(*view)))
+    return;
   if (selector.enabled && acceptsTouches(*view) != *selector.enabled) return;
   if (isVisible(view)) found.push_back(view);
 }
@@ -163,6 +179,8 @@ std::vector<std::shared_ptr<UIView>> visibleViewsMatching(const FlowSelector& se
 }
 
 std::string textShownBy(const UIView& view) {
+  if (const auto* field = dynamic_cast<const UITextField*>(&view))
+    return field->isSecureTextEntry() ? std::string() : field->text();
   if (const auto* button = dynamic_cast<const UIButton*>(&view)) return button->currentTitle();
   if (const auto* label = dynamic_cast<const UILabel*>(&view)) return label->text();
   return view.accessibilityLabel();
@@ -231,6 +249,53 @@ std::vector<std::shared_ptr<UIView>> visibleViewsShowing(const std::string& text
   auto screen = frontMostPresentedController();
   if (auto view = screen ? screen->viewIfLoaded() : nullptr) collect(view, text, found);
   return found;
+}
+
+bool isFullyVisible(const std::shared_ptr<UIView>& view) {
+  const CGRect area = visiblePart(view);
+  if (CGRectIsNull(area)) return false;
+  const CGRect whole = view->convertRect(view->bounds(), nullptr);
+  // Within a hair: frames from fractional layouts round differently through the conversions.
+  return area.size.width >= whole.size.width - 0.5 && area.size.height >= whole.size.height - 0.5;
+}
+
+std::shared_ptr<UIScrollView> frontMostScrollView() {
+  std::vector<std::shared_ptr<UIScrollView>> found;
+  auto screen = frontMostPresentedController();
+  if (auto view = screen ? screen->viewIfLoaded() : nullptr) collectScrollViews(view, found);
+  return found.empty() ? nullptr : found.front();
+}
+
+std::shared_ptr<UITextField> focusedTextField() {
+  auto window = UIApplication::sharedApplication()->keyWindow();
+  if (!window) return nullptr;
+  // The keyboard shows exactly while a text field is the first responder; find which.
+  if (!window->keyboard()) return nullptr;
+  std::vector<std::shared_ptr<UIView>> stack{window};
+  while (!stack.empty()) {
+    auto view = std::move(stack.back());
+    stack.pop_back();
+    if (auto field = std::dynamic_pointer_cast<UITextField>(view);
+        field && field->isFirstResponder())
+      return field;
+    for (const auto& child : view->subviews()) stack.push_back(child);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<UIButton> backButton() {
+  auto screen = frontMostPresentedController();
+  auto navigation = std::dynamic_pointer_cast<UINavigationController>(screen);
+  if (!navigation || navigation->viewControllers().size() < 2 ||
+      navigation->isNavigationBarHidden())
+    return nullptr;
+  auto button = navigation->navigationBar()->leftButton();
+  return button && button->accessibilityLabel() == "Back" ? button : nullptr;
+}
+
+std::string screenTitle(UIViewController& controller) {
+  auto item = controller.navigationItem();
+  return item && !item->title().empty() ? item->title() : controller.title();
 }
 
 bool acceptsTouches(const UIView& view) {

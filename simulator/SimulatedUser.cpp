@@ -6,8 +6,10 @@
 #include "UIKit/UIActivityViewController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UISystemPicker.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 #include "simulator/FlowText.h"
@@ -135,6 +137,7 @@ void SimulatedUser::pump() {
       started_ = next_;
       stepStart_ = now;
       missing_.clear();
+      done_ = 0;
       // The one timer: it only makes the step look once more when its time is up.
       DispatchQueue::main()->asyncAfter(step.timeout, [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->pump();
@@ -234,15 +237,27 @@ SimulatedUser::Progress SimulatedUser::attempt(const FlowStep& step) {
       return openLink(step);
     case Kind::copyTextFrom:
       return copyTextFrom(step);
-    case Kind::pasteText:
+    case Kind::scroll:
+      return scrollBy(step);
+    case Kind::scrollUntilVisible:
+      return scrollUntilVisible(step);
     case Kind::inputText:
     case Kind::eraseText:
+      return type(step);
     case Kind::hideKeyboard:
+      return hideKeyboard(step);
     case Kind::pressKey:
-    case Kind::scroll:
-    case Kind::scrollUntilVisible:
+      return pressKey(step);
     case Kind::back:
-      throw StepFailure{"this command is not carried out by this shell yet"};
+      return back(step);
+    case Kind::pasteText: {
+      if (copiedText_.empty())
+        throw StepFailure{"nothing was copied to paste: copyTextFrom comes first"};
+      FlowStep typed = step;
+      typed.kind = Kind::inputText;
+      typed.target = copiedText_;
+      return type(typed);
+    }
   }
   return Progress::waiting;
 }
@@ -262,9 +277,11 @@ SimulatedUser::Progress SimulatedUser::tapOn(const FlowStep& step) {
   missing_ = "no visible, enabled view shows " + what;
   if (transitionInProgress()) return Progress::waiting;
   std::vector<std::shared_ptr<UIView>> candidates;
-  for (auto& view : visibleViewsMatching(selector))
-    if (selector.enabled || acceptsTouches(*view)) candidates.push_back(std::move(view));
+  const auto shown = visibleViewsMatching(selector);
+  for (const auto& view : shown)
+    if (selector.enabled || acceptsTouches(*view)) candidates.push_back(view);
   if (candidates.size() <= selector.index) {
+    if (shown.size() > selector.index) missing_ = "the view showing " + what + " is not enabled";
     if (selector.index > 0)
       missing_ = "fewer than " + std::to_string(selector.index + 1) +
                  " visible, enabled views show " + what;
@@ -339,7 +356,8 @@ SimulatedUser::Progress SimulatedUser::waitFor(const FlowStep& step) {
   auto screen = topScreen();
   missing_ = "the top screen was " + (screen ? className(*screen) : std::string("none")) +
              ", not " + step.target;
-  if (!screen || className(*screen) != step.target) return Progress::waiting;
+  if (!screen || (className(*screen) != step.target && screenTitle(*screen) != step.target))
+    return Progress::waiting;
   missing_ = step.target + " was still being presented";
   return transitionInProgress() ? Progress::waiting : Progress::done;
 }
@@ -439,6 +457,96 @@ SimulatedUser::Progress SimulatedUser::takeScreenshot(const FlowStep& step) {
   } catch (const std::exception& error) {
     throw StepFailure{oneLine(error.what())};
   }
+  return Progress::done;
+}
+
+SimulatedUser::Progress SimulatedUser::scrollBy(const FlowStep& step) {
+  missing_ = "no visible view is labelled " + quoted(step.target);
+  if (transitionInProgress()) return Progress::waiting;
+  const auto views = visibleViewsShowing(step.target);
+  if (views.empty()) return Progress::waiting;
+  // The content moves the other way from the finger.
+  if (panView(views, {-step.translation.x, -step.translation.y}) == ScrollOutcome::notAScrollView)
+    throw StepFailure{"the view labelled " + quoted(step.target) + " is not a scroll view"};
+  return Progress::done;
+}
+
+// A swipe of most of the list's height at a time, looking again after each once the app has
+// settled, until the view is wholly in sight or the list can go no further.
+SimulatedUser::Progress SimulatedUser::scrollUntilVisible(const FlowStep& step) {
+  if (transitionInProgress()) {
+    missing_ = "a presentation was still in progress";
+    return Progress::waiting;
+  }
+  for (const auto& view : visibleViewsShowing(step.target))
+    if (isFullyVisible(view)) return Progress::done;
+  auto list = frontMostScrollView();
+  if (!list) {
+    missing_ = "nothing visible shows " + quoted(step.target) + " and there is no list to scroll";
+    return Progress::waiting;
+  }
+  const CGFloat offset = list->contentOffset().y;
+  const CGFloat target =
+      step.upward ? list->minimumContentOffset().y : list->maximumContentOffset().y;
+  const CGFloat stride = std::max<CGFloat>(1, list->bounds().size.height * 0.8);
+  const CGFloat move =
+      step.upward ? std::max(target - offset, -stride) : std::min(target - offset, stride);
+  if (std::fabs(move) < 0.5) {
+    missing_ = quoted(step.target) + " was not in sight with the list scrolled to its " +
+               (step.upward ? "top" : "end");
+    return Progress::waiting;
+  }
+  list->userPan({0, -move});
+  ++done_;
+  missing_ = quoted(step.target) + " was not in sight after " + std::to_string(done_) + " swipes";
+  DispatchQueue::main()->async([] {});  // look again once what the swipe set going has run
+  return Progress::waiting;
+}
+
+// A character, or a press of the delete key, at a time, each once the app has settled after the
+// one before, as a person types: the field may be made anew by a render between them.
+SimulatedUser::Progress SimulatedUser::type(const FlowStep& step) {
+  auto field = focusedTextField();
+  if (!field) throw StepFailure{"no text field has the focus (tap one first)"};
+  if (step.kind == Kind::inputText) {
+    // The characters of the text, as UTF-8 sequences.
+    std::size_t at = 0, seen = 0;
+    while (at < step.target.size() && seen < done_) {
+      ++at;
+      while (at < step.target.size() && (step.target[at] & 0xC0) == 0x80) ++at;
+      ++seen;
+    }
+    if (at >= step.target.size()) return Progress::done;
+    std::size_t end = at + 1;
+    while (end < step.target.size() && (step.target[end] & 0xC0) == 0x80) ++end;
+    field->insertText(step.target.substr(at, end - at));  // refused past maxLength: still typed
+  } else {
+    if ((step.count && done_ >= *step.count) || !field->deleteBackward()) return Progress::done;
+  }
+  ++done_;
+  missing_ = "the app did not take the typing";
+  DispatchQueue::main()->async([] {});
+  return Progress::waiting;
+}
+
+SimulatedUser::Progress SimulatedUser::hideKeyboard(const FlowStep&) {
+  auto field = focusedTextField();
+  if (field) field->resignFirstResponder();
+  return Progress::done;
+}
+
+SimulatedUser::Progress SimulatedUser::pressKey(const FlowStep&) {
+  auto field = focusedTextField();
+  if (!field) throw StepFailure{"no text field has the focus (tap one first)"};
+  field->userPressReturn();
+  return Progress::done;
+}
+
+SimulatedUser::Progress SimulatedUser::back(const FlowStep&) {
+  missing_ = "no back button was shown";
+  if (transitionInProgress()) return Progress::waiting;
+  auto button = backButton();
+  if (!button || !button->userTap()) return Progress::waiting;
   return Progress::done;
 }
 

@@ -106,6 +106,12 @@ class SimulatedUser : public UISystemScreenUser,
   Progress copyTextFrom(const FlowStep& step);
   // runFlow and repeat: their commands run next when their condition holds.
   Progress runCommands(const FlowStep& step);
+  Progress scrollBy(const FlowStep& step);
+  Progress scrollUntilVisible(const FlowStep& step);
+  Progress type(const FlowStep& step);
+  Progress hideKeyboard(const FlowStep& step);
+  Progress pressKey(const FlowStep& step);
+  Progress back(const FlowStep& step);
   void answerWithDefaults();
   // Fails step `index` (the running one, or the last when all have run) and ends the run.
   void failStep(std::size_t index, std::string what, std::string details = {}, int status = 1,
@@ -134,6 +140,7 @@ class SimulatedUser : public UISystemScreenUser,
   std::string missing_;
   std::vector<FlowStep> commandsToRun_;  // what runFlow or repeat put next
   std::string copiedText_;              // copyTextFrom's, for pasteText
+  std::size_t done_ = 0;  // what the step has done so far: characters typed or erased, scrolls
   bool ended_ = false;
   bool reported_ = false;
   bool reportFailed_ = false;

@@ -74,6 +74,7 @@ declare namespace Orvanta {
     children?: Child[];
     padding?: Insets;
     spacing?: number;
+    background?: Color;
   }
 
   interface InputNode extends NodeBase {
@@ -93,7 +94,7 @@ declare namespace Orvanta {
   interface UI {
     /** Replaces what the top screen shows; resolves once the screen shows it. A tree that is not
      * valid rejects with `ERR_UI_INVALID_TREE`, and the screen stays as it was. */
-    render(tree: Node): Promise<null>;
+    render(tree: Node, options?: { title?: string }): Promise<null>;
     /** Pushes a screen with the platform's navigation bar; resolves once the transition is done. */
     push(tree: Node, options?: { title?: string }): Promise<null>;
     /** Goes back one screen; the last one cannot be popped (`ERR_UI_NAVIGATION`). */
@@ -127,7 +128,8 @@ declare namespace Orvanta {
   type Bytes = Uint8Array | number[];
   /** A SQLite parameter or column: integers beyond 2^53 as BigInt, blobs as Uint8Array. */
   type SQLValue = number | bigint | string | Uint8Array | boolean | null;
-  type SQLRow = Record<string, number | bigint | string | Uint8Array | null>;
+  /** A row by column name: numbers, BigInt beyond 2^53, strings, Uint8Array blobs, null. */
+  type SQLRow = Record<string, any>;
   type SQLResult = { changes: number; lastInsertRowId: number | bigint };
 
   interface FileInfo {

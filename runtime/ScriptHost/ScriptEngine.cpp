@@ -534,8 +534,14 @@ void ScriptEngine::handle(URLMessage& message) {
 
 void ScriptEngine::handle(PressMessage& message) {
   if (exited_) return;
-  JSValueRef argument = JSValueMakeNumber(ctx_, static_cast<double>(message.handler));
-  callHook(dispatchPress_, 1, &argument, "an onPress handler");
+  JSValueRef arguments[2] = {JSValueMakeNumber(ctx_, static_cast<double>(message.handler)),
+                             nullptr};
+  std::optional<JSString> text;
+  if (message.text) {
+    text.emplace(*message.text);
+    arguments[1] = JSValueMakeString(ctx_, text->get());
+  }
+  callHook(dispatchPress_, message.text ? 2 : 1, arguments, "a handler of the screen");
 }
 
 void ScriptEngine::fireTimer(double id) {

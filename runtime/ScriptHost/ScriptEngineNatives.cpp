@@ -140,10 +140,10 @@ JSValueRef ScriptEngine::nativeRenderUI(const NativeCall& call) {
   if (!toScriptValue(call.ctx, call.arg(0), conversion_, tree, failure)) {
     settleCall(id, {false,
                     {},
-                    {"ERR_UI_INVALID_TREE", "host.ui.render: the tree is or contains " + failure +
+                    {"ERR_UI_INVALID_TREE", "host.ui: the tree is or contains " + failure +
                                                 ", which a view cannot show"}});
   } else if (!renderUI_) {
-    settleCall(id, {false, {}, {"ERR_UI_NO_SCREEN", "host.ui.render: there is no screen here"}});
+    settleCall(id, {false, {}, {"ERR_UI_NO_SCREEN", "host.ui: there is no screen here"}});
   } else {
     renderUI_(std::move(tree), [inbox = inbox_, id](ScriptSettlement settlement) {
       inbox->post(SettlementMessage{id, std::move(settlement)});

@@ -13,8 +13,8 @@
 #include "Foundation/NSString.h"
 #include "Foundation/RegularFileOpen.h"
 #include "Foundation/NSUserActivity.h"
-#include "ScriptHost/ScriptRootViewController.h"
 #include "ScriptHost/ScriptRuntime.h"
+#include "ScriptUI/ScriptRootViewController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationLaunchOptionsKey.h"
 #include "UIKit/UIWindow.h"
@@ -110,23 +110,26 @@ ScriptValue launchOptionsValue(const std::optional<ScriptLaunchOptions>& options
   return dictionary;
 }
 
-// host.ui.render: the tree goes to the main queue, where the root view controller shows it.
+// host.ui's requests go to the main queue, in order, where the root view controller carries
+// them out; each settles with the depth of the screens' stack.
 auto renderOn(const std::shared_ptr<ScriptRootViewController>& root,
               const std::shared_ptr<std::weak_ptr<ScriptRuntime>>& pressTarget) {
   return [weakRoot = std::weak_ptr(root), pressTarget](
-             ScriptValue tree, std::function<void(ScriptSettlement)> settle) {
+             ScriptValue request, std::function<void(ScriptSettlement)> settle) {
     DispatchQueue::main()->async(
-        [weakRoot, pressTarget, tree = std::move(tree), settle = std::move(settle)] {
+        [weakRoot, pressTarget, request = std::move(request), settle = std::move(settle)] {
           auto root = weakRoot.lock();
           if (!root)
-            return settle({false, {}, {"ERR_UI_NO_SCREEN", "host.ui.render: the screen is gone"}});
-          ScriptPressSink press = [pressTarget](std::int64_t handler) {
-            if (auto runtime = pressTarget->lock()) runtime->deliverPress(handler);
+            return settle({false, {}, {"ERR_UI_NO_SCREEN", "host.ui: the screen is gone"}});
+          ScriptHandlerSink handlers = [pressTarget](std::int64_t handler,
+                                                     std::optional<std::string> text) {
+            if (auto runtime = pressTarget->lock()) runtime->deliverPress(handler, std::move(text));
           };
-          const auto error =
-              root->render(tree, std::move(press), NSFileManager::defaultManager().containerPath());
-          if (error) return settle({false, {}, {"ERR_UI_INVALID_TREE", *error}});
-          settle({true, nullptr, {}});
+          const auto outcome =
+              root->perform(request, handlers, NSFileManager::defaultManager().containerPath());
+          if (outcome.error)
+            return settle({false, {}, {outcome.error->code(), outcome.error->what()}});
+          settle({true, static_cast<std::int64_t>(outcome.depth), {}});
         });
   };
 }
@@ -167,7 +170,7 @@ void ScriptHostFactory::start(const std::string& moduleName,
 
   std::shared_ptr<ScriptRootViewController> root;
   if (window) {
-    root = std::make_shared<ScriptRootViewController>(moduleName);
+    root = ScriptRootViewController::make(moduleName);
     window->setRootViewController(root);
     window->makeKeyAndVisible();
   }

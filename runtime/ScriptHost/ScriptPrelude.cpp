@@ -4,14 +4,15 @@ namespace orvanta {
 
 // Called as prelude(native, moduleTable, initialURL) where
 //   native = { print(level, text), report(error, where), schedule(timerId, milliseconds),
-//              exit(code), renderUI(tree) -> promise, started(), startFailed(error) }
+//              exit(code), renderUI({operation, tree, title}) -> promise of the screens' depth,
+//              started(), startFailed(error) }
 //              (report and startFailed rethrow the exit signal once the script has exited),
 //   moduleTable = [[name, { functionName: nativeFunction, ... }, [eventName, ...]], ...] in
 //              registry order,
 //   initialURL = the launch URL string or null.
 // Installs host, console, the timer functions and queueMicrotask on the global object and returns
 // the hooks the runtime calls: dispatchEvent(module, event, body), dispatchURL(url),
-// dispatchPress(id),
+// dispatchPress(id, text?),
 // fireTimer(id), runApplication(name, props) -> registered? and describeError(error) -> text.
 //
 // Listener lists and timers live here rather than in native code: they are plain script state,
@@ -300,44 +301,76 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   };
 
   // ---- the script's screen ----
-  // The tree is copied here, so that what reaches native code is plain data: each onPress
-  // function stays behind under an id, which the button sends back when tapped. Cycles, size and
-  // depth are checked first, as native code could not show where they are.
+  // The tree is copied here, so that what reaches native code is plain data: each handler
+  // function stays behind under an id, which the view sends back when it fires. Cycles and depth
+  // are checked on the way, as native code could not show where a cycle is; native code checks
+  // size and depth again on what it reads. The copy goes through built-ins taken before the
+  // bundle ran and reads each array by index, so an own `map` or a replaced prototype method
+  // changes nothing.
   const MAX_UI_NODES = 10000;
   const MAX_UI_DEPTH = 30;
+  const HANDLER_KEYS = new Set(['onPress', 'onChangeText', 'onSubmit']);
+  const objectKeys = Object.keys;
+  const getPrototypeOf = Object.getPrototypeOf;
+  const isArray = Array.isArray;
+  const objectPrototype = Object.prototype;
   const pressHandlers = new Map();  // for every tree on screen or on its way there
-  let shownPressIds = [];
+  // The handler ids of each screen on the navigation stack, the root first.
+  const screenPressIds = [];
   let nextPressId = 1;
 
-  function uiError(message) {
-    const error = new Error('host.ui.render: ' + message);
-    error.code = 'ERR_UI_INVALID_TREE';
+  function uiError(message, code) {
+    const error = new Error('host.ui.' + message);
+    error.code = code || 'ERR_UI_INVALID_TREE';
     return error;
   }
 
-  function copyTree(root, ids) {
+  function copyTree(root, ids, what) {
     let count = 0;
     const ancestors = new Set();
     function copy(node, where, depth) {
-      if (node === null || typeof node !== 'object' || Array.isArray(node)) {
-        throw uiError(where + ' is not a node object');
+      if (node === null || typeof node !== 'object' || isArray(node)) {
+        throw uiError(what + ': ' + where + ' is not a node object');
       }
-      if (ancestors.has(node)) throw uiError(where + ' contains itself (the tree has a cycle)');
-      if (++count > MAX_UI_NODES) throw uiError('the tree has more than ' + MAX_UI_NODES + ' nodes');
-      if (depth > MAX_UI_DEPTH) throw uiError(where + ' is nested deeper than ' + MAX_UI_DEPTH + ' levels');
+      const prototype = getPrototypeOf(node);
+      if (prototype !== objectPrototype && prototype !== null) {
+        throw uiError(what + ': ' + where + ' is not a plain object (a class instance, a Date or ' +
+                      'another built-in object)');
+      }
+      if (ancestors.has(node)) throw uiError(what + ': ' + where + ' contains itself (the tree has a cycle)');
+      if (++count > MAX_UI_NODES) throw uiError(what + ': the tree has more than ' + MAX_UI_NODES + ' nodes');
+      if (depth > MAX_UI_DEPTH) throw uiError(what + ': ' + where + ' is nested deeper than ' + MAX_UI_DEPTH + ' levels');
       ancestors.add(node);
       const out = {};
-      for (const key of Object.keys(node)) {
+      const type = typeof node.type === 'string' ? node.type : 'node';
+      const keys = objectKeys(node);
+      for (let k = 0; k < keys.length; k++) {
+        const key = keys[k];
         const value = node[key];
         if (key === 'children') {
-          if (!Array.isArray(value)) throw uiError(where + '.children must be an array');
-          out.children = value.map((child, i) => copy(child, where + '.children[' + i + ']', depth + 1));
-        } else if (key === 'onPress') {
-          if (typeof value !== 'function') throw uiError(where + '.onPress must be a function');
+          if (!isArray(value)) throw uiError(what + ': ' + where + '.children must be an array');
+          const children = [];
+          const length = value.length;
+          for (let i = 0; i < length; i++) {
+            const child = value[i];
+            // Skipped, as `cond && node` leaves them.
+            if (child === null || child === undefined || child === true || child === false) {
+              children[i] = null;
+            } else {
+              children[i] = copy(child, where + '.children[' + i + ']', depth + 1);
+            }
+          }
+          out.children = children;
+        } else if (HANDLER_KEYS.has(key)) {
+          if (value === undefined || value === null) continue;
+          if (typeof value !== 'function') throw uiError(what + ': ' + where + '.' + key + ' must be a function');
           const id = nextPressId++;
           pressHandlers.set(id, value);
           ids.push(id);
-          out.onPress = id;
+          out[key] = id;
+        } else if (typeof value === 'function') {
+          throw uiError(what + ': ' + where + ' has "' + key + '" holding a function, which a ' +
+                        type + ' node does not take');
         } else {
           out[key] = value;
         }
@@ -348,35 +381,67 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     return copy(root, 'tree', 0);
   }
 
-  const ui = {
-    render(tree) {
-      const ids = [];
-      const forget = () => { for (const id of ids) pressHandlers.delete(id); };
-      let copied;
-      try {
-        copied = copyTree(tree, ids);
-      } catch (error) {
-        forget();
-        return Promise.reject(error);
+  // The screens the user took away with the back button are gone when native code answers with
+  // the depth of the stack.
+  function trimScreens(depth) {
+    while (screenPressIds.length > depth) {
+      for (const id of screenPressIds.pop()) pressHandlers.delete(id);
+    }
+  }
+
+  function uiCall(operation, tree, options) {
+    const what = operation;
+    const ids = [];
+    const forget = () => { for (const id of ids) pressHandlers.delete(id); };
+    let request;
+    try {
+      request = { operation };
+      if (operation !== 'pop') request.tree = copyTree(tree, ids, what);
+      if (options !== undefined && options !== null) {
+        if (typeof options !== 'object') throw uiError(what + ': the options must be an object');
+        const title = options.title;
+        if (title !== undefined && title !== null) {
+          if (typeof title !== 'string') throw uiError(what + ': the title must be a string');
+          request.title = title;
+        }
       }
-      return renderUI(copied).then(() => {
-        for (const id of shownPressIds) pressHandlers.delete(id);
-        shownPressIds = ids;
-        return null;
-      }, (error) => {
-        forget();
-        throw error;
-      });
-    },
+    } catch (error) {
+      forget();
+      return Promise.reject(error);
+    }
+    return renderUI(request).then((depth) => {
+      if (operation === 'render') {
+        trimScreens(depth);
+        if (screenPressIds.length === depth && depth > 0) {
+          for (const id of screenPressIds.pop()) pressHandlers.delete(id);
+        }
+        screenPressIds.push(ids);
+      } else if (operation === 'push') {
+        trimScreens(depth - 1);
+        screenPressIds.push(ids);
+      } else {
+        trimScreens(depth);
+      }
+      return null;
+    }, (error) => {
+      forget();
+      throw error;
+    });
+  }
+
+  const ui = {
+    render(tree, options) { return uiCall('render', tree, options); },
+    push(tree, options) { return uiCall('push', tree, options); },
+    pop() { return uiCall('pop'); },
   };
 
-  function dispatchPress(id) {
+  function dispatchPress(id, text) {
     const handler = pressHandlers.get(id);
     if (handler === undefined) return;
     try {
-      handler();
+      if (text === undefined) handler(); else handler(text);
     } catch (error) {
-      report(error, 'an onPress handler');
+      report(error, 'a handler of the screen');
     }
   }
 

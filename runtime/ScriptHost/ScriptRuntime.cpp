@@ -93,8 +93,8 @@ bool ScriptRuntime::deliverURL(std::string url) {
   return inbox_->post(URLMessage{std::move(url)});
 }
 
-bool ScriptRuntime::deliverPress(std::int64_t handler) {
-  return inbox_->post(PressMessage{handler});
+bool ScriptRuntime::deliverPress(std::int64_t handler, std::optional<std::string> text) {
+  return inbox_->post(PressMessage{handler, std::move(text)});
 }
 
 void ScriptRuntime::stop(std::chrono::milliseconds grace) {

@@ -42,10 +42,10 @@ class ScriptRuntime {
     // the application with status 1 and writes the line.
     std::size_t memoryLimitBytes = kDefaultMemoryLimitBytes;
     std::function<void(const std::string& line)> onMemoryCap;
-    // What host.ui.render(tree) does with the tree, once the script has checked its shape and put
-    // handler ids in place of its onPress functions. Called on the JS thread; `settle` may be
-    // called from any thread. Without it the call rejects.
-    std::function<void(ScriptValue tree, std::function<void(ScriptSettlement)> settle)> renderUI;
+    // What host.ui.render, push and pop do: `request` is {operation, tree, title}, the tree with
+    // handler ids in place of its functions; it settles with the number of screens on the stack.
+    // Called on the JS thread; `settle` may be called from any thread. Without it calls reject.
+    std::function<void(ScriptValue request, std::function<void(ScriptSettlement)> settle)> renderUI;
     // Hears when the application has started, what escaped the script and what it printed.
     std::weak_ptr<ScriptRunObserver> observer;
   };
@@ -80,8 +80,9 @@ class ScriptRuntime {
 
   // Queues a "url" event for the script's linking listeners. Any thread. False once stopped.
   bool deliverURL(std::string url);
-  // Runs the onPress handler with this id on the JS thread. Any thread. False once stopped.
-  bool deliverPress(std::int64_t handler);
+  // Runs the screen's handler with this id on the JS thread, with the text as its argument when
+  // there is one. Any thread. False once stopped.
+  bool deliverPress(std::int64_t handler, std::optional<std::string> text = std::nullopt);
 
   // Ends the script: no callback runs after it, timers are cancelled and the context is released
   // on the JS thread, whose worker then finishes. Waits for that, but no longer than `grace`: a

@@ -9,7 +9,7 @@
 namespace orvanta {
 
 struct ScriptFailure {
-  // Where it escaped: "an onPress handler", "a timer", "the application \"main\"".
+  // Where it escaped: "a handler of the screen", "a timer", "the application \"main\"".
   std::string where;
   // The error's own line: "Error: boom (code ERR_X)".
   std::string title;

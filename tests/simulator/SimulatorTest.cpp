@@ -13,6 +13,8 @@
 
 #include "CoreGraphics/CGImage.h"
 #include "Dispatch/Dispatch.h"
+#include "ImageFixtures.h"
+#include "LoopbackHttpServer.h"
 #include "RunApp.h"
 #include "TestText.h"
 #include "UIKit/UIImage.h"
@@ -157,7 +159,6 @@ TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
        "flow: step 1 (pinch) needs the scale as a number from -1000000 to 1000000"},
       {"steps: [{pinch: {on: P, scale: 2, at: [1]}}]",
        "flow: step 1 (pinch) needs \"at\" as [X, Y]"},
-      {"steps: [{waitFor: 'A::B'}]", "flow: step 1 (waitFor) needs a view controller's class name"},
       {"steps: [{takeScreenshot: ../up}]",
        "flow: step 1 (takeScreenshot) needs a file name of 1 to 200 characters without a path "
        "separator or \"..\""},
@@ -366,16 +367,16 @@ TEST_F(SimulatorTest, EveryEndingOfAFlowShowsInItsStatusAndItsReport) {
   } cases[] = {
       {"a handler that throws fails the step that runs", buttons,
        "steps: [{tapOn: Throw}, {assertVisible: Never}, exit]", {}, 1,
-       "Orvanta: flow step 2 \"assertVisible: Never\" failed: uncaught exception in an onPress "
-       "handler: Error: boom; on screen: \"Count 0\" (label), \"Throw\" (button), \"Reject\" "
+       "Orvanta: flow step 2 \"assertVisible: Never\" failed: uncaught exception in a handler "
+       "of the screen: Error: boom; on screen: \"Count 0\" (label), \"Throw\" (button), \"Reject\" "
        "(button)\n",
-       "<failure message=\"uncaught exception in an onPress handler: Error: boom; on screen: "},
+       "<failure message=\"uncaught exception in a handler of the screen: Error: boom; on "},
       {"a rejection nobody handles fails it too", buttons,
        "steps: [{tapOn: Reject}, {assertVisible: Never}, exit]", {}, 1,
        "failed: unhandled promise rejection: Error: lost;", "failures=\"1\""},
       {"--allow-script-errors prints them and goes on", buttons,
        "steps: [{tapOn: Throw}, {assertVisible: Count 0}, exit]", {"--allow-script-errors"}, 0,
-       "Orvanta: uncaught exception in an onPress handler: Error: boom\n", "failures=\"0\""},
+       "Orvanta: uncaught exception in a handler of the screen: Error: boom\n", "failures=\"0\""},
       {"a timeout fails the step it ends", buttons, "steps: [{assertVisible: Never, timeout: 60}]",
        {"--timeout", "1"}, 1, "Orvanta: the run ended during flow step 1 \"assertVisible: Never\"",
        "<failure message=\"the run ended before this step was done; on screen:"},
@@ -533,6 +534,10 @@ host.registerApplication("main", async () => {
   cycle.children.push({ type: "stack", children: [cycle] });
   const wide = { type: "stack", children: [] };
   for (let i = 0; i < 10001; i++) wide.children.push({ type: "text", text: "Bad" });
+  // What native code reads counts, not what the tree says of itself.
+  const lying = { type: "stack", children: wide.children.slice() };
+  lying.children.map = () => [];
+  class Node { constructor() { this.type = "text"; this.text = "Bad"; } }
   let deep = { type: "text", text: "Bad" };
   for (let i = 0; i < 40; i++) deep = { type: "stack", children: [deep] };
   const bad = (node) => ({ type: "stack", children: [{ type: "text", text: "Bad" }, node] });
@@ -553,6 +558,18 @@ host.registerApplication("main", async () => {
     ["more than 10000 nodes", wide],
     ["deeper than 30 levels", deep],
     ["not an object", 5],
+    ["a function under an unknown key", bad({ type: "button", title: "x", onClick: () => {} })],
+    ["an own map", lying],
+    ["a class instance", bad(new Node())],
+    ["a Date", bad(new Date())],
+    ["an unknown direction", bad({ type: "stack", direction: "diagonal" })],
+    ["an unknown alignment", bad({ type: "stack", align: "middle" })],
+    ["an unknown justification", bad({ type: "stack", justify: "around" })],
+    ["a negative flex", bad({ type: "text", text: "x", flex: -1 })],
+    ["an endless width", bad({ type: "text", text: "x", width: Infinity })],
+    ["an unknown keyboard", bad({ type: "input", keyboard: "emoji" })],
+    ["an unknown resize mode", bad({ type: "image", uri: PNG, resizeMode: "tile" })],
+    ["an unknown button style", bad({ type: "button", title: "x", style: "tinted" })],
   ];
   await host.ui.render({ type: "stack", children: [{ type: "text", text: "Good" },
                                                  { type: "image", uri: PNG, label: "Picture" }] });
@@ -564,6 +581,7 @@ host.registerApplication("main", async () => {
       console.log(name + ": " + error.code + ": " + error.message);
     }
   }
+  await host.ui.pop().catch((error) => console.log("a pop of the last screen: " + error.code + ": " + error.message));
   await host.ui.render({ type: "stack", children: [
       { type: "text", text: "Good" }, { type: "image", uri: PNG, label: "Picture" },
       { type: "button", title: "Press me", onPress: () => {
@@ -578,7 +596,8 @@ host.registerApplication("main", async () => {
   EXPECT_EQ(
       app.out,
       "an unknown type" + invalid +
-          ".children[1] has an unknown type; a node is a stack, text, image or button\n"
+          ".children[1] has an unknown type; a node is a stack, scroll, text, image, button or "
+          "input\n"
           "a bad colour" +
           invalid +
           ".children[1] color must be a colour \"#RRGGBB\"\n"
@@ -590,7 +609,7 @@ host.registerApplication("main", async () => {
           ".children[1] weight must be \"regular\", \"medium\", \"semibold\" or \"bold\"\n"
           "a negative padding" +
           invalid +
-          ".children[1] padding must be a number from 0 to 10000\n"
+          ".children[1] padding must be made of numbers from 0 to 10000\n"
           "an unknown key" +
           invalid +
           ".children[1] has \"colour\", which a button node does not take\n"
@@ -625,7 +644,114 @@ host.registerApplication("main", async () => {
           "children[0].children[0].children[0].children[0].children[0].children[0].children[0]."
           "children[0].children[0].children[0] is nested deeper than 30 levels\n"
           "not an object" +
-          invalid + " is not a node object\n");
+          invalid + " is not a node object\n" + "a function under an unknown key" + invalid +
+          ".children[1] has \"onClick\" holding a function, which a button node does not take\n"
+          "an own map: ERR_UI_INVALID_TREE: host.ui.render: the tree has more than 10000 nodes\n"
+          "a class instance" +
+          invalid +
+          ".children[1] is not a plain object (a class instance, a Date or another built-in "
+          "object)\n"
+          "a Date" +
+          invalid +
+          ".children[1] is not a plain object (a class instance, a Date or another built-in "
+          "object)\n"
+          "an unknown direction" +
+          invalid +
+          ".children[1] direction must be \"column\" or \"row\"\n"
+          "an unknown alignment" +
+          invalid +
+          ".children[1] align must be \"stretch\", \"start\", \"center\" or \"end\"\n"
+          "an unknown justification" +
+          invalid +
+          ".children[1] justify must be \"start\", \"center\", \"end\" or \"space-between\"\n"
+          "a negative flex" +
+          invalid +
+          ".children[1] flex must be a number from 0 to 10000\n"
+          "an endless width" +
+          invalid +
+          ".children[1] width must be a number from 0 to 10000\n"
+          "an unknown keyboard" +
+          invalid +
+          ".children[1] keyboard must be \"default\", \"number\", \"phone\" or \"email\"\n"
+          "an unknown resize mode" +
+          invalid +
+          ".children[1] resizeMode must be \"cover\", \"contain\" or \"stretch\"\n"
+          "an unknown button style" +
+          invalid +
+          ".children[1] style must be \"plain\" or \"filled\"\n"
+          "a pop of the last screen: ERR_UI_NAVIGATION: host.ui.pop: there is no screen below "
+          "this one to go back to\n");
+}
+
+// Typing as a person does: a character at a time into the focused field, each a change the script
+// hears and renders again; the field's maximum length holds, erasing and the return key reach the
+// script, a disabled button takes no tap, and typing with no field focused fails the step. The
+// keyboard hides what is under it; a secure field's text is not there to find.
+TEST_F(SimulatorTest, TypingReachesTheScriptAndKeepsTheFieldsLimits) {
+  const std::string bundle = R"JS(
+host.registerApplication("main", async () => {
+  let text = "";
+  const render = () => host.ui.render({ type: "stack", padding: 16, spacing: 8, children: [
+    { type: "input", id: "field", value: text, maxLength: 5, returnKey: "done",
+      onChangeText: (t) => { text = t; console.log("changed " + t); render(); },
+      onSubmit: (t) => console.log("submitted " + t) },
+    { type: "button", title: "Go", disabled: text.length < 3, onPress: () => console.log("go " + text) },
+    text === "" && { type: "text", text: "Empty" },
+    { type: "input", secure: true, value: "1234" },
+    { type: "stack", flex: 1 },
+    { type: "text", text: "Bottom" },
+  ] });
+  await render();
+});
+)JS";
+  const struct {
+    const char* name;
+    const char* steps;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"typing past the limit, erasing, tapping and submitting",
+       "[{assertVisible: Bottom}, {assertNotVisible: '1234'}, {tapOn: field},\n"
+       " {assertNotVisible: Bottom}, {inputText: abcdefg}, {assertVisible: abcde}, {eraseText: "
+       "2},\n"
+       " {tapOn: Go}, eraseText, {assertVisible: Empty}, {pressKey: Enter}, {assertVisible: "
+       "Bottom},\n"
+       " exit]",
+       0,
+       "changed a\nchanged ab\nchanged abc\nchanged abcd\nchanged abcde\nchanged abcd\n"
+       "changed abc\ngo abc\nchanged ab\nchanged a\nchanged \nsubmitted \n",
+       ""},
+      {"a disabled button, with the keyboard put away",
+       "[{tapOn: field}, {inputText: ab}, hideKeyboard, {assertVisible: Bottom},\n"
+       " {tapOn: Go, timeout: 0.3}]",
+       1, "changed a\nchanged ab\n",
+       "Orvanta: flow step 5 \"tapOn: Go\" failed: the view showing \"Go\" is not enabled after "
+       "0.3 s; on screen: \"Go\" (button), \"Bottom\" (label)\n"},
+      {"typing without a focused field", "[{inputText: ab}]", 1, "",
+       "Orvanta: flow step 1 \"inputText: ab\" failed: no text field has the focus (tap one "
+       "first); on screen: \"Go\" (button), \"Empty\" (label), \"Bottom\" (label)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder_ / "typing.yaml") << "steps: " << c.steps << "\n";
+    const auto app = testing::runApp(bundle, {"--flow", (folder_ / "typing.yaml").string()});
+    EXPECT_EQ(app.status, c.status) << app.err;
+    EXPECT_EQ(app.out, c.out);
+    EXPECT_EQ(app.err, c.err);
+  }
+}
+
+// The example app's notes: a list that scrolls to its end, a row tapped there opens its screen,
+// back returns, and a typed note is added at the end of the list.
+TEST_F(SimulatorTest, TheNotesFlowScrollsTypesAndGoesBack) {
+  const auto shots = top_ / "notes";
+  const auto app = testing::runPackage(
+      {"--flow", testing::examplesPath() + "/flows/notes.yaml", "--screenshots", shots.string()});
+  ASSERT_EQ(app.status, 0) << app.err;
+  EXPECT_NE(app.out.find("added note 21: Buy milk bread\n"), std::string::npos) << app.out;
+  for (const char* name : {"notes.png", "note.png", "typing.png", "added.png"})
+    EXPECT_TRUE(fs::exists(shots / name)) << name;
 }
 
 // The screen as a picture: with a flow its takeScreenshot steps, without one exit.png as the
@@ -661,6 +787,103 @@ host.registerApplication("main", async () => {
       EXPECT_EQ(rgba, (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
     else
       EXPECT_EQ(rgba, (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+  }
+}
+
+// A camera's picture stored turned, with Exif saying which way is up, is drawn upright: stored
+// 40 x 20 with red on the left and blue on the right, orientation 6 shows it 20 x 40, red above.
+TEST_F(SimulatorTest, AnImageIsDrawnUprightFromItsExifOrientation) {
+  RunLoop::adoptCurrentThreadAsMain();
+  const auto container = top_ / "container";
+  fs::create_directories(container / "Documents");
+  const auto photo = container / "Documents/turned.jpg";
+  testing::writeImage(
+      photo, testing::ImageFormat::jpeg, 40, 20,
+      [](int x, int) {
+        return x < 20 ? testing::Rgba{255, 0, 0} : testing::Rgba{0, 0, 255};
+      },
+      6);
+  const auto shots = top_ / "shots";
+  const auto app = testing::runApp(R"JS(
+host.registerApplication("main", async () => {
+  await host.ui.render({ type: "image", uri: "file://)JS" +
+                                       photo.string() + R"JS(",
+                         width: 20, height: 40, resizeMode: "stretch" });
+  host.exit(0);
+});
+)JS",
+                                   {"--screenshots", shots.string()}, container.string());
+  ASSERT_EQ(app.status, 0) << app.err;
+  const auto bytes = testing::readFile(shots / "exit.png");
+  const auto image = UIImage::imageWithData(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(image);
+  const auto pixels = image->CGImage();
+  const struct {
+    std::size_t x, y;  // in points, the image's top left at (0, 47)
+    bool red;
+  } points[] = {{5, 52, true}, {15, 52, true}, {5, 82, false}, {15, 82, false}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+    const auto rgba = pixels->pixelAt(p.x * 3 + 1, p.y * 3 + 1);
+    EXPECT_EQ(rgba[0] > 200 && rgba[2] < 60, p.red);
+    EXPECT_EQ(rgba[2] > 200 && rgba[0] < 60, !p.red);
+  }
+}
+
+// A network picture comes after the render: the node holds its size and background until then;
+// one that is not a picture, or larger than a picked photo may be, prints one line and keeps its
+// placeholder.
+TEST_F(SimulatorTest, NetworkPicturesArriveAfterTheRenderOrKeepTheirPlaceholder) {
+  RunLoop::adoptCurrentThreadAsMain();
+  testing::LoopbackHttpServer server;
+  const auto red = testing::makeTemporaryFolder() + "/red.png";
+  testing::writeImage(red, testing::ImageFormat::png, 4, 4, [](int, int) {
+    return testing::Rgba{255, 0, 0};
+  });
+  server.addPage("/red.png", testing::readFile(red));
+  const auto huge = testing::makeTemporaryFolder() + "/huge.png";
+  testing::writeSolidImage(huge, testing::ImageFormat::png, 8000, 8000, {0, 0, 255});
+  server.addPage("/huge.png", testing::readFile(huge));
+  const auto shots = top_ / "shots";
+  std::ofstream(folder_ / "net.yaml")
+      << "steps: [{assertVisible: Red}, {takeScreenshot: net}, exit]\n";
+  const auto app =
+      testing::runApp(R"JS(
+host.registerApplication("main", async () => {
+  const image = (path, label) => ({ type: "image", uri: ")JS" +
+                          server.url("") + R"JS(" + path,
+                                    width: 30, height: 30, background: "#00FF00", label,
+                                    resizeMode: "stretch" });
+  await host.ui.render({ type: "stack", children: [
+    image("/red.png", "Red"), image("/hello", "Text"), image("/huge.png", "Huge"),
+    image("/missing", "Missing")] });
+});
+)JS",
+                      {"--flow", (folder_ / "net.yaml").string(), "--screenshots", shots.string()});
+  ASSERT_EQ(app.status, 0) << app.err;
+  EXPECT_NE(app.err.find("Orvanta: host.ui: the picture of tree.children[1] did not load: the "
+                         "response is no PNG or JPEG picture\n"),
+            std::string::npos)
+      << app.err;
+  EXPECT_NE(app.err.find("Orvanta: host.ui: the picture of tree.children[2] did not load: the "
+                         "picture is larger than 32,768 pixels a side or 40,000,000 in all\n"),
+            std::string::npos)
+      << app.err;
+  EXPECT_NE(app.err.find("Orvanta: host.ui: the picture of tree.children[3] did not load: the "
+                         "server answered with status 404\n"),
+            std::string::npos)
+      << app.err;
+  const auto bytes = testing::readFile(shots / "net.png");
+  const auto image = UIImage::imageWithData(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(image);
+  // Each node 30 points tall from the safe area's top at 47: red arrived, the rest green.
+  const auto at = [&](std::size_t y) { return image->CGImage()->pixelAt(15 * 3, y * 3); };
+  EXPECT_EQ(at(47 + 15), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+  for (std::size_t row = 1; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(at(47 + 30 * row + 15), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
   }
 }
 

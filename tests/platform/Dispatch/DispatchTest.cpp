@@ -209,4 +209,19 @@ TEST(RunLoop, ObserversSeeOtherQueuesSettleWithoutPolling) {
   EXPECT_LE(looks, 3);
 }
 
+// A timer set by an observer, earlier than the one the loop was going to wake for, wakes it: a
+// flow step's timeout is set that way, with the step before's later timer still pending.
+TEST(RunLoop, AnObserversEarlierTimerWakesTheLoop) {
+  const auto start = DispatchQueue::Clock::now();
+  DispatchQueue::main()->asyncAfter(std::chrono::seconds(3), [] { RunLoop::stop(); });
+  bool set = false;
+  const auto token = RunLoop::addBeforeWaitingObserver([&] {
+    if (std::exchange(set, true)) return;
+    DispatchQueue::main()->asyncAfter(std::chrono::milliseconds(20), [] { RunLoop::stop(); });
+  });
+  RunLoop::run();
+  RunLoop::removeObserver(token);
+  EXPECT_LT(DispatchQueue::Clock::now() - start, std::chrono::seconds(1));
+}
+
 }  // namespace

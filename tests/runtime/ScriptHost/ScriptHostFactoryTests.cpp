@@ -11,7 +11,7 @@
 #include "FakeModuleHost.h"
 #include "PipeSwap.h"
 #include "RunApp.h"
-#include "ScriptHost/ScriptRootViewController.h"
+#include "ScriptUI/ScriptRootViewController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDelegate.h"
 #include "UIKit/UIApplicationMain.h"
@@ -191,14 +191,19 @@ TEST(ScriptRootViewController, AFileImageSwappedForAPipeHoldsNoRender) {
   const auto container = std::filesystem::path(testing::makeTemporaryFolder());
   std::filesystem::create_directories(container / "Documents");
   const auto picture = container / "Documents" / "p.png";
-  const auto root = std::make_shared<ScriptRootViewController>("main");
-  const ScriptValue tree =
-      ScriptDictionary{{"type", "image"}, {"uri", NSURL::fileURLWithPath(picture)->absoluteString()}};
+  const auto root = ScriptRootViewController::make("main");
+  const ScriptValue request = ScriptDictionary{
+      {"operation", "render"},
+      {"tree", ScriptDictionary{{"type", "image"},
+                                {"uri", NSURL::fileURLWithPath(picture)->absoluteString()}}}};
   std::ofstream(picture) << "not a picture";
-  EXPECT_EQ(root->render(tree, [](std::int64_t) {}, container),
-            "host.ui.render: tree uri holds no PNG or JPEG picture that can be decoded");
+  const auto refused = root->perform(request, nullptr, container);
+  ASSERT_TRUE(refused.error);
+  EXPECT_NE(std::string(refused.error->what()).find("uri holds no PNG or JPEG picture"),
+            std::string::npos)
+      << refused.error->what();
   EXPECT_EQ(testing::readWhilePipeSwapsIn(picture, "not a picture", 5000,
-                                          [&] { root->render(tree, [](std::int64_t) {}, container); }),
+                                          [&] { root->perform(request, nullptr, container); }),
             0);
   std::filesystem::remove_all(container);
 }
