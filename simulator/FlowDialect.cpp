@@ -344,10 +344,8 @@ void readCommand(FlowStep& step, const std::string& name, const YAML::Node& valu
       return;
     case Kind::scroll:
       if (!none && !(value.IsMap() && value.size() == 0)) context.fail("takes nothing");
-      step.direction = "down";
       return;
     case Kind::scrollUntilVisible: {
-      step.direction = "down";
       if (value.IsMap() && value["element"]) {
         const auto keys = keysOf(value, {"element", "direction", "timeout", "speed",
                                          "visibilityPercentage", "centerElement"},
@@ -358,7 +356,7 @@ void readCommand(FlowStep& step, const std::string& name, const YAML::Node& valu
           std::transform(direction.begin(), direction.end(), direction.begin(), ::tolower);
           if (direction != "up" && direction != "down")
             context.fail("needs a direction of UP or DOWN");
-          step.direction = direction;
+          step.upward = direction == "up";
         }
         if (keys.count("timeout")) step.timeout = millisecondsOf(value["timeout"], context);
       } else {

@@ -461,6 +461,15 @@ SimulatedUser::Progress SimulatedUser::takeScreenshot(const FlowStep& step) {
 }
 
 SimulatedUser::Progress SimulatedUser::scrollBy(const FlowStep& step) {
+  if (step.target.empty()) {
+    // The common dialect's scroll: the list in front, most of its height down.
+    missing_ = "there is no list to scroll";
+    if (transitionInProgress()) return Progress::waiting;
+    auto list = frontMostScrollView();
+    if (!list) return Progress::waiting;
+    panView({list}, {0, -std::max<CGFloat>(1, list->bounds().size.height * 0.8)});
+    return Progress::done;
+  }
   missing_ = "no visible view is labelled " + quoted(step.target);
   if (transitionInProgress()) return Progress::waiting;
   const auto views = visibleViewsShowing(step.target);
@@ -478,7 +487,7 @@ SimulatedUser::Progress SimulatedUser::scrollUntilVisible(const FlowStep& step) 
     missing_ = "a presentation was still in progress";
     return Progress::waiting;
   }
-  for (const auto& view : visibleViewsShowing(step.target))
+  for (const auto& view : visibleViewsMatching(selectorOf(step)))
     if (isFullyVisible(view)) return Progress::done;
   auto list = frontMostScrollView();
   if (!list) {

@@ -19,8 +19,10 @@ std::string UIFont::familyName() const {
   return "Noto Sans";
 }
 
+// Emoji come from the font library's own fallback: named here, the emoji face would also take
+// digits and "#", which it holds as keycap bases, and draw them grey and twice as wide.
 std::string UIFont::cascadeFamilies() const {
-  return familyName() + ",Noto Sans CJK SC,Noto Color Emoji";
+  return familyName() + ",Noto Sans CJK SC";
 }
 
 int UIFont::numericWeight() const {

@@ -88,7 +88,7 @@ env: {USER: ada}
   EXPECT_EQ(s[7].count, 3u);
   EXPECT_EQ(s[8].direction, "up");
   EXPECT_EQ(s[9].swipeTo->y, 300);
-  EXPECT_EQ(s[10].direction, "up");
+  EXPECT_TRUE(s[10].upward);
   ASSERT_TRUE(s[11].commands);
   EXPECT_EQ(s[11].commands->at(0).kind, Kind::assertVisible);
   EXPECT_EQ(s[12].commands->at(0).target, "Go");

@@ -193,6 +193,8 @@ TEST_F(Screenshot, MixedScriptsDrawEachInItsFaceAndEmojiInColour) {
   };
   // Punctuation from the Latin face keeps its own narrow width, not a CJK face's full em.
   for (const char* narrow : {"·", "“", "'"}) EXPECT_LT(width(narrow), 20) << narrow;
+  // So do digits and "#", which the emoji face also holds (as keycap bases, twice as wide).
+  EXPECT_LT(width("# 0123456789"), 40 * 0.65 * 12) << "digits drawn in the emoji face";
 
   const CGFloat latin = width("Hi Ωж "), chinese = width("Hi Ωж 中文 ");
   auto label = std::make_shared<UILabel>();
