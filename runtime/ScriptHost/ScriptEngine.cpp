@@ -424,7 +424,11 @@ std::string ScriptEngine::describeLoadFailure(JSValueRef exception) {
       text += " at " + place;
     }
   }
-  if (text.find("import") != std::string::npos || text.find("export") != std::string::npos)
+  bool moduleSyntax = false;
+  for (const char* sign : {"'import'", "'export'", "import call expects", "import statement",
+                           "import.meta"})
+    moduleSyntax = moduleSyntax || text.find(sign) != std::string::npos;
+  if (moduleSyntax)
     text += "; bundles are classic scripts, not modules: bundle with, for example, "
             "esbuild --bundle --format=iife";
   return text;
@@ -436,7 +440,7 @@ std::optional<std::size_t> ScriptEngine::syntaxErrorColumn(const std::string& me
   // when it stands there once: anything less sure is left out rather than guessed.
   const auto open = message.find(" '");
   const auto close = open == std::string::npos ? open : message.find('\'', open + 2);
-  if (close == std::string::npos || close == open + 2 || !sourceMap_) return std::nullopt;
+  if (close == std::string::npos || close == open + 2) return std::nullopt;
   const std::string token = message.substr(open + 2, close - open - 2);
   const std::string* source = bundleSource_.get();
   if (!source) return std::nullopt;

@@ -236,7 +236,9 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   // that are there are the object's own and never reach it, so module calls pay nothing for it.
   const moduleNames = moduleTable.map((entry) => entry[0]);
   const quietNames = new Set(['then', 'toJSON', 'constructor', 'valueOf', 'toString', 'inspect',
-                              'nodeType', '$$typeof', '@@toStringTag', 'asymmetricMatch']);
+                              'nodeType', '$$typeof', '@@toStringTag', 'asymmetricMatch',
+                              '__proto__', 'hasOwnProperty', 'isPrototypeOf',
+                              'propertyIsEnumerable', 'toLocaleString']);
   const missingModules = new Proxy(Object.create(null), {
     get(target, key) {
       if (typeof key === 'string' && !quietNames.has(key) && moduleNames.length > 0) {

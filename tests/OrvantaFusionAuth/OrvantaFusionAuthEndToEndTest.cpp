@@ -74,10 +74,12 @@ TEST(OrvantaFusionAuthEndToEnd, EachOutcomeReachesTheScript) {
        "  - waitFor: PhoneVerifyViewController\n  - tapOn: 同意协议\n  - tapOn: 本机号码一键验证\n",
        {R"({"type":"tokenAuthSuccess"})", R"({"errorCode":"600001","type":"authEvent"})",
         R"({"nodeName":"failNode","type":"verifyFailed"})", R"({"type":"templateFinish"})"}},
+      // No step: the script exits as the start ends, before a step could look, and the events
+      // show the page never came.
       {"a refused token",
        "stale",
        "ok",
-       "  - assertNotVisible: 本机号码一键验证\n",
+       "  []\n",
        {R"({"errorCode":"600003","type":"tokenAuthFailure"})",
         R"({"errorCode":"600008","type":"templateFinish"})"}},
       {"an agreement read, then the page left",
