@@ -187,7 +187,8 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   // ---- listeners ----
   // Taken now: a module's listeners are made when the script first reads the module.
   const ListenerMap = Map;
-  function makeListeners() {
+  // `firstListener(name)`, if given, hears when a name gains its first listener.
+  function makeListeners(firstListener) {
     const byEvent = new ListenerMap();
     return {
       add(eventName, listener, what) {
@@ -198,6 +199,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
           // A Set keeps the order listeners were added in and removes any one at once.
           entries = new Set();
           byEvent.set(name, entries);
+          if (firstListener !== undefined) firstListener(name);
         }
         const entry = { listener, active: true };
         entries.add(entry);
@@ -254,7 +256,17 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   const keysOf = Object.keys;
   const field = (value) => ({ __proto__: null, value, writable: true, enumerable: true, configurable: true });
   function makeModule(name, functions, events) {
-    const listeners = makeListeners();
+    // Looked at once per event name, as its first listener comes: adding listeners stays as cheap.
+    const checked = new Set();
+    const listeners = makeListeners((event) => {
+      if (checked.has(event)) return;
+      checked.add(event);
+      if (events.indexOf(event) >= 0) return;
+      hintOnce(name + '\u0000' + event, events.length === 0
+          ? name + ' sends no events, so the listener for "' + event + '" never runs'
+          : name + ' has no event "' + event + '"; its events are ' +
+            events.map((e) => '"' + e + '"').join(', '));
+    });
     moduleListeners[name] = listeners;
     const module = {};
     const keys = keysOf(functions);
@@ -265,15 +277,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
       defineProperty(module, key, field(functions[key]));
     }
     defineProperty(module, 'addListener', field(function addListener(eventName, listener) {
-      const subscription = listeners.add(eventName, listener, name + '.addListener');
-      const event = String(eventName);
-      if (events.indexOf(event) < 0) {
-        hintOnce(name + '\u0000' + event, events.length === 0
-            ? name + ' sends no events, so the listener for "' + event + '" never runs'
-            : name + ' has no event "' + event + '"; its events are ' +
-              events.map((e) => '"' + e + '"').join(', '));
-      }
-      return subscription;
+      return listeners.add(eventName, listener, name + '.addListener');
     }));
     return module;
   }
