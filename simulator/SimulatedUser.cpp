@@ -29,14 +29,15 @@ bool acts(Kind kind) {
   return kind != Kind::waitFor && kind != Kind::assertVisible && kind != Kind::assertNotVisible;
 }
 
-// Output the report keeps of each stream: the end, where a failure shows.
-constexpr std::size_t kKeptOutputBytes = 256 * 1024;
+// Output the report keeps of each stream: the end, where a failure shows. Cut back only once it
+// has grown to twice that, so a chatty app does not move the whole of it at every line.
+constexpr std::size_t kKeptOutputBytes = 128 * 1024;
 // How many of the screen's texts a failure's line lists.
 constexpr std::size_t kListedTexts = 20;
 
 void keepLine(std::string& kept, const std::string& line) {
   kept.append(line).push_back('\n');
-  if (kept.size() <= kKeptOutputBytes) return;
+  if (kept.size() <= 2 * kKeptOutputBytes) return;
   std::size_t cut = kept.size() - kKeptOutputBytes;
   cut = kept.find('\n', cut);
   kept.erase(0, cut == std::string::npos ? kept.size() : cut + 1);
