@@ -314,8 +314,8 @@ std::string SimulatedUser::whatTheScreenShowed(const FlowStep& step, bool lookin
   return line;
 }
 
-void SimulatedUser::failStep(std::size_t index, std::string what, std::string details,
-                             int status, bool looking) {
+void SimulatedUser::failStep(std::size_t index, std::string what, std::string details, int status,
+                             bool looking) {
   const FlowStep& step = settings_.flow->steps[index];
   auto& outcome = outcomes_[index];
   outcome.status = FlowStepOutcome::Status::failed;
@@ -323,7 +323,8 @@ void SimulatedUser::failStep(std::size_t index, std::string what, std::string de
     outcome.seconds = std::chrono::duration<double>(Clock::now() - stepStart_).count();
   what += whatTheScreenShowed(step, looking);
   if (settings_.screenshots && UIApplication::sharedApplication()->keyWindow()) {
-    const auto file = *settings_.screenshots / ("failed-step-" + std::to_string(step.number) + ".png");
+    const auto file =
+        *settings_.screenshots / ("failed-step-" + std::to_string(step.number) + ".png");
     try {
       writeScreenshot(file);
       outcome.attachments.push_back(file);
@@ -333,7 +334,8 @@ void SimulatedUser::failStep(std::size_t index, std::string what, std::string de
   }
   outcome.message = what;
   outcome.details = std::move(details);
-  say("Orvanta: flow step " + std::to_string(step.number) + " \"" + step.text + "\" failed: " + what);
+  say("Orvanta: flow step " + std::to_string(step.number) + " \"" + step.text +
+      "\" failed: " + what);
   next_ = std::max(next_, index + 1);
   endRun(status);
 }
@@ -428,10 +430,10 @@ void SimulatedUser::runWillEnd() {
       outcome.status = FlowStepOutcome::Status::failed;
       outcome.seconds =
           started_ == next_ ? std::chrono::duration<double>(Clock::now() - stepStart_).count() : 0;
-      outcome.message = (endReason_.empty() ? "the run ended before this step was done"
-                                            : "the run ended before this step was done: " +
-                                                  endReason_) +
-                        whatTheScreenShowed(step, true);
+      outcome.message =
+          (endReason_.empty() ? "the run ended before this step was done"
+                              : "the run ended before this step was done: " + endReason_) +
+          whatTheScreenShowed(step, true);
       if (settings_.screenshots && UIApplication::sharedApplication()->keyWindow()) {
         const auto file =
             *settings_.screenshots / ("failed-step-" + std::to_string(step.number) + ".png");
@@ -446,7 +448,8 @@ void SimulatedUser::runWillEnd() {
       UIApplication::sharedApplication()->setUnfinishedWorkStatus(1);
     }
     for (std::size_t i = next_; i < steps.size(); ++i)
-      outcomes_[i] = {FlowStepOutcome::Status::skipped, 0, "the run ended before this step", {}, {}};
+      outcomes_[i] = {
+          FlowStepOutcome::Status::skipped, 0, "the run ended before this step", {}, {}};
   } else if (settings_.screenshots && UIApplication::sharedApplication()->keyWindow()) {
     // A run that ended before anything was on screen (a bundle that cannot be read) has none.
     try {

@@ -90,11 +90,12 @@ std::string UILaunchArguments::helpText() {
     left.resize(std::max<std::size_t>(left.size() + 2, 30), ' ');
     text += left + option.help + "\n";
   }
-  text += "  --help                      this text\n"
-          "  --version                   the shell's version\n\n"
-          "Exit status: the script's host.exit(code); 0 after a flow's exit step; 1 for a failed\n"
-          "step, a script error in a flow or a timeout; 2 for bad options or a bundle that cannot\n"
-          "be run. Details: docs/command-line.md.\n";
+  text +=
+      "  --help                      this text\n"
+      "  --version                   the shell's version\n\n"
+      "Exit status: the script's host.exit(code); 0 after a flow's exit step; 1 for a failed\n"
+      "step, a script error in a flow or a timeout; 2 for bad options or a bundle that cannot\n"
+      "be run. Details: docs/command-line.md.\n";
   return text;
 }
 
@@ -134,8 +135,7 @@ UILaunchArguments UILaunchArguments::parse(const std::vector<std::string>& argum
     } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
       value = arguments[++i];
     }
-    if (takesValue && value.empty())
-      throw Error("option " + std::string(name) + " needs a value");
+    if (takesValue && value.empty()) throw Error("option " + std::string(name) + " needs a value");
 
     switch (known->option) {
       case Option::bundle:

@@ -690,12 +690,13 @@ TEST_F(ScriptRuntimeTest, ApplicationGetsPropsAndWhatEscapesItsStartEndsTheRun) 
 // probes a promise or JSON makes, say nothing.
 TEST_F(ScriptRuntimeTest, MisspeltModulesAndEventsAreNamedOnce) {
   ::testing::internal::CaptureStderr();
-  ASSERT_EQ(run("host.modules.Prob; host.modules.Prob; host.modules.then; JSON.stringify(host.modules);\n"
-                "P.addListener('onEvnt', () => {}); P.addListener('onEvnt', () => {});\n"
-                "P.addListener('onOther', () => {});\n"
-                "P.record('seen', typeof host.modules.Prob, typeof host.modules.Probe);")
-                .status,
-            Status::ran);
+  ASSERT_EQ(
+      run("host.modules.Prob; host.modules.Prob; host.modules.then; JSON.stringify(host.modules);\n"
+          "P.addListener('onEvnt', () => {}); P.addListener('onEvnt', () => {});\n"
+          "P.addListener('onOther', () => {});\n"
+          "P.record('seen', typeof host.modules.Prob, typeof host.modules.Probe);")
+          .status,
+      Status::ran);
   ASSERT_TRUE(modules->waitForRecords(1));
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
