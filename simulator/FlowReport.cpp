@@ -30,14 +30,30 @@ std::string xmlText(const std::string& text) {
     if (byte < 0x80) {
       ++p;
       switch (byte) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        case '\t': out += "&#9;"; break;
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        case '\'':
+          out += "&apos;";
+          break;
+        case '\n':
+          out += "&#10;";
+          break;
+        case '\r':
+          out += "&#13;";
+          break;
+        case '\t':
+          out += "&#9;";
+          break;
         default:
           if (xmlCanHold(byte))
             out += static_cast<char>(byte);
@@ -113,13 +129,14 @@ std::string flowReportXML(const Flow& flow, const std::vector<FlowStepOutcome>& 
         break;
       case Status::failed:
         body += "      <failure message=\"" + xmlText(outcome.message) + "\" type=\"" + type + "\"";
-        body += outcome.details.empty()
-                    ? "/>\n"
-                    : ">" + xmlContent(outcome.details) + "</failure>\n";
+        body +=
+            outcome.details.empty() ? "/>\n" : ">" + xmlContent(outcome.details) + "</failure>\n";
         break;
       case Status::running:
-        body += "      <failure message=\"not finished: the run ended while this step was "
-                "running\" type=\"" + type + "\"/>\n";
+        body +=
+            "      <failure message=\"not finished: the run ended while this step was "
+            "running\" type=\"" +
+            type + "\"/>\n";
         break;
       case Status::skipped:
         body += "      <skipped message=\"" + xmlText(outcome.message) + "\"/>\n";

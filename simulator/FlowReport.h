@@ -19,8 +19,8 @@ struct FlowStepOutcome {
   enum class Status { passed, failed, skipped, running };
   Status status = Status::skipped;
   double seconds = 0;
-  std::string message;  // why it failed or was skipped, one line
-  std::string details;  // more on a failure: a script error's stack
+  std::string message;                             // why it failed or was skipped, one line
+  std::string details;                             // more on a failure: a script error's stack
   std::vector<std::filesystem::path> attachments;  // screenshots the step wrote
 };
 

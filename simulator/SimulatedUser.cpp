@@ -58,14 +58,15 @@ CGPoint onScreen(const FlowPoint& point) {
   return {screen.size.width * point.x / 100, screen.size.height * point.y / 100};
 }
 
-// Output the report keeps of each stream: the end, where a failure shows.
-constexpr std::size_t kKeptOutputBytes = 256 * 1024;
+// Output the report keeps of each stream: the end, where a failure shows. Cut back only once it
+// has grown to twice that, so a chatty app does not move the whole of it at every line.
+constexpr std::size_t kKeptOutputBytes = 128 * 1024;
 // How many of the screen's texts a failure's line lists.
 constexpr std::size_t kListedTexts = 20;
 
 void keepLine(std::string& kept, const std::string& line) {
   kept.append(line).push_back('\n');
-  if (kept.size() <= kKeptOutputBytes) return;
+  if (kept.size() <= 2 * kKeptOutputBytes) return;
   std::size_t cut = kept.size() - kKeptOutputBytes;
   cut = kept.find('\n', cut);
   kept.erase(0, cut == std::string::npos ? kept.size() : cut + 1);
@@ -588,8 +589,8 @@ std::string SimulatedUser::whatTheScreenShowed(const FlowStep& step, bool lookin
   return line;
 }
 
-void SimulatedUser::failStep(std::size_t index, std::string what, std::string details,
-                             int status, bool looking) {
+void SimulatedUser::failStep(std::size_t index, std::string what, std::string details, int status,
+                             bool looking) {
   const FlowStep& step = settings_.flow->steps[index];
   auto& outcome = outcomes_[index];
   outcome.status = FlowStepOutcome::Status::failed;
@@ -597,7 +598,8 @@ void SimulatedUser::failStep(std::size_t index, std::string what, std::string de
     outcome.seconds = std::chrono::duration<double>(Clock::now() - stepStart_).count();
   what += whatTheScreenShowed(step, looking);
   if (settings_.screenshots && UIApplication::sharedApplication()->keyWindow()) {
-    const auto file = *settings_.screenshots / ("failed-step-" + std::to_string(step.number) + ".png");
+    const auto file =
+        *settings_.screenshots / ("failed-step-" + std::to_string(step.number) + ".png");
     try {
       writeScreenshot(file);
       outcome.attachments.push_back(file);
@@ -607,7 +609,8 @@ void SimulatedUser::failStep(std::size_t index, std::string what, std::string de
   }
   outcome.message = what;
   outcome.details = std::move(details);
-  say("Orvanta: flow step " + std::to_string(step.number) + " \"" + step.text + "\" failed: " + what);
+  say("Orvanta: flow step " + std::to_string(step.number) + " \"" + step.text +
+      "\" failed: " + what);
   next_ = std::max(next_, index + 1);
   endRun(status);
 }
@@ -702,10 +705,10 @@ void SimulatedUser::runWillEnd() {
       outcome.status = FlowStepOutcome::Status::failed;
       outcome.seconds =
           started_ == next_ ? std::chrono::duration<double>(Clock::now() - stepStart_).count() : 0;
-      outcome.message = (endReason_.empty() ? "the run ended before this step was done"
-                                            : "the run ended before this step was done: " +
-                                                  endReason_) +
-                        whatTheScreenShowed(step, true);
+      outcome.message =
+          (endReason_.empty() ? "the run ended before this step was done"
+                              : "the run ended before this step was done: " + endReason_) +
+          whatTheScreenShowed(step, true);
       if (settings_.screenshots && UIApplication::sharedApplication()->keyWindow()) {
         const auto file =
             *settings_.screenshots / ("failed-step-" + std::to_string(step.number) + ".png");
@@ -720,7 +723,8 @@ void SimulatedUser::runWillEnd() {
       UIApplication::sharedApplication()->setUnfinishedWorkStatus(1);
     }
     for (std::size_t i = next_; i < steps.size(); ++i)
-      outcomes_[i] = {FlowStepOutcome::Status::skipped, 0, "the run ended before this step", {}, {}};
+      outcomes_[i] = {
+          FlowStepOutcome::Status::skipped, 0, "the run ended before this step", {}, {}};
   } else if (settings_.screenshots && UIApplication::sharedApplication()->keyWindow()) {
     // A run that ended before anything was on screen (a bundle that cannot be read) has none.
     try {

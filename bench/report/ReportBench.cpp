@@ -27,13 +27,15 @@ int main(int argc, char** argv) {
   g_free(made);
 
   std::string yaml = "steps:\n";
-  for (int i = 0; i < 50; ++i) yaml += "  - tapOn: Next\n  - assertVisible: Count " + std::to_string(i) + "\n";
+  for (int i = 0; i < 50; ++i)
+    yaml += "  - tapOn: Next\n  - assertVisible: Count " + std::to_string(i) + "\n";
   const orvanta::Flow flow = orvanta::Flow::parse(yaml, folder);
   std::vector<orvanta::FlowStepOutcome> outcomes(flow.steps.size());
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     outcomes[i].status = orvanta::FlowStepOutcome::Status::passed;
     outcomes[i].seconds = 0.004;
-    if (i % 10 == 0) outcomes[i].attachments.push_back(folder / ("shot-" + std::to_string(i) + ".png"));
+    if (i % 10 == 0)
+      outcomes[i].attachments.push_back(folder / ("shot-" + std::to_string(i) + ".png"));
   }
   outcomes.back().status = orvanta::FlowStepOutcome::Status::running;
   orvanta::FlowRunOutput output;

@@ -56,9 +56,10 @@ int main(int argc, char** argv) {
     plain.push_back(without.seconds * 1000);
   }
   fs::remove_all(folder);
-  std::printf("medians of %d alternating runs (with a map %.1f to %.1f ms, without %.1f to %.1f ms)\n",
-              repetitions, bench::quantile(mapped, 0), bench::quantile(mapped, 1),
-              bench::quantile(plain, 0), bench::quantile(plain, 1));
+  std::printf(
+      "medians of %d alternating runs (with a map %.1f to %.1f ms, without %.1f to %.1f ms)\n",
+      repetitions, bench::quantile(mapped, 0), bench::quantile(mapped, 1),
+      bench::quantile(plain, 0), bench::quantile(plain, 1));
   bench::printTable("no source map", {{"example bundle, launch to exit", bench::median(mapped),
                                        bench::median(plain), "ms", 1.05}});
   return 0;

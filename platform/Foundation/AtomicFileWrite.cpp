@@ -126,7 +126,8 @@ std::error_code writeFileAtomicallyAt(int folder, const std::string& name, std::
 
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data,
                                     const AtomicWriteOptions& options) {
-  return replaceWith(path, [data](int fd) { return writeAll(fd, data); }, options);
+  return replaceWith(
+      path, [data](int fd) { return writeAll(fd, data); }, options);
 }
 
 std::error_code writeFileAtomically(const std::filesystem::path& path, int source,

@@ -152,8 +152,7 @@ UILaunchArguments UILaunchArguments::parse(const std::vector<std::string>& argum
     } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
       value = arguments[++i];
     }
-    if (takesValue && value.empty())
-      throw Error("option " + std::string(name) + " needs a value");
+    if (takesValue && value.empty()) throw Error("option " + std::string(name) + " needs a value");
 
     switch (known->option) {
       case Option::bundle:

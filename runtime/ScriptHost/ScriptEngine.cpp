@@ -144,14 +144,14 @@ void ScriptEngine::start() {
   exitSignal_ = ProtectedValue(ctx_, JSObjectMake(ctx_, nullptr, nullptr));
 
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
-  bool ok = setProperty(native, "print", makeNativeFunction(&ScriptEngine::nativePrint)) &&
-            setProperty(native, "report", makeNativeFunction(&ScriptEngine::nativeReport)) &&
-            setProperty(native, "schedule", makeNativeFunction(&ScriptEngine::nativeSchedule)) &&
-            setProperty(native, "exit", makeNativeFunction(&ScriptEngine::nativeExit)) &&
-            setProperty(native, "renderUI", makeNativeFunction(&ScriptEngine::nativeRenderUI)) &&
-            setProperty(native, "started", makeNativeFunction(&ScriptEngine::nativeStarted)) &&
-            setProperty(native, "startFailed",
-                        makeNativeFunction(&ScriptEngine::nativeStartFailed));
+  bool ok =
+      setProperty(native, "print", makeNativeFunction(&ScriptEngine::nativePrint)) &&
+      setProperty(native, "report", makeNativeFunction(&ScriptEngine::nativeReport)) &&
+      setProperty(native, "schedule", makeNativeFunction(&ScriptEngine::nativeSchedule)) &&
+      setProperty(native, "exit", makeNativeFunction(&ScriptEngine::nativeExit)) &&
+      setProperty(native, "renderUI", makeNativeFunction(&ScriptEngine::nativeRenderUI)) &&
+      setProperty(native, "started", makeNativeFunction(&ScriptEngine::nativeStarted)) &&
+      setProperty(native, "startFailed", makeNativeFunction(&ScriptEngine::nativeStartFailed));
   if (!ok) return fail(nullptr);
 
   JSObjectRef table = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
@@ -352,8 +352,7 @@ void ScriptEngine::handleException(JSValueRef exception, const std::string& wher
   reportFailure("uncaught exception in " + where, exception, 0);
 }
 
-void ScriptEngine::reportFailure(const std::string& where, JSValueRef exception,
-                                 int endsRunWith) {
+void ScriptEngine::reportFailure(const std::string& where, JSValueRef exception, int endsRunWith) {
   ScriptFailure failure;
   failure.where = where;
   failure.description = describeException(exception);
@@ -392,10 +391,9 @@ std::string cutForPrinting(std::string text) {
 std::string ScriptEngine::describeException(JSValueRef exception) {
   std::string text;
   JSValueRef failure = nullptr;
-  JSValueRef described =
-      describeError_ ? JSObjectCallAsFunction(ctx_, describeError_.object(), nullptr, 1,
-                                              &exception, &failure)
-                     : nullptr;
+  JSValueRef described = describeError_ ? JSObjectCallAsFunction(ctx_, describeError_.object(),
+                                                                 nullptr, 1, &exception, &failure)
+                                        : nullptr;
   if (!failure && described && JSValueIsString(ctx_, described))
     text = toString(ctx_, described);
   else
@@ -426,9 +424,14 @@ std::string ScriptEngine::describeLoadFailure(JSValueRef exception) {
       text += " at " + place;
     }
   }
-  if (text.find("import") != std::string::npos || text.find("export") != std::string::npos)
-    text += "; bundles are classic scripts, not modules: bundle with, for example, "
-            "esbuild --bundle --format=iife";
+  bool moduleSyntax = false;
+  for (const char* sign :
+       {"'import'", "'export'", "import call expects", "import statement", "import.meta"})
+    moduleSyntax = moduleSyntax || text.find(sign) != std::string::npos;
+  if (moduleSyntax)
+    text +=
+        "; bundles are classic scripts, not modules: bundle with, for example, "
+        "esbuild --bundle --format=iife";
   return text;
 }
 
@@ -438,7 +441,7 @@ std::optional<std::size_t> ScriptEngine::syntaxErrorColumn(const std::string& me
   // when it stands there once: anything less sure is left out rather than guessed.
   const auto open = message.find(" '");
   const auto close = open == std::string::npos ? open : message.find('\'', open + 2);
-  if (close == std::string::npos || close == open + 2 || !sourceMap_) return std::nullopt;
+  if (close == std::string::npos || close == open + 2) return std::nullopt;
   const std::string token = message.substr(open + 2, close - open - 2);
   const std::string* source = bundleSource_.get();
   if (!source) return std::nullopt;

@@ -52,8 +52,8 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
 
   void start();
   ScriptRuntime::LoadResult load(std::shared_ptr<const std::string> source,
-                                 const std::string& sourceURL,
-                                 const std::string& applicationName, const ScriptValue& props);
+                                 const std::string& sourceURL, const std::string& applicationName,
+                                 const ScriptValue& props);
   void drainInbox();
   void fireTimer(double id);
   void teardown();

@@ -159,7 +159,7 @@ void ScriptHostFactory::start(const std::string& moduleName,
   if (!url) return failStart("Orvanta: no script bundle found", settings_.observer);
   if (!url->isFileURL()) {
     return failStart("Orvanta: cannot load bundle with scheme \"" + url->scheme() +
-                     "\": only files can be loaded",
+                         "\": only files can be loaded",
                      settings_.observer);
   }
   const std::string path = url->path();
@@ -194,14 +194,14 @@ void ScriptHostFactory::start(const std::string& moduleName,
     if (modules) modules->shutdown();
   });
 
-  runtime_->run(
-      std::move(source), path, moduleName,
-      ScriptDictionary{{"launchOptions", launchOptionsValue(launchOptions)}},
-      [observer = settings_.observer](ScriptRuntime::LoadResult result) {
-        if (result.status != ScriptRuntime::LoadResult::Status::failed) return;
-        DispatchQueue::main()->async(
-            [observer, message = std::move(result.message)] { failStart(message, observer); });
-      });
+  runtime_->run(std::move(source), path, moduleName,
+                ScriptDictionary{{"launchOptions", launchOptionsValue(launchOptions)}},
+                [observer = settings_.observer](ScriptRuntime::LoadResult result) {
+                  if (result.status != ScriptRuntime::LoadResult::Status::failed) return;
+                  DispatchQueue::main()->async([observer, message = std::move(result.message)] {
+                    failStart(message, observer);
+                  });
+                });
 }
 
 }  // namespace orvanta

@@ -188,7 +188,8 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   // ---- listeners ----
   // Taken now: a module's listeners are made when the script first reads the module.
   const ListenerMap = Map;
-  function makeListeners() {
+  // `firstListener(name)`, if given, hears when a name gains its first listener.
+  function makeListeners(firstListener) {
     const byEvent = new ListenerMap();
     return {
       add(eventName, listener, what) {
@@ -199,6 +200,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
           // A Set keeps the order listeners were added in and removes any one at once.
           entries = new Set();
           byEvent.set(name, entries);
+          if (firstListener !== undefined) firstListener(name);
         }
         const entry = { listener, active: true };
         entries.add(entry);
@@ -237,7 +239,9 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   // that are there are the object's own and never reach it, so module calls pay nothing for it.
   const moduleNames = moduleTable.map((entry) => entry[0]);
   const quietNames = new Set(['then', 'toJSON', 'constructor', 'valueOf', 'toString', 'inspect',
-                              'nodeType', '$$typeof', '@@toStringTag', 'asymmetricMatch']);
+                              'nodeType', '$$typeof', '@@toStringTag', 'asymmetricMatch',
+                              '__proto__', 'hasOwnProperty', 'isPrototypeOf',
+                              'propertyIsEnumerable', 'toLocaleString']);
   const missingModules = new Proxy(Object.create(null), {
     get(target, key) {
       if (typeof key === 'string' && !quietNames.has(key) && moduleNames.length > 0) {
@@ -253,7 +257,17 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   const keysOf = Object.keys;
   const field = (value) => ({ __proto__: null, value, writable: true, enumerable: true, configurable: true });
   function makeModule(name, functions, events) {
-    const listeners = makeListeners();
+    // Looked at once per event name, as its first listener comes: adding listeners stays as cheap.
+    const checked = new Set();
+    const listeners = makeListeners((event) => {
+      if (checked.has(event)) return;
+      checked.add(event);
+      if (events.indexOf(event) >= 0) return;
+      hintOnce(name + '\u0000' + event, events.length === 0
+          ? name + ' sends no events, so the listener for "' + event + '" never runs'
+          : name + ' has no event "' + event + '"; its events are ' +
+            events.map((e) => '"' + e + '"').join(', '));
+    });
     moduleListeners[name] = listeners;
     const module = {};
     const keys = keysOf(functions);
@@ -264,15 +278,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
       defineProperty(module, key, field(functions[key]));
     }
     defineProperty(module, 'addListener', field(function addListener(eventName, listener) {
-      const subscription = listeners.add(eventName, listener, name + '.addListener');
-      const event = String(eventName);
-      if (events.indexOf(event) < 0) {
-        hintOnce(name + '\u0000' + event, events.length === 0
-            ? name + ' sends no events, so the listener for "' + event + '" never runs'
-            : name + ' has no event "' + event + '"; its events are ' +
-              events.map((e) => '"' + e + '"').join(', '));
-      }
-      return subscription;
+      return listeners.add(eventName, listener, name + '.addListener');
     }));
     return module;
   }

@@ -81,9 +81,8 @@ void ScriptRuntime::run(std::string source, std::string sourceURL, std::string a
     return;
   }
   queue_->async([engine = engine_, source = std::make_shared<const std::string>(std::move(source)),
-                 sourceURL = std::move(sourceURL),
-                 applicationName = std::move(applicationName), props = std::move(props),
-                 done = std::move(done)] {
+                 sourceURL = std::move(sourceURL), applicationName = std::move(applicationName),
+                 props = std::move(props), done = std::move(done)] {
     LoadResult result = engine->load(source, sourceURL, applicationName, props);
     if (done) done(std::move(result));
   });

@@ -214,9 +214,9 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
     set(captured, name, get(ctx_, global, name, &exception));
   JSValueRef modules = get(ctx_, get(ctx_, global, "host", &exception), "modules", &exception);
   // Asked first: reading a module the registry lacks would tell the script it misspelt one.
-  const bool hasFetch = JSValueIsObject(ctx_, modules) &&
-                        JSObjectHasProperty(ctx_, const_cast<JSObjectRef>(modules),
-                                            JSString("Fetch").get());
+  const bool hasFetch =
+      JSValueIsObject(ctx_, modules) &&
+      JSObjectHasProperty(ctx_, const_cast<JSObjectRef>(modules), JSString("Fetch").get());
   set(captured, "fetchModule",
       hasFetch ? get(ctx_, modules, "Fetch", &exception) : JSValueMakeUndefined(ctx_));
   set(captured, "timeOrigin", JSValueMakeNumber(ctx_, timeOrigin));

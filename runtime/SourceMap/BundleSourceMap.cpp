@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "Foundation/FileDescriptor.h"
@@ -116,7 +116,8 @@ std::string sourceMappingURL(const std::string& source) {
     const auto lineStart = source.rfind('\n', at);
     const std::size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
     bool ownLine = true;
-    for (std::size_t i = from; i < at; ++i) ownLine = ownLine && (source[i] == ' ' || source[i] == '\t');
+    for (std::size_t i = from; i < at; ++i)
+      ownLine = ownLine && (source[i] == ' ' || source[i] == '\t');
     if (!ownLine) continue;
     const std::size_t begin = at + std::strlen(marker);
     std::size_t end = source.find_first_of("\r\n", begin);

@@ -13,9 +13,9 @@ namespace orvanta {
 class SourceMap {
  public:
   struct Location {
-    std::string source;     // as the map names it, with its sourceRoot in front
-    std::uint32_t line;     // from 1
-    std::uint32_t column;   // from 1
+    std::string source;    // as the map names it, with its sourceRoot in front
+    std::uint32_t line;    // from 1
+    std::uint32_t column;  // from 1
   };
   // Why a position has no usable mapping.
   enum class Miss { unmapped, outsideSources };
@@ -26,7 +26,8 @@ class SourceMap {
 
   // The original position of generated `line` and `column` (both from 1): the last mapping on
   // that line at or before the column.
-  std::optional<Location> find(std::uint32_t line, std::uint32_t column, Miss* miss = nullptr) const;
+  std::optional<Location> find(std::uint32_t line, std::uint32_t column,
+                               Miss* miss = nullptr) const;
 
  private:
   struct Segment {

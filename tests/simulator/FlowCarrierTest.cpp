@@ -56,8 +56,8 @@ templates:
 
 TEST(FlowCarrier, RefusesWhatItCannotPlay) {
   // Checked in one pass: a backtracking pattern overflowed the stack on a code this long.
-  const std::string longCode = "{templates: {t: {outcome: verify, resultCode: " +
-                               std::string(30000, '1') + "}}}";
+  const std::string longCode =
+      "{templates: {t: {outcome: verify, resultCode: " + std::string(30000, '1') + "}}}";
   const struct {
     const char* yaml;
     const char* says;

@@ -43,8 +43,9 @@ TEST(SimulatedUserTest, SwipeDownDismissesThePhotoPickerWithoutAnsweringIt) {
     picker->presentationController()->setDelegate(spy);
 
     SimulatedUser::Settings settings;
-    settings.flow = Flow::parse(std::string("steps: [{waitFor: PHPickerViewController}, ") + step + "]",
-                                std::filesystem::temp_directory_path());
+    settings.flow =
+        Flow::parse(std::string("steps: [{waitFor: PHPickerViewController}, ") + step + "]",
+                    std::filesystem::temp_directory_path());
     auto user = std::make_shared<SimulatedUser>(std::move(settings));
     UISystemScreenUser::setCurrent(user);
     user->begin();

@@ -212,14 +212,17 @@ TEST_F(SimulatorTest, ReportHasACaseForEveryStep) {
       "steps: [{tapOn: \"<Go & \\\"see\\\">\\uFFFE\\uFFFF\\x01\"}, cancel, {tapOn: Next}, exit]",
       folder_);
   flow.name = "main";
-  const std::string xml = flowReportXML(
-      flow,
-      {{Status::passed, 0.25, "", "", {"/shots/a.png"}},
-       {Status::failed, 5, "uncaught exception in a timer: Error: x", "Error: x\n    f@src/a.js:1:2",
-        {}},
-       {Status::running, 1, "", "", {}},
-       {Status::skipped, 0, "the run ended before this step", "", {}}},
-      5.5, {"hello <console>\n", "Orvanta: a line\n"});
+  const std::string xml =
+      flowReportXML(flow,
+                    {{Status::passed, 0.25, "", "", {"/shots/a.png"}},
+                     {Status::failed,
+                      5,
+                      "uncaught exception in a timer: Error: x",
+                      "Error: x\n    f@src/a.js:1:2",
+                      {}},
+                     {Status::running, 1, "", "", {}},
+                     {Status::skipped, 0, "the run ended before this step", "", {}}},
+                    5.5, {"hello <console>\n", "Orvanta: a line\n"});
   EXPECT_EQ(xml,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<testsuites name=\"main\" tests=\"4\" failures=\"2\" errors=\"0\" skipped=\"1\" "
@@ -383,16 +386,30 @@ TEST_F(SimulatorTest, EveryEndingOfAFlowShowsInItsStatusAndItsReport) {
       {"what escapes the start ends the run with 1 on the first step",
        "host.registerApplication('main', () => { queueMicrotask(() => host.exit(0)); "
        "throw new Error('no start'); });",
-       "steps: [exit]", {}, 1, "Orvanta: the application \"main\" failed to start: Error: no start",
+       "steps: [exit]",
+       {},
+       1,
+       "Orvanta: the application \"main\" failed to start: Error: no start",
        "<failure message=\"the application &quot;main&quot; failed to start: Error: no start;"},
       {"a bundle that throws at its top level ends it with 2",
-       "Promise.resolve().then(() => host.exit(0)); throw new Error('top');", "steps: [exit]", {},
-       2, ": Error: top", "failures=\"1\""},
+       "Promise.resolve().then(() => host.exit(0)); throw new Error('top');",
+       "steps: [exit]",
+       {},
+       2,
+       ": Error: top",
+       "failures=\"1\""},
       {"a flow of only exit runs the app's start first",
        "host.registerApplication('main', async () => { await null; console.log('started'); });",
-       "steps: [exit]", {}, 0, "", "<system-out>started\n</system-out>"},
+       "steps: [exit]",
+       {},
+       0,
+       "",
+       "<system-out>started\n</system-out>"},
       {"a failed step shows its screen, names what is there and writes failed-step-N.png",
-       buttons, "steps: [{tapOn: Thorw, timeout: 0.1}]", {"--screenshots", shots}, 1,
+       buttons,
+       "steps: [{tapOn: Thorw, timeout: 0.1}]",
+       {"--screenshots", shots},
+       1,
        "failed: no visible, enabled view shows \"Thorw\" after 0.1 s; did you mean \"Throw\"?; on "
        "screen: \"Count 0\" (label), \"Throw\" (button), \"Reject\" (button)\n",
        "[[ATTACHMENT|"},
@@ -420,15 +437,15 @@ TEST_F(SimulatorTest, EveryEndingOfAFlowShowsInItsStatusAndItsReport) {
 // The first step meets the app once it has started: a launch screen is there to see, and a
 // screenshot as the first step has a window to draw.
 TEST_F(SimulatorTest, TheFirstStepWaitsForTheAppToStart) {
-  std::ofstream(folder_ / "flow.yaml")
-      << "steps: [{takeScreenshot: launch}, {assertVisible: Loading}, {assertVisible: Ready}, exit]";
-  const auto app = testing::runApp(R"JS(
+  std::ofstream(folder_ / "flow.yaml") << "steps: [{takeScreenshot: launch}, {assertVisible: "
+                                          "Loading}, {assertVisible: Ready}, exit]";
+  const auto app = testing::runApp(
+      R"JS(
     host.registerApplication("main", async () => {
       await host.ui.render({type: "text", text: "Loading"});
       setTimeout(() => host.ui.render({type: "text", text: "Ready"}), 300);
     });)JS",
-                                   {"--flow", (folder_ / "flow.yaml").string(), "--screenshots",
-                                    (top_ / "shots").string()});
+      {"--flow", (folder_ / "flow.yaml").string(), "--screenshots", (top_ / "shots").string()});
   EXPECT_EQ(app.status, 0) << app.err;
   EXPECT_TRUE(fs::exists(top_ / "shots/launch.png"));
 }
@@ -444,8 +461,8 @@ TEST_F(SimulatorTest, AKilledRunLeavesAReportNamingTheStepItWasOn) {
   const std::string program = testing::appPackagePath() + "/Orvanta";
   const std::string data = (top_ / "data").string();
   const std::string flow = (folder_ / "flow.yaml").string();
-  const char* argv[] = {program.c_str(), "--bundle", bundle.c_str(), "--data-dir", data.c_str(),
-                        "--flow", flow.c_str(), "--report", report.c_str(), nullptr};
+  const char* argv[] = {program.c_str(), "--bundle",   bundle.c_str(), "--data-dir",   data.c_str(),
+                        "--flow",        flow.c_str(), "--report",     report.c_str(), nullptr};
   // The report is the person's file, made as their umask says, like any program's.
   const mode_t umask = ::umask(027);
   const pid_t pid = ::fork();

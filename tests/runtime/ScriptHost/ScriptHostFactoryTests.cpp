@@ -100,9 +100,9 @@ TEST_F(ScriptHostFactoryTest, BundlesThatCannotRunEndTheApplicationWithStatus2) 
   const std::string syntaxError = writeBundle("syntax.jsbundle", "host.registerApplication(;");
   const std::string moduleSyntax = writeBundle("module.jsbundle", "\nexport const x = 1;");
   // A microtask queued before the throw that calls host.exit(0) does not hide it.
-  const std::string throwing = writeBundle(
-      "throwing.jsbundle",
-      "Promise.resolve().then(() => host.exit(0));\nfunction f() { throw new Error('top'); }\nf();");
+  const std::string throwing = writeBundle("throwing.jsbundle",
+                                           "Promise.resolve().then(() => host.exit(0));\nfunction "
+                                           "f() { throw new Error('top'); }\nf();");
   const std::string unregistered =
       writeBundle("other.jsbundle", "host.registerApplication('other', () => {});");
   // Opened as a file is, a pipe would wait for a writer for ever.
@@ -119,12 +119,15 @@ TEST_F(ScriptHostFactoryTest, BundlesThatCannotRunEndTheApplicationWithStatus2) 
       {{"--bundle", folder}, "Orvanta: cannot load bundle " + folder + ": not a regular file\n", 0},
       {{"--bundle", pipe}, "Orvanta: cannot load bundle " + pipe + ": not a regular file\n", 0},
       {{"--bundle", syntaxError},
-       "Orvanta: cannot load bundle " + syntaxError +
-           ": SyntaxError: Unexpected token ';' at " + syntaxError + ":1:26\n",
+       "Orvanta: cannot load bundle " + syntaxError + ": SyntaxError: Unexpected token ';' at " +
+           syntaxError + ":1:26\n",
        1},
       {{"--bundle", moduleSyntax},
-       "Orvanta: cannot load bundle " + moduleSyntax + ": SyntaxError: Unexpected keyword "
-           "'export' at " + moduleSyntax + ":2:1; bundles are classic scripts, not modules: "
+       "Orvanta: cannot load bundle " + moduleSyntax +
+           ": SyntaxError: Unexpected keyword "
+           "'export' at " +
+           moduleSyntax +
+           ":2:1; bundles are classic scripts, not modules: "
            "bundle with, for example, esbuild --bundle --format=iife\n",
        1},
       {{"--bundle", throwing},

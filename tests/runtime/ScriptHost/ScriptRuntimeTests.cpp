@@ -628,7 +628,8 @@ TEST_F(ScriptRuntimeTest, ExitRefusesCodesThatAreNotAStatus) {
   EXPECT_EQ(exitCode, -1);
 }
 
-TEST_F(ScriptRuntimeTest, LoadFailuresSayWhyInOneLine) {
+// A syntax error gives its place; a throw, its stack.
+TEST_F(ScriptRuntimeTest, LoadFailuresSayWhyAndWhere) {
   struct Case {
     const char* source;
     const char* expected;
@@ -636,9 +637,10 @@ TEST_F(ScriptRuntimeTest, LoadFailuresSayWhyInOneLine) {
   const Case cases[] = {
       {"host.registerApplication('main', () => {});\nlet x = ;",
        "Orvanta: cannot load bundle /bundles/test.jsbundle: SyntaxError: Unexpected token ';' "
-       "(line 2)"},
+       "at /bundles/test.jsbundle:2:9"},
       {"throw new Error('top level failed');",
-       "Orvanta: cannot load bundle /bundles/test.jsbundle: Error: top level failed (line 1)"},
+       "Orvanta: cannot load bundle /bundles/test.jsbundle: Error: top level failed\n"
+       "    global code@/bundles/test.jsbundle:1:16"},
       {"host.registerApplication('other', () => {});",
        "Orvanta: the bundle /bundles/test.jsbundle does not register the application \"main\""},
   };
@@ -686,6 +688,25 @@ TEST_F(ScriptRuntimeTest, ApplicationGetsPropsAndWhatEscapesItsStartEndsTheRun) 
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.err) << err;
   }
+}
+
+// A misspelt module or event is named once, with what was meant; names that are there, and the
+// probes a promise or JSON makes, say nothing.
+TEST_F(ScriptRuntimeTest, MisspeltModulesAndEventsAreNamedOnce) {
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(
+      run("host.modules.Prob; host.modules.Prob; host.modules.then; JSON.stringify(host.modules);\n"
+          "P.addListener('onEvnt', () => {}); P.addListener('onEvnt', () => {});\n"
+          "P.addListener('onOther', () => {});\n"
+          "P.record('seen', typeof host.modules.Prob, typeof host.modules.Probe);")
+          .status,
+      Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "Orvanta: host.modules has no module \"Prob\"; the nearest is \"Probe\"\n"
+            "Orvanta: Probe has no event \"onEvnt\"; its events are \"onEvent\", \"onOther\"\n");
+  EXPECT_EQ(tagged(*modules, "seen")[0], (ScriptArray{"undefined", "object"}));
 }
 
 // Calls settled out of order, a settlement repeated after the call's slot went to a new call:

@@ -28,11 +28,10 @@ TEST(SourceMapEndToEndTest, StacksOfAnEsbuildBundleNameTheSources) {
   fs::create_directories(top / "src");
   std::ofstream(top / "src/util.js")
       << "export function explode(what) {\n  throw new Error(\"exploded \" + what);\n}\n";
-  std::ofstream(top / "src/main.js")
-      << "import { explode } from \"./util.js\";\n"
-         "host.registerApplication(\"main\", () => {\n"
-         "  setTimeout(() => explode(\"late\"), 0);\n"
-         "});\n";
+  std::ofstream(top / "src/main.js") << "import { explode } from \"./util.js\";\n"
+                                        "host.registerApplication(\"main\", () => {\n"
+                                        "  setTimeout(() => explode(\"late\"), 0);\n"
+                                        "});\n";
   std::ofstream(top / "flow.yaml") << "steps: [{assertVisible: Never, timeout: 30}]";
   const std::string build = "cd " + top.string() + " && " + esbuild.string() +
                             " src/main.js --bundle --format=iife --log-level=error ";
@@ -47,9 +46,9 @@ TEST(SourceMapEndToEndTest, StacksOfAnEsbuildBundleNameTheSources) {
     const fs::path file = top / "out" / (std::string(bundle) + ".js");
     const auto report = top / (std::string(bundle) + ".xml");
     // Run from the bundle's own path, where its map lies.
-    const auto app = testing::runPackage({"--bundle", file.string(), "--flow",
-                                          (top / "flow.yaml").string(), "--report",
-                                          report.string()});
+    const auto app =
+        testing::runPackage({"--bundle", file.string(), "--flow", (top / "flow.yaml").string(),
+                             "--report", report.string()});
     EXPECT_EQ(app.status, 1) << app.err;
     if (std::string(bundle) == "broken") {
       EXPECT_EQ(app.err.find("util.js"), std::string::npos) << app.err;
@@ -61,9 +60,9 @@ TEST(SourceMapEndToEndTest, StacksOfAnEsbuildBundleNameTheSources) {
       EXPECT_NE(app.err.find("explode@" + file.string() + ":5:"), std::string::npos) << app.err;
       continue;
     }
-    EXPECT_NE(app.err.find("Orvanta: uncaught exception in a timer: Error: exploded late\n" +
-                           frame),
-              std::string::npos)
+    EXPECT_NE(
+        app.err.find("Orvanta: uncaught exception in a timer: Error: exploded late\n" + frame),
+        std::string::npos)
         << app.err;
     EXPECT_NE(testing::readFile(report).find(frame), std::string::npos);
   }

@@ -47,9 +47,9 @@ TEST(SourceMapTest, FindsTheLastMappingAtOrBeforeEachPosition) {
       continue;
     }
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->source + ":" + std::to_string(found->line) + ":" +
-                  std::to_string(found->column),
-              c.expected);
+    EXPECT_EQ(
+        found->source + ":" + std::to_string(found->line) + ":" + std::to_string(found->column),
+        c.expected);
   }
 }
 
