@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Dispatch/Dispatch.h"
+#include "ProcessExit/ProcessExit.h"
 #include "Foundation/AtomicFileWrite.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
@@ -103,6 +104,18 @@ void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& applica
   }
   auto user = std::make_shared<SimulatedUser>(std::move(settings));
   UISystemScreenUser::setCurrent(user);
+  // A timeout or the memory cap asks for the end from another thread; the report says which, on
+  // the step it cut short. Posted before the end itself is, so it is there when the report is
+  // written.
+  setProcessEndHook([weak = std::weak_ptr(user)](ProcessEndCause cause, int) {
+    if (cause != ProcessEndCause::timeout && cause != ProcessEndCause::memoryCap) return;
+    const char* reason = cause == ProcessEndCause::timeout
+                             ? "the --timeout passed"
+                             : "the script passed its memory cap and was ended";
+    DispatchQueue::main()->async([weak, reason] {
+      if (auto user = weak.lock()) user->runWillEndBecause(reason);
+    });
+  });
   application->addWillTerminateObserver([user] {
     user->runWillEnd();
     UISystemScreenUser::setCurrent(nullptr);

@@ -382,7 +382,7 @@ TEST_F(SimulatorTest, EveryEndingOfAFlowShowsInItsStatusAndItsReport) {
        "Orvanta: uncaught exception in a handler of the screen: Error: boom\n", "failures=\"0\""},
       {"a timeout fails the step it ends", buttons, "steps: [{assertVisible: Never, timeout: 60}]",
        {"--timeout", "1"}, 1, "Orvanta: the run ended during flow step 1 \"assertVisible: Never\"",
-       "<failure message=\"the run ended before this step was done; on screen:"},
+       "<failure message=\"the run ended before this step was done: the --timeout passed; on "},
       {"what escapes the start ends the run with 1 on the first step",
        "host.registerApplication('main', () => { queueMicrotask(() => host.exit(0)); "
        "throw new Error('no start'); });",
