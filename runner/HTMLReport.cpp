@@ -56,6 +56,18 @@ std::string seconds(double value) {
   return text;
 }
 
+std::string withoutAttachments(const std::string& output) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    end = end == std::string::npos ? output.size() : end + 1;
+    if (output.compare(start, 13, "[[ATTACHMENT|") != 0) kept.append(output, start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
 std::vector<fs::path> picturesOf(const HTMLFlow& flow) {
   std::vector<fs::path> pictures;
   std::set<fs::path> seen;
@@ -119,8 +131,9 @@ void addFlow(std::string& page, const HTMLFlow& flow, const fs::path& folder) {
               "</pre></td></tr>\n";
   }
   page += "</table>\n";
-  std::string output = suite.systemOut;
-  for (const auto& c : suite.cases) output += c.systemOut;
+  // The attachment lines are for CI systems; the page shows the pictures themselves.
+  std::string output = withoutAttachments(suite.systemOut);
+  for (const auto& c : suite.cases) output += withoutAttachments(c.systemOut);
   std::string errors = suite.systemErr;
   for (const auto& c : suite.cases) errors += c.systemErr;
   if (!output.empty()) page += "<h3>Console</h3>\n<pre>" + escaped(output) + "</pre>\n";
