@@ -190,10 +190,10 @@ void SimulatedUser::pump() {
     }
   }
   if (ended_) return;
-  // A flow whose steps have all run has passed, once the app has settled: what the last step
-  // set going (a call's answer, the script's reaction to it) is done by then.
-  if (settings_.flow && !settings_.flow->steps.empty() && !transitionInProgress() &&
-      RunLoop::otherQueuesAreIdle())
+  // A flow whose steps have all run (an empty one once the app has started) has passed, once the
+  // app has settled: what the last step set going (a call's answer, the script's reaction to it)
+  // is done by then.
+  if (settings_.flow && appIsReady() && !transitionInProgress() && RunLoop::otherQueuesAreIdle())
     return endRun(0);
   answerWithDefaults();
 }
