@@ -25,6 +25,7 @@ constexpr std::uintmax_t kMaximumFileBytes = 1024 * 1024;
 
 struct Reader {
   Flow::Environment environment;
+  Flow::Environment commandLine;  // -e NAME=VALUE, which wins over every env a flow gives
   std::vector<fs::path> files;  // the flow files being read, outermost first
   std::size_t commands = 0;
 };
@@ -73,7 +74,8 @@ std::string substituted(const std::string& text, const Reader& reader, const Ste
   return out;
 }
 
-YAML::Node withVariables(const YAML::Node& node, const Reader& reader, const StepContext& context) {
+YAML::Node withVariables(const YAML::Node& node, const Reader& reader, const StepContext& context,
+                         bool nestedCommandsToo = true) {
   if (node.IsScalar()) {
     YAML::Node copy(substituted(node.Scalar(), reader, context));
     copy.SetTag(node.Tag());
@@ -86,7 +88,11 @@ YAML::Node withVariables(const YAML::Node& node, const Reader& reader, const Ste
   }
   if (node.IsMap()) {
     YAML::Node copy(YAML::NodeType::Map);
-    for (const auto& entry : node) copy[entry.first] = withVariables(entry.second, reader, context);
+    for (const auto& entry : node)
+      copy[entry.first] = !nestedCommandsToo && entry.first.IsScalar() &&
+                                  entry.first.Scalar() == "commands"
+                              ? entry.second
+                              : withVariables(entry.second, reader, context);
     return copy;
   }
   return node;
@@ -174,10 +180,11 @@ std::string conditionText(const FlowStep& step) {
          selectorText(*step.condition);
 }
 
-std::string readFile(const fs::path& file, const StepContext& context) {
+std::string readFile(const fs::path& file, const std::string& name, const StepContext& context) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    context.fail("runs " + quoted(file.filename().string()) + ", which is not a flow file");
+  if (::stat(file.c_str(), &st) != 0)
+    context.fail("runs " + quoted(name) + ", which is not there (" + file.string() + ")");
+  if (!S_ISREG(st.st_mode)) context.fail("runs " + quoted(name) + ", which is not a flow file");
   if (static_cast<std::uintmax_t>(st.st_size) > kMaximumFileBytes)
     context.fail("runs a flow file larger than 1 MiB");
   std::ifstream in(file, std::ios::binary);
@@ -189,28 +196,60 @@ std::string readFile(const fs::path& file, const StepContext& context) {
 std::vector<FlowStep> commandsOf(const YAML::Node& list, Reader& reader, std::size_t depth,
                                  const std::string& where);
 
+// An env map's values over what the reader has, the command line's still winning.
+void addEnvironment(const YAML::Node& env, Reader& reader, const StepContext& context,
+                    const std::string& what) {
+  if (!env.IsMap()) context.fail("needs " + what + " as a map of names to strings");
+  for (const auto& entry : env) {
+    const std::string name = scalarText(entry.first, context, "each env name");
+    if (!entry.second.IsScalar() || (entry.second.Tag() == "?" && entry.second.Scalar().empty()))
+      context.fail("needs env " + quoted(name) + " as a string");
+    if (!reader.commandLine.count(name)) reader.environment[name] = entry.second.Scalar();
+  }
+}
+
+// Runs `read` with the reader's env as it is plus `env`, then puts it back as it was.
+template <typename Read>
+auto withEnvironment(Reader& reader, const YAML::Node& env, const StepContext& context,
+                     const std::string& what, Read read) {
+  if (!env.IsDefined() || env.IsNull()) return read();
+  const Flow::Environment outer = reader.environment;
+  addEnvironment(env, reader, context, what);
+  auto result = read();
+  reader.environment = outer;
+  return result;
+}
+
 // The commands of a flow file that runFlow names: a whole flow in the dialect, or a bare list.
 std::vector<FlowStep> commandsOfFile(const std::string& name, Reader& reader, std::size_t depth,
-                                     const StepContext& context) {
+                                     const StepContext& context, const YAML::Node& env) {
   const fs::path file = (reader.files.back().parent_path() / name).lexically_normal();
   std::error_code ec;
   const fs::path real = fs::weakly_canonical(file, ec);
   for (const auto& open : reader.files)
     if (!ec && fs::weakly_canonical(open, ec) == real)
       context.fail("runs " + quoted(name) + ", which is already running: a flow cannot run itself");
-  const std::string text = readFile(file, context);
+  const std::string text = readFile(file, name, context);
   const auto documents = documentsOf(text);
-  YAML::Node list;
-  if (documents.size() == 2 && documents[0].IsMap() && documents[1].IsSequence())
+  YAML::Node list, config;
+  if (documents.size() == 2 && documents[0].IsMap() && documents[1].IsSequence()) {
+    config = documents[0];
     list = documents[1];
-  else if (documents.size() == 1 && documents[0].IsSequence())
+  } else if (documents.size() == 1 && documents[0].IsSequence()) {
     list = documents[0];
-  else
+  } else {
     context.fail("runs " + quoted(name) + ", which is not a list of commands");
-  reader.files.push_back(file);
-  auto commands = commandsOf(list, reader, depth + 1, name + " ");
-  reader.files.pop_back();
-  return commands;
+  }
+  // The file's own env over the running flow's, runFlow's env over both.
+  return withEnvironment(reader, config ? config["env"] : YAML::Node(), context,
+                         "the env of " + quoted(name), [&] {
+                           return withEnvironment(reader, env, context, "its env", [&] {
+                             reader.files.push_back(file);
+                             auto commands = commandsOf(list, reader, depth + 1, name + " ");
+                             reader.files.pop_back();
+                             return commands;
+                           });
+                         });
 }
 
 std::shared_ptr<const std::vector<FlowStep>> nestedCommands(const YAML::Node& node, Reader& reader,
@@ -404,7 +443,7 @@ void readCommand(FlowStep& step, const std::string& name, const YAML::Node& valu
     case Kind::runFlow: {
       if (value.IsScalar()) {
         step.commands = std::make_shared<const std::vector<FlowStep>>(
-            commandsOfFile(value.Scalar(), reader, depth, context));
+            commandsOfFile(value.Scalar(), reader, depth, context, YAML::Node()));
         step.text += ": " + value.Scalar();
         return;
       }
@@ -412,13 +451,16 @@ void readCommand(FlowStep& step, const std::string& name, const YAML::Node& valu
       const auto keys = keysOf(value, {"file", "commands", "when", "env"}, context, "its map");
       if (keys.count("file") == keys.count("commands")) context.fail("needs a file or commands");
       if (keys.count("when")) conditionOf(value["when"], step, context, {"visible", "notVisible"});
+      const YAML::Node env = keys.count("env") ? value["env"] : YAML::Node();
       if (keys.count("file")) {
         const std::string file = nonEmptyText(value["file"], context, "a file");
         step.commands = std::make_shared<const std::vector<FlowStep>>(
-            commandsOfFile(file, reader, depth, context));
+            commandsOfFile(file, reader, depth, context, env));
         step.text += ": " + file;
       } else {
-        step.commands = nestedCommands(value["commands"], reader, depth, context);
+        step.commands = withEnvironment(reader, env, context, "its env", [&] {
+          return nestedCommands(value["commands"], reader, depth, context);
+        });
         step.text += ": " + std::to_string(step.commands->size()) + " commands";
       }
       if (step.condition) step.text += " when " + conditionText(step);
@@ -492,7 +534,10 @@ std::vector<FlowStep> commandsOf(const YAML::Node& list, Reader& reader, std::si
     if (!command) context.fail("is not a command the shell carries out");
     if (entry.IsScalar() && !takesNothing(name))
       context.fail("needs a value: write \"" + name + ": ...\"");
-    if (entry.IsMap()) value = withVariables(entry.begin()->second, reader, context);
+    // The commands inside runFlow and repeat are substituted as each is read, once.
+    if (entry.IsMap())
+      value = withVariables(entry.begin()->second, reader, context,
+                            command->kind != Kind::runFlow && command->kind != Kind::repeat);
     FlowStep step;
     step.number = i + 1;
     step.kind = command->kind;
@@ -532,18 +577,10 @@ Flow parseFlowDialect(const std::string& text, const fs::path& file,
     if (!tags.IsSequence()) configContext.fail("needs its tags as a list");
     for (const auto& tag : tags) flow.tags.push_back(scalarText(tag, configContext, "each tag"));
   }
-  if (keys.count("env")) {
-    const auto env = config["env"];
-    if (!env.IsMap()) configContext.fail("needs its env as a map of names to strings");
-    for (const auto& entry : env) {
-      const std::string name = scalarText(entry.first, configContext, "each env name");
-      if (!entry.second.IsScalar() || (entry.second.Tag() == "?" && entry.second.Scalar().empty()))
-        configContext.fail("needs env " + quoted(name) + " as a string");
-      reader.environment[name] = entry.second.Scalar();
-    }
-  }
   // What the command line gives wins over what the flow says.
-  for (const auto& [name, value] : environment) reader.environment[name] = value;
+  reader.commandLine = environment;
+  reader.environment = environment;
+  if (keys.count("env")) addEnvironment(config["env"], reader, configContext, "its env");
   if (keys.count("carrier")) {
     if (!config["carrier"].IsMap()) configContext.fail("needs \"carrier\" as a map");
     flow.carrier = config["carrier"];
