@@ -55,6 +55,15 @@ std::string lastLine(const std::string& text) {
   return last;
 }
 
+// The first of the shell's own lines in the output: why a process that exited with 2 never ran.
+std::string firstShellLine(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.starts_with("Orvanta: ")) return line.substr(9);
+  return "";
+}
+
 std::string contentOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream content;
@@ -95,6 +104,12 @@ JUnitSuite suiteOf(const FlowRun& run) {
     for (auto& c : suite.cases)
       if (c.status == JUnitCase::Status::failed)
         c.message += " (the app process was ended by " + signalName(run.end.signal) + ")";
+  } else if (run.end.status == 2) {
+    // The app never got going (a bundle that does not load, say): the report only knows that
+    // its first step did not run, the output says why.
+    if (const std::string why = firstShellLine(output); !why.empty())
+      for (auto& c : suite.cases)
+        if (c.status == JUnitCase::Status::failed) c.message += " (" + why + ")";
   }
   return suite;
 }
@@ -148,7 +163,9 @@ std::vector<std::string> argumentsOf(const FlowSuiteOptions& options, const Flow
 void tell(const FlowRun& run, const JUnitSuite& suite) {
   const bool passed = run.end.status == 0;
   std::string line = passed ? "PASS " : "FAIL ";
-  line += suite.name + " (" + std::to_string(run.seconds).substr(0, 4) + " s)";
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", run.seconds);
+  line += suite.name + " (" + seconds + " s)";
   if (!passed)
     for (const auto& c : suite.cases)
       if (c.status == JUnitCase::Status::failed) {
@@ -243,8 +260,8 @@ int runSuite(const FlowSuiteOptions& options) {
   if (report) where += "; report " + report->string();
   if (html) where += "; page " + html->string();
   if (options.screenshots) where += "; screenshots in " + *options.screenshots;
-  std::fprintf(stderr, "Orvanta: %zu flows: %zu passed, %zu failed%s\n", runs.size(),
-               runs.size() - failed, failed, where.c_str());
+  std::fprintf(stderr, "Orvanta: %zu %s: %zu passed, %zu failed%s\n", runs.size(),
+               runs.size() == 1 ? "flow" : "flows", runs.size() - failed, failed, where.c_str());
   return failed ? 1 : 0;
 }
 

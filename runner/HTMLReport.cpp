@@ -149,7 +149,8 @@ std::string htmlReport(const std::vector<HTMLFlow>& flows, const fs::path& folde
       "<title>Flows: " +
       std::to_string(flows.size() - failed) + " passed, " + std::to_string(failed) +
       " failed</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
-      std::to_string(flows.size()) + " flows: " + std::to_string(flows.size() - failed) +
+      std::to_string(flows.size()) + (flows.size() == 1 ? " flow: " : " flows: ") +
+      std::to_string(flows.size() - failed) +
       " passed, " + std::to_string(failed) + " failed</h1>\n";
   for (const bool failedFirst : {true, false})
     for (const auto& flow : flows)

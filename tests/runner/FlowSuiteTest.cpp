@@ -102,6 +102,16 @@ TEST_F(FlowSuiteTest, BadCommandLinesAreNamed) {
       {{"Orvanta", "--jobs", "2"}, "option --flow is needed to run flows"},
       {{"Orvanta", "--flow", folder, "--jobs", "2", "--jobs", "3"},
        "option --jobs is given more than once"},
+      // The app's own options are checked once here, not by every flow's process.
+      {{"Orvanta", "--flow", folder, "-e"}, "option -e takes NAME=VALUE, a name of letters, digits and _"},
+      {{"Orvanta", "--flow", folder, "-e", "TITLE"},
+       "option -e takes NAME=VALUE, a name of letters, digits and _"},
+      {{"Orvanta", "--flow", folder, "-e", "--jobs", "2"},
+       "option -e takes NAME=VALUE, a name of letters, digits and _"},
+      {{"Orvanta", "--flow", folder, "--jobz", "3"}, "unknown option --jobz"},
+      {{"Orvanta", "--flow", folder, "--timeout", "soon"},
+       "option --timeout takes a number of seconds above 0 and at most 1000000"},
+      {{"Orvanta", "--flow", folder, "--bundle"}, "option --bundle needs a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -178,6 +188,21 @@ TEST_F(FlowSuiteTest, AFlowThatCannotBeReadStopsTheRunBeforeAnyStarts) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err.rfind("Orvanta: b.yml: ", 0), 0u) << run.err;
   EXPECT_FALSE(fs::exists(out / "shots/a"));
+}
+
+// A bundle that does not load fails each flow with why, not only with the step it never reached.
+TEST_F(FlowSuiteTest, AFlowWhoseAppNeverStartsSaysWhy) {
+  const fs::path report = top_ / "report.xml";
+  const auto run = testing::runApp("export default 1;\n", {"--flow", (flows_ / "a.yaml").string(),
+                                                           "--jobs", "2", "--report", report.string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("FAIL a ("), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot load bundle"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Orvanta: 1 flow: 0 passed, 1 failed"), std::string::npos) << run.err;
+  const auto suites = readJUnitReport(report);
+  ASSERT_TRUE(suites);
+  ASSERT_TRUE((*suites)[0].failed());
+  EXPECT_NE((*suites)[0].cases[0].message.find("cannot load bundle"), std::string::npos);
 }
 
 // The page is read as a person would: opened in a real browser, whose screenshot must show the
