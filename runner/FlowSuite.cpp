@@ -31,6 +31,7 @@ struct FlowRun {
   fs::path work;           // its report, output and (without --data-dir) container
   fs::path container;
   std::optional<fs::path> screenshots;
+  std::map<fs::path, fs::file_time_type> earlierPictures;  // in `screenshots` before it ran
   Clock::time_point started;
   double seconds = 0;
   FlowProcessEnd end;
@@ -226,7 +227,10 @@ int runSuite(const FlowSuiteOptions& options) {
   while (next < runs.size() || !running.empty()) {
     while (next < runs.size() && running.size() < options.jobs) {
       auto& run = runs[next];
-      if (run.screenshots) fs::create_directories(*run.screenshots);
+      if (run.screenshots) {
+        fs::create_directories(*run.screenshots);
+        run.earlierPictures = picturesIn(*run.screenshots);
+      }
       run.started = Clock::now();
       const pid_t pid = startFlowProcess(program, argumentsOf(options, run), run.work / "output.log");
       if (pid < 0) throw Problem{"cannot start an app process for " + run.file.string()};
@@ -247,7 +251,8 @@ int runSuite(const FlowSuiteOptions& options) {
 
   std::vector<HTMLFlow> pages;
   for (std::size_t i = 0; i < runs.size(); ++i)
-    pages.push_back({suites[i], runs[i].end.status == 0, runs[i].screenshots});
+    pages.push_back({suites[i], runs[i].end.status == 0, runs[i].screenshots,
+                     runs[i].earlierPictures});
   if (report) {
     if (writeFileAtomically(*report, junitReportXML("flows", suites)))
       std::fprintf(stderr, "Orvanta: --report: cannot write %s\n", report->c_str());

@@ -64,13 +64,14 @@ std::vector<fs::path> picturesOf(const HTMLFlow& flow) {
     if (flow.screenshots && path.is_relative()) path = *flow.screenshots / path;
     if (seen.insert(path.lexically_normal()).second) pictures.push_back(path);
   }
-  std::error_code ec;
-  if (flow.screenshots && fs::is_directory(*flow.screenshots, ec)) {
+  if (flow.screenshots) {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(*flow.screenshots, ec))
-      if (entry.path().extension() == ".png" && !seen.count(entry.path().lexically_normal()))
-        found.push_back(entry.path());
-    std::sort(found.begin(), found.end());
+    for (const auto& [path, written] : picturesIn(*flow.screenshots)) {
+      const auto earlier = flow.earlier.find(path);
+      if (!seen.count(path.lexically_normal()) &&
+          (earlier == flow.earlier.end() || earlier->second != written))
+        found.push_back(path);
+    }
     pictures.insert(pictures.end(), found.begin(), found.end());
   }
   return pictures;
@@ -140,6 +141,18 @@ void addFlow(std::string& page, const HTMLFlow& flow, const fs::path& folder) {
 }
 
 }  // namespace
+
+std::map<fs::path, fs::file_time_type> picturesIn(const fs::path& folder) {
+  std::map<fs::path, fs::file_time_type> pictures;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return pictures;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".png") continue;
+    const auto written = entry.last_write_time(ec);
+    if (!ec) pictures.emplace(entry.path(), written);
+  }
+  return pictures;
+}
 
 std::string htmlReport(const std::vector<HTMLFlow>& flows, const fs::path& folder) {
   std::size_t failed = 0;

@@ -214,11 +214,15 @@ TEST_F(FlowSuiteTest, TheHTMLPageShowsTheFlowsScreenshotsInABrowser) {
     GTEST_SKIP() << "chromium is not installed";
   }
   const fs::path out = top_ / "out";
+  // A picture an earlier run left in a flow's folder is not this run's.
+  fs::create_directories(out / "shots/a");
+  std::ofstream(out / "shots/a/earlier.png") << "left from an earlier run";
   const auto run = testing::runApp(
       counterApp, {"--flow", flows_.string(), "--jobs", "3", "--screenshots",
                    (out / "shots").string(), "--report-html", (out / "page.html").string()});
   EXPECT_EQ(run.status, 1) << run.err;
   const std::string page = contentOf(out / "page.html");
+  EXPECT_EQ(page.find("earlier.png"), std::string::npos);
   EXPECT_LT(page.find("FAILED</span>b"), page.find("PASSED</span>a")) << "failed flows first";
   EXPECT_NE(page.find("nothing visible shows &quot;Tapped 2 times&quot; after 0.5 s"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
