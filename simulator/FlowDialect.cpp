@@ -30,12 +30,28 @@ struct Reader {
   std::size_t commands = 0;
 };
 
-std::vector<YAML::Node> documentsOf(const std::string& text) {
+constexpr const char* kSeparatorHint = "a --- line goes between the config and the commands";
+
+// Whether a line of the text is the --- that ends a document.
+bool hasDocumentSeparator(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.starts_with("---") &&
+        (line.size() == 3 || line[3] == ' ' || line[3] == '\t' || line[3] == '\r'))
+      return true;
+  return false;
+}
+
+std::vector<YAML::Node> documentsOf(const std::string& text, bool configFirst = false) {
   try {
     return YAML::LoadAll(text);
   } catch (const YAML::Exception& e) {
+    // Commands written straight under the config, with no --- between, do not parse as YAML.
+    const bool noSeparator = configFirst && !hasDocumentSeparator(text);
     failFlow("not valid YAML at line " + std::to_string(e.mark.line + 1) + ", column " +
-             std::to_string(e.mark.column + 1) + ": " + oneLine(e.msg));
+             std::to_string(e.mark.column + 1) + ": " + oneLine(e.msg) +
+             (noSeparator ? std::string("; ") + kSeparatorHint : ""));
   }
 }
 
@@ -553,22 +569,37 @@ std::vector<FlowStep> commandsOf(const YAML::Node& list, Reader& reader, std::si
 bool isFlowDialect(const std::string& text) {
   try {
     const auto documents = YAML::LoadAll(text);
-    return documents.size() == 2 && documents[0].IsMap() && documents[0]["appId"] &&
-           (documents[1].IsSequence() || documents[1].IsNull());
+    if (documents.empty() || !documents[0].IsMap() || !documents[0]["appId"]) return false;
+    // A config alone is this dialect's flow without its commands, not the other format's.
+    if (documents.size() == 1) return !documents[0]["steps"];
+    return documents.size() == 2 && (documents[1].IsSequence() || documents[1].IsNull());
   } catch (const YAML::Exception&) {
+    // Read as this dialect, so that the error says what such a flow needs.
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.starts_with("appId:")) return true;
     return false;
   }
 }
 
 Flow parseFlowDialect(const std::string& text, const fs::path& file,
                       const Flow::Environment& environment) {
-  const auto documents = documentsOf(text);
+  const auto documents = documentsOf(text, true);
+  if (documents.size() != 2) failFlow(std::string("has its config but no commands; ") + kSeparatorHint);
   const YAML::Node& config = documents.at(0);
   Flow flow;
   flow.name.clear();
   Reader reader;
   reader.files.push_back(file);
   const StepContext configContext("config");
+  // The dialect's hooks and other keys are refused with what the config does take.
+  for (const auto& entry : config) {
+    const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
+    if (key != "appId" && key != "name" && key != "tags" && key != "env" && key != "carrier")
+      configContext.fail("has " + quoted(oneLine(key)) +
+                         ", which it does not take: it takes appId, name, tags, env and carrier");
+  }
   const auto keys =
       keysOf(config, {"appId", "name", "tags", "env", "carrier"}, configContext, "the config");
   if (keys.count("name")) flow.name = oneLine(nonEmptyText(config["name"], configContext, "a name"));

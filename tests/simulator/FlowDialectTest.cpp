@@ -114,8 +114,15 @@ TEST_F(FlowDialectTest, WhatIsRefusedBeforeLaunch) {
       {"appId: x\n---\n- tapOn: ${WHO}\n",
        "flow: command 1 (tapOn) uses ${WHO}, which neither the flow's env nor -e WHO=VALUE gives"},
       {"appId: x\nenv: {A: [1]}\n---\n- back\n", "flow: config needs env \"A\" as a string"},
-      {"appId: x\nsteps: []\n---\n- back\n",
-       "flow: config has \"steps\" in the config, which it does not take"},
+      {"appId: x\nonFlowStart: [back]\n---\n- back\n",
+       "flow: config has \"onFlowStart\", which it does not take: it takes appId, name, tags, env "
+       "and carrier"},
+      // The --- forgotten, or the commands.
+      {"appId: x\n- back\n",
+       "flow: not valid YAML at line 2, column 1: end of map not found; a --- line goes between "
+       "the config and the commands"},
+      {"appId: x\nname: n\n",
+       "flow: has its config but no commands; a --- line goes between the config and the commands"},
       {"appId: x\n---\n- runFlow: loop-a.yaml\n",
        "flow: loop-b.yaml command 1 (runFlow) runs \"loop-a.yaml\", which is already running: a "
        "flow cannot run itself"},
