@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "Foundation/AtomicFileWrite.h"
 #include "runner/FlowProcess.h"
@@ -56,12 +57,17 @@ std::string lastLine(const std::string& text) {
   return last;
 }
 
-// The first of the shell's own lines in the output: why a process that exited with 2 never ran.
-std::string firstShellLine(const std::string& text) {
+// Why the run ended while a step was unfinished: the shell's own line before the one that names
+// the step (a bundle that does not load, a timeout, the memory cap); nothing when none says.
+std::string whyTheRunEnded(const std::string& text) {
+  constexpr std::string_view prefix = "Orvanta: ";
   std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line))
-    if (line.starts_with("Orvanta: ")) return line.substr(9);
+  std::string line, why;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with(prefix)) continue;
+    if (line.starts_with("Orvanta: the run ended during flow step")) return why;
+    why = line.substr(prefix.size());
+  }
   return "";
 }
 
@@ -105,12 +111,10 @@ JUnitSuite suiteOf(const FlowRun& run) {
     for (auto& c : suite.cases)
       if (c.status == JUnitCase::Status::failed)
         c.message += " (the app process was ended by " + signalName(run.end.signal) + ")";
-  } else if (run.end.status == 2) {
-    // The app never got going (a bundle that does not load, say): the report only knows that
-    // its first step did not run, the output says why.
-    if (const std::string why = firstShellLine(output); !why.empty())
-      for (auto& c : suite.cases)
-        if (c.status == JUnitCase::Status::failed) c.message += " (" + why + ")";
+  } else if (const std::string why = whyTheRunEnded(output); !why.empty()) {
+    // The report only knows that the step did not finish; the output says why.
+    for (auto& c : suite.cases)
+      if (c.status == JUnitCase::Status::failed) c.message += " (" + why + ")";
   }
   return suite;
 }

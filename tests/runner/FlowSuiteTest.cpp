@@ -190,19 +190,31 @@ TEST_F(FlowSuiteTest, AFlowThatCannotBeReadStopsTheRunBeforeAnyStarts) {
   EXPECT_FALSE(fs::exists(out / "shots/a"));
 }
 
-// A bundle that does not load fails each flow with why, not only with the step it never reached.
-TEST_F(FlowSuiteTest, AFlowWhoseAppNeverStartsSaysWhy) {
-  const fs::path report = top_ / "report.xml";
-  const auto run = testing::runApp("export default 1;\n", {"--flow", (flows_ / "a.yaml").string(),
-                                                           "--jobs", "2", "--report", report.string()});
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("FAIL a ("), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("cannot load bundle"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("Orvanta: 1 flow: 0 passed, 1 failed"), std::string::npos) << run.err;
-  const auto suites = readJUnitReport(report);
-  ASSERT_TRUE(suites);
-  ASSERT_TRUE((*suites)[0].failed());
-  EXPECT_NE((*suites)[0].cases[0].message.find("cannot load bundle"), std::string::npos);
+// A flow cut short says why in its line and its report, not only which step it never finished.
+TEST_F(FlowSuiteTest, AFlowCutShortSaysWhy) {
+  std::ofstream(flows_ / "slow.yaml") << "steps:\n  - assertVisible: Never\n    timeout: 60\n";
+  const struct {
+    const char* bundle;
+    const char* flow;
+    const char* timeout;
+    const char* why;
+  } cases[] = {
+      {"export default 1;\n", "a.yaml", "60", "(cannot load bundle "},
+      {counterApp, "slow.yaml", "1", "(timed out after 1 s)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const fs::path report = top_ / "report.xml";
+    const auto run = testing::runApp(c.bundle, {"--flow", (flows_ / c.flow).string(), "--jobs", "2",
+                                                "--timeout", c.timeout, "--report", report.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Orvanta: 1 flow: 0 passed, 1 failed"), std::string::npos) << run.err;
+    const auto suites = readJUnitReport(report);
+    ASSERT_TRUE(suites);
+    ASSERT_TRUE((*suites)[0].failed());
+    EXPECT_NE((*suites)[0].cases[0].message.find(c.why), std::string::npos);
+  }
 }
 
 // The page is read as a person would: opened in a real browser, whose screenshot must show the
