@@ -73,6 +73,11 @@ std::string substituted(const std::string& text, const Reader& reader, const Ste
         end == std::string::npos ? std::string() : text.substr(start + 2, end - start - 2);
     bool valid = !name.empty();
     for (std::size_t k = 0; k < name.size(); ++k) valid = valid && isVariableCharacter(name[k], k == 0);
+    // ${...} around anything but a name is a script expression, which would be looked for as it
+    // is written.
+    if (!valid && end != std::string::npos)
+      context.fail("uses " + quoted(oneLine(text.substr(start, end + 1 - start))) +
+                   ", which is not a ${NAME}: the shell evaluates no scripts in flows");
     if (!valid) {
       out.append(text, i, start + 2 - i);
       i = start + 2;

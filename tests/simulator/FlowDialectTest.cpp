@@ -113,6 +113,9 @@ TEST_F(FlowDialectTest, WhatIsRefusedBeforeLaunch) {
       {"appId: x\n---\n- tapOn\n", "flow: command 1 (tapOn) needs a value: write \"tapOn: ...\""},
       {"appId: x\n---\n- tapOn: ${WHO}\n",
        "flow: command 1 (tapOn) uses ${WHO}, which neither the flow's env nor -e WHO=VALUE gives"},
+      {"appId: x\n---\n- tapOn: ${output.name}\n",
+       "flow: command 1 (tapOn) uses \"${output.name}\", which is not a ${NAME}: the shell "
+       "evaluates no scripts in flows"},
       {"appId: x\nenv: {A: [1]}\n---\n- back\n", "flow: config needs env \"A\" as a string"},
       {"appId: x\nonFlowStart: [back]\n---\n- back\n",
        "flow: config has \"onFlowStart\", which it does not take: it takes appId, name, tags, env "
