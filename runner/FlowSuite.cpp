@@ -1,5 +1,6 @@
 #include "runner/FlowSuite.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -210,7 +211,13 @@ fs::path reportFile(const std::string& given, const char* option) {
   return file;
 }
 
-int runSuite(const FlowSuiteOptions& options) {
+// How the run went: the exit status, or the signal that stopped it.
+struct SuiteEnd {
+  int status = 0;
+  int stopSignal = 0;
+};
+
+SuiteEnd runSuite(const FlowSuiteOptions& options) {
   std::optional<fs::path> report, html;
   if (options.report) report = reportFile(*options.report, "--report");
   if (options.reportHTML) html = reportFile(*options.reportHTML, "--report-html");
@@ -228,8 +235,10 @@ int runSuite(const FlowSuiteOptions& options) {
   std::map<pid_t, std::size_t> running;
   std::vector<JUnitSuite> suites(runs.size());
   std::size_t next = 0, failed = 0;
-  while (next < runs.size() || !running.empty()) {
-    while (next < runs.size() && running.size() < options.jobs) {
+  int stopSignal = 0;
+  FlowProcessSignals signals;
+  while ((!stopSignal && next < runs.size()) || !running.empty()) {
+    while (!stopSignal && next < runs.size() && running.size() < options.jobs) {
       auto& run = runs[next];
       if (run.screenshots) {
         fs::create_directories(*run.screenshots);
@@ -241,7 +250,16 @@ int runSuite(const FlowSuiteOptions& options) {
       running.emplace(pid, next++);
     }
     FlowProcessEnd end;
-    const pid_t pid = waitForFlowProcess(end);
+    const int stopped = stopSignal;
+    const pid_t pid = waitForFlowProcess(end, stopSignal);
+    if (stopSignal && !stopped) {
+      // Told to stop: the running flows are ended the same way and reported as such, and no
+      // other flow starts.
+      std::fprintf(stderr, "Orvanta: stopped by %s; ending the flows that are running\n",
+                   signalName(stopSignal).c_str());
+      for (const auto& [child, index] : running) ::kill(child, stopSignal);
+    }
+    if (pid < 0) break;
     const auto found = running.find(pid);
     if (found == running.end()) continue;
     auto& run = runs[found->second];
@@ -253,6 +271,9 @@ int runSuite(const FlowSuiteOptions& options) {
     tell(run, suites[&run - runs.data()]);
   }
 
+  // Flows that never started are left out of the reports.
+  runs.resize(next);
+  suites.resize(next);
   std::vector<HTMLFlow> pages;
   for (std::size_t i = 0; i < runs.size(); ++i)
     pages.push_back({suites[i], runs[i].end.status == 0, runs[i].screenshots,
@@ -271,7 +292,7 @@ int runSuite(const FlowSuiteOptions& options) {
   if (options.screenshots) where += "; screenshots in " + *options.screenshots;
   std::fprintf(stderr, "Orvanta: %zu %s: %zu passed, %zu failed%s\n", runs.size(),
                runs.size() == 1 ? "flow" : "flows", runs.size() - failed, failed, where.c_str());
-  return failed ? 1 : 0;
+  return {failed ? 1 : 0, stopSignal};
 }
 
 }  // namespace
@@ -279,7 +300,12 @@ int runSuite(const FlowSuiteOptions& options) {
 std::optional<int> runFlowSuiteIfAsked(const std::vector<std::string>& arguments) {
   if (!FlowSuiteOptions::wanted(arguments)) return std::nullopt;
   try {
-    return runSuite(FlowSuiteOptions::parse(arguments));
+    const SuiteEnd end = runSuite(FlowSuiteOptions::parse(arguments));
+    if (!end.stopSignal) return end.status;
+    // Ends as the signal would have ended it, once its flows are ended and its files removed.
+    ::signal(end.stopSignal, SIG_DFL);
+    ::raise(end.stopSignal);
+    return 128 + end.stopSignal;
   } catch (const FlowSuiteOptions::Error& error) {
     std::fprintf(stderr, "Orvanta: %s\n", error.what());
   } catch (const Problem& problem) {

@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +20,8 @@
 #include "UIKit/UIImage.h"
 #include "runner/FlowSuiteOptions.h"
 #include "runner/JUnitReport.h"
+
+extern char** environ;
 
 namespace orvanta {
 namespace {
@@ -215,6 +224,55 @@ TEST_F(FlowSuiteTest, AFlowCutShortSaysWhy) {
     ASSERT_TRUE((*suites)[0].failed());
     EXPECT_NE((*suites)[0].cases[0].message.find(c.why), std::string::npos);
   }
+}
+
+// The ids of a process's children, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                   "/children");
+  std::vector<pid_t> children;
+  for (pid_t child; in >> child;) children.push_back(child);
+  return children;
+}
+
+// A run stopped from outside (a CI job cancelled) ends its flows' processes and reports them,
+// instead of leaving them running behind it.
+TEST_F(FlowSuiteTest, AStoppedRunEndsItsFlowsAndSaysSo) {
+  std::ofstream(flows_ / "a.yaml") << "steps:\n  - assertVisible: Never\n    timeout: 60\n";
+  const fs::path bundle = top_ / "app.js", report = top_ / "report.xml", err = top_ / "err.txt";
+  std::ofstream(bundle) << counterApp;
+  const std::string program = testing::appPackagePath() + "/Orvanta";
+  std::vector<std::string> arguments = {program, "--bundle", bundle.string(), "--flow",
+                                        flows_.string(), "--jobs", "2", "--timeout", "60",
+                                        "--report", report.string()};
+  std::vector<char*> argv;
+  for (auto& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t runner = -1;
+  ASSERT_EQ(posix_spawn(&runner, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Stopped once both of the first two flows are running.
+  std::vector<pid_t> flows;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((flows = childrenOf(runner)).size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(flows.size(), 2u);
+  ::kill(runner, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(runner, &status, 0), runner);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << contentOf(err);
+  for (const pid_t flow : flows) EXPECT_NE(::kill(flow, 0), 0) << "flow process " << flow << " left running";
+  const std::string said = contentOf(err);
+  EXPECT_NE(said.find("Orvanta: stopped by SIGTERM"), std::string::npos) << said;
+  EXPECT_NE(said.find("Orvanta: 2 flows: "), std::string::npos) << said;
+  const auto suites = readJUnitReport(report);
+  ASSERT_TRUE(suites);
+  ASSERT_EQ(suites->size(), 2u);
+  EXPECT_TRUE((*suites)[0].failed());
 }
 
 // The page is read as a person would: opened in a real browser, whose screenshot must show the
