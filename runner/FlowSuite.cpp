@@ -276,7 +276,7 @@ SuiteEnd runSuite(const FlowSuiteOptions& options) {
   suites.resize(next);
   std::vector<HTMLFlow> pages;
   for (std::size_t i = 0; i < runs.size(); ++i)
-    pages.push_back({suites[i], runs[i].end.status == 0, runs[i].screenshots,
+    pages.push_back({suites[i], runs[i].file, runs[i].end.status == 0, runs[i].screenshots,
                      runs[i].earlierPictures});
   if (report) {
     if (writeFileAtomically(*report, junitReportXML("flows", suites)))

@@ -84,6 +84,7 @@ section { background: #fff; border-radius: 12px; padding: 16px 20px; margin: 0 0
 section.failed { border-left: 6px solid #d70015; }
 section.passed { border-left: 6px solid #248a3d; }
 h2 { font-size: 18px; margin: 0 0 8px; }
+p.file { font-size: 13px; color: #636366; margin: -4px 0 8px; }
 .badge { font-size: 13px; padding: 2px 8px; border-radius: 8px; color: #fff; margin-right: 8px; }
 .failed .badge { background: #d70015; } .passed .badge { background: #248a3d; }
 table { border-collapse: collapse; margin: 8px 0; }
@@ -103,6 +104,8 @@ void addFlow(std::string& page, const HTMLFlow& flow, const fs::path& folder) {
   page += "<section class=\"" + std::string(state) + "\">\n<h2><span class=\"badge\">" +
           (flow.passed ? "PASSED" : "FAILED") + "</span>" + escaped(suite.name) + " <small>" +
           seconds(suite.seconds) + "</small></h2>\n";
+  if (!flow.file.empty())
+    page += "<p class=\"file\">" + escaped(flow.file.filename().string()) + "</p>\n";
   for (const auto& c : suite.cases)
     if (c.status == Status::failed) {
       page += "<p class=\"failure\">" + escaped(c.message) + "</p>\n";

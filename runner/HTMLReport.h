@@ -15,6 +15,7 @@ namespace orvanta {
 
 struct HTMLFlow {
   JUnitSuite suite;
+  std::filesystem::path file;  // the flow's file, named beside the suite's name
   bool passed = false;
   std::optional<std::filesystem::path> screenshots;  // its folder, whose pictures are shown too
   // The pictures its folder held before the flow ran, as they were then: left from an earlier

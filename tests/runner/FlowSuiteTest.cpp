@@ -293,6 +293,7 @@ TEST_F(FlowSuiteTest, TheHTMLPageShowsTheFlowsScreenshotsInABrowser) {
   EXPECT_EQ(run.status, 1) << run.err;
   const std::string page = contentOf(out / "page.html");
   EXPECT_EQ(page.find("earlier.png"), std::string::npos);
+  EXPECT_NE(page.find(">b.yml<"), std::string::npos) << "each flow names its file";
   EXPECT_LT(page.find("FAILED</span>b"), page.find("PASSED</span>a")) << "failed flows first";
   EXPECT_NE(page.find("nothing visible shows &quot;Tapped 2 times&quot; after 0.5 s"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
