@@ -552,7 +552,13 @@ std::vector<FlowStep> commandsOf(const YAML::Node& list, Reader& reader, std::si
     const Command* command = nullptr;
     for (const auto& c : kCommands)
       if (name == c.name) command = &c;
-    if (!command) context.fail("is not a command the shell carries out");
+    if (!command) {
+      std::vector<std::string> names;
+      for (const auto& c : kCommands) names.push_back(c.name);
+      const std::string nearest = nearestName(name, names);
+      context.fail("is not a command the shell carries out" +
+                   (nearest.empty() ? std::string() : "; did you mean " + nearest + "?"));
+    }
     if (entry.IsScalar() && !takesNothing(name))
       context.fail("needs a value: write \"" + name + ": ...\"");
     // The commands inside runFlow and repeat are substituted as each is read, once.

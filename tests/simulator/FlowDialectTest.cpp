@@ -110,6 +110,11 @@ TEST_F(FlowDialectTest, WhatIsRefusedBeforeLaunch) {
        "flow: command 1 (assertTrue) is not supported: the shell evaluates no scripts in flows"},
       {"appId: x\n---\n- travel: home\n",
        "flow: command 1 (travel) is not a command the shell carries out"},
+      {"appId: x\n---\n- tapOnn: Go\n",
+       "flow: command 1 (tapOnn) is not a command the shell carries out; did you mean tapOn?"},
+      {"appId: x\n---\n- assertvisible: Go\n",
+       "flow: command 1 (assertvisible) is not a command the shell carries out; did you mean "
+       "assertVisible?"},
       {"appId: x\n---\n- tapOn\n", "flow: command 1 (tapOn) needs a value: write \"tapOn: ...\""},
       {"appId: x\n---\n- tapOn: ${WHO}\n",
        "flow: command 1 (tapOn) uses ${WHO}, which neither the flow's env nor -e WHO=VALUE gives"},
