@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <yaml-cpp/yaml.h>
 
 #include <chrono>
 #include <cstdio>
@@ -120,6 +121,19 @@ JUnitSuite suiteOf(const FlowRun& run) {
   return suite;
 }
 
+// Whether the file is a YAML list alone, as the files runFlow runs may be.
+bool isBareCommandList(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (ec || size > 1024 * 1024) return false;
+  try {
+    const auto documents = YAML::LoadAllFromFile(file.string());
+    return documents.size() == 1 && documents[0].IsSequence();
+  } catch (const YAML::Exception&) {
+    return false;
+  }
+}
+
 std::vector<FlowRun> plan(const FlowSuiteOptions& options, const fs::path& work) {
   auto files = shardOf(flowFiles(options.flows), options.shardIndex, options.shardCount);
   std::optional<fs::path> screenshots, dataDir;
@@ -132,7 +146,11 @@ std::vector<FlowRun> plan(const FlowSuiteOptions& options, const fs::path& work)
     try {
       (void)Flow::load(files[i], options.environment);
     } catch (const Flow::Error& error) {
-      throw Problem{files[i].filename().string() + ": " + error.what()};
+      throw Problem{files[i].filename().string() + ": " + error.what() +
+                    (isBareCommandList(files[i])
+                         ? "; a list of commands for runFlow belongs in a subfolder, which a "
+                           "folder's run leaves out"
+                         : "")};
     }
     FlowRun run;
     run.file = files[i];

@@ -197,6 +197,14 @@ TEST_F(FlowSuiteTest, AFlowThatCannotBeReadStopsTheRunBeforeAnyStarts) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err.rfind("Orvanta: b.yml: ", 0), 0u) << run.err;
   EXPECT_FALSE(fs::exists(out / "shots/a"));
+  // A runFlow's list of commands put beside the flows is told where it belongs.
+  std::ofstream(flows_ / "b.yml") << "- tapOn: Tap me\n";
+  const auto list = testing::runApp(counterApp, {"--flow", flows_.string()});
+  EXPECT_EQ(list.status, 2);
+  EXPECT_NE(list.err.find("b.yml: flow: needs a map with a \"steps\" list; a list of commands for "
+                          "runFlow belongs in a subfolder"),
+            std::string::npos)
+      << list.err;
 }
 
 // A flow cut short says why in its line and its report, not only which step it never finished.
