@@ -239,6 +239,8 @@ SuiteEnd runSuite(const FlowSuiteOptions& options) {
   std::optional<fs::path> report, html;
   if (options.report) report = reportFile(*options.report, "--report");
   if (options.reportHTML) html = reportFile(*options.reportHTML, "--report-html");
+  // Made first, so that a second stop signal, held until it goes, finds the work folder removed.
+  FlowProcessSignals signals;
   TemporaryFolder work;
   auto runs = plan(options, work.path());
   if (runs.empty())
@@ -254,7 +256,6 @@ SuiteEnd runSuite(const FlowSuiteOptions& options) {
   std::vector<JUnitSuite> suites(runs.size());
   std::size_t next = 0, failed = 0;
   int stopSignal = 0;
-  FlowProcessSignals signals;
   while ((!stopSignal && next < runs.size()) || !running.empty()) {
     while (!stopSignal && next < runs.size() && running.size() < options.jobs) {
       auto& run = runs[next];
