@@ -2,6 +2,7 @@
 // One flow's app process: started with its arguments, its standard output and error going to a
 // file, and how it ended.
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -20,8 +21,23 @@ struct FlowProcessEnd {
 pid_t startFlowProcess(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& output);
 
-// Waits for any started process to end; gives its id (-1 when none is left).
-pid_t waitForFlowProcess(FlowProcessEnd& end);
+// While it lives, the signals that stop a run (SIGINT, SIGTERM, SIGHUP) and SIGCHLD are held for
+// waitForFlowProcess to take, so that a run stopped from outside can end its flows' processes
+// instead of leaving them running. Make it before the first process starts; one at a time.
+class FlowProcessSignals {
+ public:
+  FlowProcessSignals();
+  ~FlowProcessSignals();
+  FlowProcessSignals(const FlowProcessSignals&) = delete;
+  FlowProcessSignals& operator=(const FlowProcessSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Waits for any started process to end and gives its id, or -1 when none is left. A signal that
+// stops the run ends the wait early: 0, with the signal in `stopSignal`.
+pid_t waitForFlowProcess(FlowProcessEnd& end, int& stopSignal);
 
 // "SIGSEGV" and the like.
 std::string signalName(int signal);

@@ -1,7 +1,9 @@
 #include "runner/FlowSuite.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <yaml-cpp/yaml.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "Foundation/AtomicFileWrite.h"
 #include "runner/FlowProcess.h"
@@ -31,6 +34,7 @@ struct FlowRun {
   fs::path work;           // its report, output and (without --data-dir) container
   fs::path container;
   std::optional<fs::path> screenshots;
+  std::map<fs::path, fs::file_time_type> earlierPictures;  // in `screenshots` before it ran
   Clock::time_point started;
   double seconds = 0;
   FlowProcessEnd end;
@@ -53,6 +57,20 @@ std::string lastLine(const std::string& text) {
   while (std::getline(lines, line))
     if (!line.empty()) last = line;
   return last;
+}
+
+// Why the run ended while a step was unfinished: the shell's own line before the one that names
+// the step (a bundle that does not load, a timeout, the memory cap); nothing when none says.
+std::string whyTheRunEnded(const std::string& text) {
+  constexpr std::string_view prefix = "Orvanta: ";
+  std::istringstream lines(text);
+  std::string line, why;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with(prefix)) continue;
+    if (line.starts_with("Orvanta: the run ended during flow step")) return why;
+    why = line.substr(prefix.size());
+  }
+  return "";
 }
 
 std::string contentOf(const fs::path& file) {
@@ -95,8 +113,25 @@ JUnitSuite suiteOf(const FlowRun& run) {
     for (auto& c : suite.cases)
       if (c.status == JUnitCase::Status::failed)
         c.message += " (the app process was ended by " + signalName(run.end.signal) + ")";
+  } else if (const std::string why = whyTheRunEnded(output); !why.empty()) {
+    // The report only knows that the step did not finish; the output says why.
+    for (auto& c : suite.cases)
+      if (c.status == JUnitCase::Status::failed) c.message += " (" + why + ")";
   }
   return suite;
+}
+
+// Whether the file is a YAML list alone, as the files runFlow runs may be.
+bool isBareCommandList(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (ec || size > 1024 * 1024) return false;
+  try {
+    const auto documents = YAML::LoadAllFromFile(file.string());
+    return documents.size() == 1 && documents[0].IsSequence();
+  } catch (const YAML::Exception&) {
+    return false;
+  }
 }
 
 std::vector<FlowRun> plan(const FlowSuiteOptions& options, const fs::path& work) {
@@ -111,7 +146,11 @@ std::vector<FlowRun> plan(const FlowSuiteOptions& options, const fs::path& work)
     try {
       (void)Flow::load(files[i], options.environment);
     } catch (const Flow::Error& error) {
-      throw Problem{files[i].filename().string() + ": " + error.what()};
+      throw Problem{files[i].filename().string() + ": " + error.what() +
+                    (isBareCommandList(files[i])
+                         ? "; a list of commands for runFlow belongs in a subfolder, which a "
+                           "folder's run leaves out"
+                         : "")};
     }
     FlowRun run;
     run.file = files[i];
@@ -148,7 +187,9 @@ std::vector<std::string> argumentsOf(const FlowSuiteOptions& options, const Flow
 void tell(const FlowRun& run, const JUnitSuite& suite) {
   const bool passed = run.end.status == 0;
   std::string line = passed ? "PASS " : "FAIL ";
-  line += suite.name + " (" + std::to_string(run.seconds).substr(0, 4) + " s)";
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", run.seconds);
+  line += suite.name + " (" + seconds + " s)";
   if (!passed)
     for (const auto& c : suite.cases)
       if (c.status == JUnitCase::Status::failed) {
@@ -188,10 +229,18 @@ fs::path reportFile(const std::string& given, const char* option) {
   return file;
 }
 
-int runSuite(const FlowSuiteOptions& options) {
+// How the run went: the exit status, or the signal that stopped it.
+struct SuiteEnd {
+  int status = 0;
+  int stopSignal = 0;
+};
+
+SuiteEnd runSuite(const FlowSuiteOptions& options) {
   std::optional<fs::path> report, html;
   if (options.report) report = reportFile(*options.report, "--report");
   if (options.reportHTML) html = reportFile(*options.reportHTML, "--report-html");
+  // Made first, so that a second stop signal, held until it goes, finds the work folder removed.
+  FlowProcessSignals signals;
   TemporaryFolder work;
   auto runs = plan(options, work.path());
   if (runs.empty())
@@ -206,17 +255,30 @@ int runSuite(const FlowSuiteOptions& options) {
   std::map<pid_t, std::size_t> running;
   std::vector<JUnitSuite> suites(runs.size());
   std::size_t next = 0, failed = 0;
-  while (next < runs.size() || !running.empty()) {
-    while (next < runs.size() && running.size() < options.jobs) {
+  int stopSignal = 0;
+  while ((!stopSignal && next < runs.size()) || !running.empty()) {
+    while (!stopSignal && next < runs.size() && running.size() < options.jobs) {
       auto& run = runs[next];
-      if (run.screenshots) fs::create_directories(*run.screenshots);
+      if (run.screenshots) {
+        fs::create_directories(*run.screenshots);
+        run.earlierPictures = picturesIn(*run.screenshots);
+      }
       run.started = Clock::now();
       const pid_t pid = startFlowProcess(program, argumentsOf(options, run), run.work / "output.log");
       if (pid < 0) throw Problem{"cannot start an app process for " + run.file.string()};
       running.emplace(pid, next++);
     }
     FlowProcessEnd end;
-    const pid_t pid = waitForFlowProcess(end);
+    const int stopped = stopSignal;
+    const pid_t pid = waitForFlowProcess(end, stopSignal);
+    if (stopSignal && !stopped) {
+      // Told to stop: the running flows are ended the same way and reported as such, and no
+      // other flow starts.
+      std::fprintf(stderr, "Orvanta: stopped by %s; ending the flows that are running\n",
+                   signalName(stopSignal).c_str());
+      for (const auto& [child, index] : running) ::kill(child, stopSignal);
+    }
+    if (pid < 0) break;
     const auto found = running.find(pid);
     if (found == running.end()) continue;
     auto& run = runs[found->second];
@@ -228,9 +290,13 @@ int runSuite(const FlowSuiteOptions& options) {
     tell(run, suites[&run - runs.data()]);
   }
 
+  // Flows that never started are left out of the reports.
+  runs.resize(next);
+  suites.resize(next);
   std::vector<HTMLFlow> pages;
   for (std::size_t i = 0; i < runs.size(); ++i)
-    pages.push_back({suites[i], runs[i].end.status == 0, runs[i].screenshots});
+    pages.push_back({suites[i], runs[i].file, runs[i].end.status == 0, runs[i].screenshots,
+                     runs[i].earlierPictures});
   if (report) {
     if (writeFileAtomically(*report, junitReportXML("flows", suites)))
       std::fprintf(stderr, "Orvanta: --report: cannot write %s\n", report->c_str());
@@ -243,9 +309,9 @@ int runSuite(const FlowSuiteOptions& options) {
   if (report) where += "; report " + report->string();
   if (html) where += "; page " + html->string();
   if (options.screenshots) where += "; screenshots in " + *options.screenshots;
-  std::fprintf(stderr, "Orvanta: %zu flows: %zu passed, %zu failed%s\n", runs.size(),
-               runs.size() - failed, failed, where.c_str());
-  return failed ? 1 : 0;
+  std::fprintf(stderr, "Orvanta: %zu %s: %zu passed, %zu failed%s\n", runs.size(),
+               runs.size() == 1 ? "flow" : "flows", runs.size() - failed, failed, where.c_str());
+  return {failed ? 1 : 0, stopSignal};
 }
 
 }  // namespace
@@ -256,7 +322,12 @@ std::optional<int> runFlowSuiteIfAsked(const std::vector<std::string>& arguments
   for (const auto& argument : arguments)
     if (argument == "--help" || argument == "--version") return std::nullopt;
   try {
-    return runSuite(FlowSuiteOptions::parse(arguments));
+    const SuiteEnd end = runSuite(FlowSuiteOptions::parse(arguments));
+    if (!end.stopSignal) return end.status;
+    // Ends as the signal would have ended it, once its flows are ended and its files removed.
+    ::signal(end.stopSignal, SIG_DFL);
+    ::raise(end.stopSignal);
+    return 128 + end.stopSignal;
   } catch (const FlowSuiteOptions::Error& error) {
     std::fprintf(stderr, "Orvanta: %s\n", error.what());
   } catch (const Problem& problem) {

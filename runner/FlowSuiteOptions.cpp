@@ -5,6 +5,8 @@
 #include <set>
 #include <string_view>
 
+#include "UIKit/UILaunchArguments.h"
+
 namespace orvanta {
 
 namespace {
@@ -19,9 +21,18 @@ struct Given {
 };
 
 // Options of the shell that take no value; every other option takes one.
-bool takesNoValue(std::string_view name) {
-  return name == "--verbose" || name == "--allow-script-errors" || name == "--help" ||
-         name == "--version";
+bool takesNoValue(std::string_view name) { return name == "--verbose"; }
+
+// The app's own options, checked as each flow's process will check them, so that a mistake in
+// them stops the run once, before any flow starts, instead of failing every flow.
+void checkAppOptions(const std::vector<std::string>& passedOn) {
+  std::vector<std::string> arguments{"Orvanta"};
+  arguments.insert(arguments.end(), passedOn.begin(), passedOn.end());
+  try {
+    (void)UILaunchArguments::parse(arguments);
+  } catch (const UILaunchArguments::Error& error) {
+    throw Error(error.what());
+  }
 }
 
 Given read(const std::vector<std::string>& arguments, std::size_t& i) {
@@ -82,12 +93,12 @@ FlowSuiteOptions FlowSuiteOptions::parse(const std::vector<std::string>& argumen
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::size_t first = i;
     if (arguments[i] == "-e") {
-      // Checked by each flow's process; the flows are read with it here too.
+      // Checked here as each flow's process checks it, since the flows are read with it here.
       const std::string pair = i + 1 < arguments.size() ? arguments[i + 1] : std::string();
-      if (const auto equals = pair.find('='); equals != std::string::npos && equals > 0)
-        options.environment[pair.substr(0, equals)] = pair.substr(equals + 1);
-      options.passedOn.insert(options.passedOn.end(), arguments.begin() + i,
-                              arguments.begin() + std::min(i + 2, arguments.size()));
+      checkAppOptions({"-e", pair});
+      const auto equals = pair.find('=');
+      options.environment[pair.substr(0, equals)] = pair.substr(equals + 1);
+      options.passedOn.insert(options.passedOn.end(), {"-e", pair});
       ++i;
       continue;
     }
@@ -122,6 +133,7 @@ FlowSuiteOptions FlowSuiteOptions::parse(const std::vector<std::string>& argumen
     }
   }
   if (options.flows.empty()) throw Error("option --flow is needed to run flows");
+  checkAppOptions(options.passedOn);
   if (shardIndexGiven != shardCountGiven)
     throw Error("options --shard-index and --shard-count go together");
   if (options.shardIndex > options.shardCount)

@@ -76,13 +76,14 @@ std::vector<fs::path> picturesOf(const HTMLFlow& flow) {
     if (flow.screenshots && path.is_relative()) path = *flow.screenshots / path;
     if (seen.insert(path.lexically_normal()).second) pictures.push_back(path);
   }
-  std::error_code ec;
-  if (flow.screenshots && fs::is_directory(*flow.screenshots, ec)) {
+  if (flow.screenshots) {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(*flow.screenshots, ec))
-      if (entry.path().extension() == ".png" && !seen.count(entry.path().lexically_normal()))
-        found.push_back(entry.path());
-    std::sort(found.begin(), found.end());
+    for (const auto& [path, written] : picturesIn(*flow.screenshots)) {
+      const auto earlier = flow.earlier.find(path);
+      if (!seen.count(path.lexically_normal()) &&
+          (earlier == flow.earlier.end() || earlier->second != written))
+        found.push_back(path);
+    }
     pictures.insert(pictures.end(), found.begin(), found.end());
   }
   return pictures;
@@ -95,6 +96,7 @@ section { background: #fff; border-radius: 12px; padding: 16px 20px; margin: 0 0
 section.failed { border-left: 6px solid #d70015; }
 section.passed { border-left: 6px solid #248a3d; }
 h2 { font-size: 18px; margin: 0 0 8px; }
+p.file { font-size: 13px; color: #636366; margin: -4px 0 8px; }
 .badge { font-size: 13px; padding: 2px 8px; border-radius: 8px; color: #fff; margin-right: 8px; }
 .failed .badge { background: #d70015; } .passed .badge { background: #248a3d; }
 table { border-collapse: collapse; margin: 8px 0; }
@@ -114,6 +116,8 @@ void addFlow(std::string& page, const HTMLFlow& flow, const fs::path& folder) {
   page += "<section class=\"" + std::string(state) + "\">\n<h2><span class=\"badge\">" +
           (flow.passed ? "PASSED" : "FAILED") + "</span>" + escaped(suite.name) + " <small>" +
           seconds(suite.seconds) + "</small></h2>\n";
+  if (!flow.file.empty())
+    page += "<p class=\"file\">" + escaped(flow.file.filename().string()) + "</p>\n";
   for (const auto& c : suite.cases)
     if (c.status == Status::failed) {
       page += "<p class=\"failure\">" + escaped(c.message) + "</p>\n";
@@ -154,6 +158,18 @@ void addFlow(std::string& page, const HTMLFlow& flow, const fs::path& folder) {
 
 }  // namespace
 
+std::map<fs::path, fs::file_time_type> picturesIn(const fs::path& folder) {
+  std::map<fs::path, fs::file_time_type> pictures;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return pictures;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".png") continue;
+    const auto written = entry.last_write_time(ec);
+    if (!ec) pictures.emplace(entry.path(), written);
+  }
+  return pictures;
+}
+
 std::string htmlReport(const std::vector<HTMLFlow>& flows, const fs::path& folder) {
   std::size_t failed = 0;
   for (const auto& flow : flows) failed += !flow.passed;
@@ -162,7 +178,8 @@ std::string htmlReport(const std::vector<HTMLFlow>& flows, const fs::path& folde
       "<title>Flows: " +
       std::to_string(flows.size() - failed) + " passed, " + std::to_string(failed) +
       " failed</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
-      std::to_string(flows.size()) + " flows: " + std::to_string(flows.size() - failed) +
+      std::to_string(flows.size()) + (flows.size() == 1 ? " flow: " : " flows: ") +
+      std::to_string(flows.size() - failed) +
       " passed, " + std::to_string(failed) + " failed</h1>\n";
   for (const bool failedFirst : {true, false})
     for (const auto& flow : flows)

@@ -25,16 +25,33 @@ constexpr std::uintmax_t kMaximumFileBytes = 1024 * 1024;
 
 struct Reader {
   Flow::Environment environment;
+  Flow::Environment commandLine;  // -e NAME=VALUE, which wins over every env a flow gives
   std::vector<fs::path> files;  // the flow files being read, outermost first
   std::size_t commands = 0;
 };
 
-std::vector<YAML::Node> documentsOf(const std::string& text) {
+constexpr const char* kSeparatorHint = "a --- line goes between the config and the commands";
+
+// Whether a line of the text is the --- that ends a document.
+bool hasDocumentSeparator(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.starts_with("---") &&
+        (line.size() == 3 || line[3] == ' ' || line[3] == '\t' || line[3] == '\r'))
+      return true;
+  return false;
+}
+
+std::vector<YAML::Node> documentsOf(const std::string& text, bool configFirst = false) {
   try {
     return YAML::LoadAll(text);
   } catch (const YAML::Exception& e) {
+    // Commands written straight under the config, with no --- between, do not parse as YAML.
+    const bool noSeparator = configFirst && !hasDocumentSeparator(text);
     failFlow("not valid YAML at line " + std::to_string(e.mark.line + 1) + ", column " +
-             std::to_string(e.mark.column + 1) + ": " + oneLine(e.msg));
+             std::to_string(e.mark.column + 1) + ": " + oneLine(e.msg) +
+             (noSeparator ? std::string("; ") + kSeparatorHint : ""));
   }
 }
 
@@ -56,6 +73,11 @@ std::string substituted(const std::string& text, const Reader& reader, const Ste
         end == std::string::npos ? std::string() : text.substr(start + 2, end - start - 2);
     bool valid = !name.empty();
     for (std::size_t k = 0; k < name.size(); ++k) valid = valid && isVariableCharacter(name[k], k == 0);
+    // ${...} around anything but a name is a script expression, which would be looked for as it
+    // is written.
+    if (!valid && end != std::string::npos)
+      context.fail("uses " + quoted(oneLine(text.substr(start, end + 1 - start))) +
+                   ", which is not a ${NAME}: the shell evaluates no scripts in flows");
     if (!valid) {
       out.append(text, i, start + 2 - i);
       i = start + 2;
@@ -73,7 +95,8 @@ std::string substituted(const std::string& text, const Reader& reader, const Ste
   return out;
 }
 
-YAML::Node withVariables(const YAML::Node& node, const Reader& reader, const StepContext& context) {
+YAML::Node withVariables(const YAML::Node& node, const Reader& reader, const StepContext& context,
+                         bool nestedCommandsToo = true) {
   if (node.IsScalar()) {
     YAML::Node copy(substituted(node.Scalar(), reader, context));
     copy.SetTag(node.Tag());
@@ -86,7 +109,11 @@ YAML::Node withVariables(const YAML::Node& node, const Reader& reader, const Ste
   }
   if (node.IsMap()) {
     YAML::Node copy(YAML::NodeType::Map);
-    for (const auto& entry : node) copy[entry.first] = withVariables(entry.second, reader, context);
+    for (const auto& entry : node)
+      copy[entry.first] = !nestedCommandsToo && entry.first.IsScalar() &&
+                                  entry.first.Scalar() == "commands"
+                              ? entry.second
+                              : withVariables(entry.second, reader, context);
     return copy;
   }
   return node;
@@ -174,10 +201,11 @@ std::string conditionText(const FlowStep& step) {
          selectorText(*step.condition);
 }
 
-std::string readFile(const fs::path& file, const StepContext& context) {
+std::string readFile(const fs::path& file, const std::string& name, const StepContext& context) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    context.fail("runs " + quoted(file.filename().string()) + ", which is not a flow file");
+  if (::stat(file.c_str(), &st) != 0)
+    context.fail("runs " + quoted(name) + ", which is not there (" + file.string() + ")");
+  if (!S_ISREG(st.st_mode)) context.fail("runs " + quoted(name) + ", which is not a flow file");
   if (static_cast<std::uintmax_t>(st.st_size) > kMaximumFileBytes)
     context.fail("runs a flow file larger than 1 MiB");
   std::ifstream in(file, std::ios::binary);
@@ -189,28 +217,60 @@ std::string readFile(const fs::path& file, const StepContext& context) {
 std::vector<FlowStep> commandsOf(const YAML::Node& list, Reader& reader, std::size_t depth,
                                  const std::string& where);
 
+// An env map's values over what the reader has, the command line's still winning.
+void addEnvironment(const YAML::Node& env, Reader& reader, const StepContext& context,
+                    const std::string& what) {
+  if (!env.IsMap()) context.fail("needs " + what + " as a map of names to strings");
+  for (const auto& entry : env) {
+    const std::string name = scalarText(entry.first, context, "each env name");
+    if (!entry.second.IsScalar() || (entry.second.Tag() == "?" && entry.second.Scalar().empty()))
+      context.fail("needs env " + quoted(name) + " as a string");
+    if (!reader.commandLine.count(name)) reader.environment[name] = entry.second.Scalar();
+  }
+}
+
+// Runs `read` with the reader's env as it is plus `env`, then puts it back as it was.
+template <typename Read>
+auto withEnvironment(Reader& reader, const YAML::Node& env, const StepContext& context,
+                     const std::string& what, Read read) {
+  if (!env.IsDefined() || env.IsNull()) return read();
+  const Flow::Environment outer = reader.environment;
+  addEnvironment(env, reader, context, what);
+  auto result = read();
+  reader.environment = outer;
+  return result;
+}
+
 // The commands of a flow file that runFlow names: a whole flow in the dialect, or a bare list.
 std::vector<FlowStep> commandsOfFile(const std::string& name, Reader& reader, std::size_t depth,
-                                     const StepContext& context) {
+                                     const StepContext& context, const YAML::Node& env) {
   const fs::path file = (reader.files.back().parent_path() / name).lexically_normal();
   std::error_code ec;
   const fs::path real = fs::weakly_canonical(file, ec);
   for (const auto& open : reader.files)
     if (!ec && fs::weakly_canonical(open, ec) == real)
       context.fail("runs " + quoted(name) + ", which is already running: a flow cannot run itself");
-  const std::string text = readFile(file, context);
+  const std::string text = readFile(file, name, context);
   const auto documents = documentsOf(text);
-  YAML::Node list;
-  if (documents.size() == 2 && documents[0].IsMap() && documents[1].IsSequence())
+  YAML::Node list, config;
+  if (documents.size() == 2 && documents[0].IsMap() && documents[1].IsSequence()) {
+    config = documents[0];
     list = documents[1];
-  else if (documents.size() == 1 && documents[0].IsSequence())
+  } else if (documents.size() == 1 && documents[0].IsSequence()) {
     list = documents[0];
-  else
+  } else {
     context.fail("runs " + quoted(name) + ", which is not a list of commands");
-  reader.files.push_back(file);
-  auto commands = commandsOf(list, reader, depth + 1, name + " ");
-  reader.files.pop_back();
-  return commands;
+  }
+  // The file's own env over the running flow's, runFlow's env over both.
+  return withEnvironment(reader, config ? config["env"] : YAML::Node(), context,
+                         "the env of " + quoted(name), [&] {
+                           return withEnvironment(reader, env, context, "its env", [&] {
+                             reader.files.push_back(file);
+                             auto commands = commandsOf(list, reader, depth + 1, name + " ");
+                             reader.files.pop_back();
+                             return commands;
+                           });
+                         });
 }
 
 std::shared_ptr<const std::vector<FlowStep>> nestedCommands(const YAML::Node& node, Reader& reader,
@@ -402,7 +462,7 @@ void readCommand(FlowStep& step, const std::string& name, const YAML::Node& valu
     case Kind::runFlow: {
       if (value.IsScalar()) {
         step.commands = std::make_shared<const std::vector<FlowStep>>(
-            commandsOfFile(value.Scalar(), reader, depth, context));
+            commandsOfFile(value.Scalar(), reader, depth, context, YAML::Node()));
         step.text += ": " + value.Scalar();
         return;
       }
@@ -410,13 +470,16 @@ void readCommand(FlowStep& step, const std::string& name, const YAML::Node& valu
       const auto keys = keysOf(value, {"file", "commands", "when", "env"}, context, "its map");
       if (keys.count("file") == keys.count("commands")) context.fail("needs a file or commands");
       if (keys.count("when")) conditionOf(value["when"], step, context, {"visible", "notVisible"});
+      const YAML::Node env = keys.count("env") ? value["env"] : YAML::Node();
       if (keys.count("file")) {
         const std::string file = nonEmptyText(value["file"], context, "a file");
         step.commands = std::make_shared<const std::vector<FlowStep>>(
-            commandsOfFile(file, reader, depth, context));
+            commandsOfFile(file, reader, depth, context, env));
         step.text += ": " + file;
       } else {
-        step.commands = nestedCommands(value["commands"], reader, depth, context);
+        step.commands = withEnvironment(reader, env, context, "its env", [&] {
+          return nestedCommands(value["commands"], reader, depth, context);
+        });
         step.text += ": " + std::to_string(step.commands->size()) + " commands";
       }
       if (step.condition) step.text += " when " + conditionText(step);
@@ -487,10 +550,19 @@ std::vector<FlowStep> commandsOf(const YAML::Node& list, Reader& reader, std::si
     const Command* command = nullptr;
     for (const auto& c : kCommands)
       if (name == c.name) command = &c;
-    if (!command) context.fail("is not a command the shell carries out");
+    if (!command) {
+      std::vector<std::string> names;
+      for (const auto& c : kCommands) names.push_back(c.name);
+      const std::string nearest = nearestName(name, names);
+      context.fail("is not a command the shell carries out" +
+                   (nearest.empty() ? std::string() : "; did you mean " + nearest + "?"));
+    }
     if (entry.IsScalar() && !takesNothing(name))
       context.fail("needs a value: write \"" + name + ": ...\"");
-    if (entry.IsMap()) value = withVariables(entry.begin()->second, reader, context);
+    // The commands inside runFlow and repeat are substituted as each is read, once.
+    if (entry.IsMap())
+      value = withVariables(entry.begin()->second, reader, context,
+                            command->kind != Kind::runFlow && command->kind != Kind::repeat);
     FlowStep step;
     step.number = i + 1;
     step.kind = command->kind;
@@ -506,22 +578,37 @@ std::vector<FlowStep> commandsOf(const YAML::Node& list, Reader& reader, std::si
 bool isFlowDialect(const std::string& text) {
   try {
     const auto documents = YAML::LoadAll(text);
-    return documents.size() == 2 && documents[0].IsMap() && documents[0]["appId"] &&
-           (documents[1].IsSequence() || documents[1].IsNull());
+    if (documents.empty() || !documents[0].IsMap() || !documents[0]["appId"]) return false;
+    // A config alone is this dialect's flow without its commands, not the other format's.
+    if (documents.size() == 1) return !documents[0]["steps"];
+    return documents.size() == 2 && (documents[1].IsSequence() || documents[1].IsNull());
   } catch (const YAML::Exception&) {
+    // Read as this dialect, so that the error says what such a flow needs.
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.starts_with("appId:")) return true;
     return false;
   }
 }
 
 Flow parseFlowDialect(const std::string& text, const fs::path& file,
                       const Flow::Environment& environment) {
-  const auto documents = documentsOf(text);
+  const auto documents = documentsOf(text, true);
+  if (documents.size() != 2) failFlow(std::string("has its config but no commands; ") + kSeparatorHint);
   const YAML::Node& config = documents.at(0);
   Flow flow;
   flow.name.clear();
   Reader reader;
   reader.files.push_back(file);
   const StepContext configContext("config");
+  // The dialect's hooks and other keys are refused with what the config does take.
+  for (const auto& entry : config) {
+    const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
+    if (key != "appId" && key != "name" && key != "tags" && key != "env" && key != "carrier")
+      configContext.fail("has " + quoted(oneLine(key)) +
+                         ", which it does not take: it takes appId, name, tags, env and carrier");
+  }
   const auto keys =
       keysOf(config, {"appId", "name", "tags", "env", "carrier"}, configContext, "the config");
   if (keys.count("name")) flow.name = oneLine(nonEmptyText(config["name"], configContext, "a name"));
@@ -530,18 +617,10 @@ Flow parseFlowDialect(const std::string& text, const fs::path& file,
     if (!tags.IsSequence()) configContext.fail("needs its tags as a list");
     for (const auto& tag : tags) flow.tags.push_back(scalarText(tag, configContext, "each tag"));
   }
-  if (keys.count("env")) {
-    const auto env = config["env"];
-    if (!env.IsMap()) configContext.fail("needs its env as a map of names to strings");
-    for (const auto& entry : env) {
-      const std::string name = scalarText(entry.first, configContext, "each env name");
-      if (!entry.second.IsScalar() || (entry.second.Tag() == "?" && entry.second.Scalar().empty()))
-        configContext.fail("needs env " + quoted(name) + " as a string");
-      reader.environment[name] = entry.second.Scalar();
-    }
-  }
   // What the command line gives wins over what the flow says.
-  for (const auto& [name, value] : environment) reader.environment[name] = value;
+  reader.commandLine = environment;
+  reader.environment = environment;
+  if (keys.count("env")) addEnvironment(config["env"], reader, configContext, "its env");
   if (keys.count("carrier")) {
     if (!config["carrier"].IsMap()) configContext.fail("needs \"carrier\" as a map");
     flow.carrier = config["carrier"];

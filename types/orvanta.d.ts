@@ -2,7 +2,9 @@
 // the app's screen (`host.ui`), its links (`host.linking`) and the native modules
 // (`host.modules`). Reference it from a bundle's sources (`/// <reference path=".../orvanta.d.ts" />`
 // or `"types"` in a tsconfig) and type-check with `tsc --noEmit`; `checkJs` checks plain
-// JavaScript the same way.
+// JavaScript the same way. The web platform's globals (`console`, timers, `TextEncoder`, `fetch`,
+// `URL`, `crypto`, ...) are TypeScript's worker library: `"lib": ["ES2022", "WebWorker"]`, not
+// `"DOM"`, since there is no document or window.
 
 declare namespace Orvanta {
   // ---------------------------------------------------------------------------------------------

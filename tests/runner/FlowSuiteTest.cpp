@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +20,8 @@
 #include "UIKit/UIImage.h"
 #include "runner/FlowSuiteOptions.h"
 #include "runner/JUnitReport.h"
+
+extern char** environ;
 
 namespace orvanta {
 namespace {
@@ -102,6 +111,16 @@ TEST_F(FlowSuiteTest, BadCommandLinesAreNamed) {
       {{"Orvanta", "--jobs", "2"}, "option --flow is needed to run flows"},
       {{"Orvanta", "--flow", folder, "--jobs", "2", "--jobs", "3"},
        "option --jobs is given more than once"},
+      // The app's own options are checked once here, not by every flow's process.
+      {{"Orvanta", "--flow", folder, "-e"}, "option -e takes NAME=VALUE, a name of letters, digits and _"},
+      {{"Orvanta", "--flow", folder, "-e", "TITLE"},
+       "option -e takes NAME=VALUE, a name of letters, digits and _"},
+      {{"Orvanta", "--flow", folder, "-e", "--jobs", "2"},
+       "option -e takes NAME=VALUE, a name of letters, digits and _"},
+      {{"Orvanta", "--flow", folder, "--jobz", "3"}, "unknown option --jobz"},
+      {{"Orvanta", "--flow", folder, "--timeout", "soon"},
+       "option --timeout takes a number of seconds above 0 and at most 1000000"},
+      {{"Orvanta", "--flow", folder, "--bundle"}, "option --bundle needs a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -178,6 +197,90 @@ TEST_F(FlowSuiteTest, AFlowThatCannotBeReadStopsTheRunBeforeAnyStarts) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err.rfind("Orvanta: b.yml: ", 0), 0u) << run.err;
   EXPECT_FALSE(fs::exists(out / "shots/a"));
+  // A runFlow's list of commands put beside the flows is told where it belongs.
+  std::ofstream(flows_ / "b.yml") << "- tapOn: Tap me\n";
+  const auto list = testing::runApp(counterApp, {"--flow", flows_.string()});
+  EXPECT_EQ(list.status, 2);
+  EXPECT_NE(list.err.find("b.yml: flow: needs a map with a \"steps\" list; a list of commands for "
+                          "runFlow belongs in a subfolder"),
+            std::string::npos)
+      << list.err;
+}
+
+// A flow cut short says why in its line and its report, not only which step it never finished.
+TEST_F(FlowSuiteTest, AFlowCutShortSaysWhy) {
+  std::ofstream(flows_ / "slow.yaml") << "steps:\n  - assertVisible: Never\n    timeout: 60\n";
+  const struct {
+    const char* bundle;
+    const char* flow;
+    const char* timeout;
+    const char* why;
+  } cases[] = {
+      {"export default 1;\n", "a.yaml", "60", "(cannot load bundle "},
+      {counterApp, "slow.yaml", "1", "(timed out after 1 s)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const fs::path report = top_ / "report.xml";
+    const auto run = testing::runApp(c.bundle, {"--flow", (flows_ / c.flow).string(), "--jobs", "2",
+                                                "--timeout", c.timeout, "--report", report.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Orvanta: 1 flow: 0 passed, 1 failed"), std::string::npos) << run.err;
+    const auto suites = readJUnitReport(report);
+    ASSERT_TRUE(suites);
+    ASSERT_TRUE((*suites)[0].failed());
+    EXPECT_NE((*suites)[0].cases[0].message.find(c.why), std::string::npos);
+  }
+}
+
+// The ids of a process's children, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                   "/children");
+  std::vector<pid_t> children;
+  for (pid_t child; in >> child;) children.push_back(child);
+  return children;
+}
+
+// A run stopped from outside (a CI job cancelled) ends its flows' processes and reports them,
+// instead of leaving them running behind it.
+TEST_F(FlowSuiteTest, AStoppedRunEndsItsFlowsAndSaysSo) {
+  std::ofstream(flows_ / "a.yaml") << "steps:\n  - assertVisible: Never\n    timeout: 60\n";
+  const fs::path bundle = top_ / "app.js", report = top_ / "report.xml", err = top_ / "err.txt";
+  std::ofstream(bundle) << counterApp;
+  const std::string program = testing::appPackagePath() + "/Orvanta";
+  std::vector<std::string> arguments = {program, "--bundle", bundle.string(), "--flow",
+                                        flows_.string(), "--jobs", "2", "--timeout", "60",
+                                        "--report", report.string()};
+  std::vector<char*> argv;
+  for (auto& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t runner = -1;
+  ASSERT_EQ(posix_spawn(&runner, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Stopped once both of the first two flows are running.
+  std::vector<pid_t> flows;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((flows = childrenOf(runner)).size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(flows.size(), 2u);
+  ::kill(runner, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(runner, &status, 0), runner);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << contentOf(err);
+  for (const pid_t flow : flows) EXPECT_NE(::kill(flow, 0), 0) << "flow process " << flow << " left running";
+  const std::string said = contentOf(err);
+  EXPECT_NE(said.find("Orvanta: stopped by SIGTERM"), std::string::npos) << said;
+  EXPECT_NE(said.find("Orvanta: 2 flows: "), std::string::npos) << said;
+  const auto suites = readJUnitReport(report);
+  ASSERT_TRUE(suites);
+  ASSERT_EQ(suites->size(), 2u);
+  EXPECT_TRUE((*suites)[0].failed());
 }
 
 // The page is read as a person would: opened in a real browser, whose screenshot must show the
@@ -189,11 +292,16 @@ TEST_F(FlowSuiteTest, TheHTMLPageShowsTheFlowsScreenshotsInABrowser) {
     GTEST_SKIP() << "chromium is not installed";
   }
   const fs::path out = top_ / "out";
+  // A picture an earlier run left in a flow's folder is not this run's.
+  fs::create_directories(out / "shots/a");
+  std::ofstream(out / "shots/a/earlier.png") << "left from an earlier run";
   const auto run = testing::runApp(
       counterApp, {"--flow", flows_.string(), "--jobs", "3", "--screenshots",
                    (out / "shots").string(), "--report-html", (out / "page.html").string()});
   EXPECT_EQ(run.status, 1) << run.err;
   const std::string page = contentOf(out / "page.html");
+  EXPECT_EQ(page.find("earlier.png"), std::string::npos);
+  EXPECT_NE(page.find(">b.yml<"), std::string::npos) << "each flow names its file";
   EXPECT_LT(page.find("FAILED</span>b"), page.find("PASSED</span>a")) << "failed flows first";
   EXPECT_NE(page.find("nothing visible shows &quot;Tapped 2 times&quot; after 0.5 s"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);

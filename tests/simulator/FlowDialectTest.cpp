@@ -110,20 +110,37 @@ TEST_F(FlowDialectTest, WhatIsRefusedBeforeLaunch) {
        "flow: command 1 (assertTrue) is not supported: the shell evaluates no scripts in flows"},
       {"appId: x\n---\n- travel: home\n",
        "flow: command 1 (travel) is not a command the shell carries out"},
+      {"appId: x\n---\n- tapOnn: Go\n",
+       "flow: command 1 (tapOnn) is not a command the shell carries out; did you mean tapOn?"},
+      {"appId: x\n---\n- assertvisible: Go\n",
+       "flow: command 1 (assertvisible) is not a command the shell carries out; did you mean "
+       "assertVisible?"},
       {"appId: x\n---\n- tapOn\n", "flow: command 1 (tapOn) needs a value: write \"tapOn: ...\""},
       {"appId: x\n---\n- tapOn: ${WHO}\n",
        "flow: command 1 (tapOn) uses ${WHO}, which neither the flow's env nor -e WHO=VALUE gives"},
+      {"appId: x\n---\n- tapOn: ${output.name}\n",
+       "flow: command 1 (tapOn) uses \"${output.name}\", which is not a ${NAME}: the shell "
+       "evaluates no scripts in flows"},
       {"appId: x\nenv: {A: [1]}\n---\n- back\n", "flow: config needs env \"A\" as a string"},
-      {"appId: x\nsteps: []\n---\n- back\n",
-       "flow: config has \"steps\" in the config, which it does not take"},
+      {"appId: x\nonFlowStart: [back]\n---\n- back\n",
+       "flow: config has \"onFlowStart\", which it does not take: it takes appId, name, tags, env "
+       "and carrier"},
+      // The --- forgotten, or the commands.
+      {"appId: x\n- back\n",
+       "flow: not valid YAML at line 2, column 1: end of map not found; a --- line goes between "
+       "the config and the commands"},
+      {"appId: x\nname: n\n",
+       "flow: has its config but no commands; a --- line goes between the config and the commands"},
       {"appId: x\n---\n- runFlow: loop-a.yaml\n",
        "flow: loop-b.yaml command 1 (runFlow) runs \"loop-a.yaml\", which is already running: a "
        "flow cannot run itself"},
       {"appId: x\n---\n- runFlow: flow.yaml\n",
        "flow: command 1 (runFlow) runs \"flow.yaml\", which is already running: a flow cannot run "
        "itself"},
-      {"appId: x\n---\n- runFlow: missing.yaml\n",
-       "flow: command 1 (runFlow) runs \"missing.yaml\", which is not a flow file"},
+      {"appId: x\n---\n- runFlow: common\n",
+       "flow: command 1 (runFlow) runs \"common\", which is not a flow file"},
+      {"appId: x\n---\n- runFlow: {file: common/home.yaml, env: [A]}\n",
+       "flow: command 1 (runFlow) needs its env as a map of names to strings"},
       {"appId: x\n---\n- back\n- launchApp\n",
        "flow: command 2 (launchApp) comes after other commands: the app launches once a flow, "
        "before its first command, so a relaunch is a flow of its own"},
@@ -147,6 +164,45 @@ TEST_F(FlowDialectTest, WhatIsRefusedBeforeLaunch) {
     } catch (const Flow::Error& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
+  }
+  // A missing file is named as the flow wrote it, and where it was looked for.
+  try {
+    read("appId: x\n---\n- runFlow: common/missing.yaml\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const Flow::Error& e) {
+    EXPECT_EQ(std::string(e.what()), "flow: command 1 (runFlow) runs \"common/missing.yaml\", which is "
+                                     "not there (" + (folder_ / "common/missing.yaml").string() + ")");
+  }
+}
+
+// runFlow's env and the env of the file it runs reach its commands, -e still winning; a value is
+// substituted once, however deep the command that uses it.
+TEST_F(FlowDialectTest, RunFlowEnvironments) {
+  std::ofstream(folder_ / "common/greet.yaml")
+      << "appId: x\nenv: {WHO: file, WHAT: file}\n---\n- assertVisible: ${WHO} ${WHAT} ${WHERE}\n";
+  const auto flow = read(R"(appId: x
+env: {WHERE: outer, RAW: "${WHERE}"}
+---
+- runFlow: {file: common/greet.yaml, env: {WHO: runFlow}}
+- runFlow: {commands: [{assertVisible: "${WHO}"}], env: {WHO: inline}}
+- repeat: {times: 1, commands: [{runFlow: {commands: [{assertVisible: "${RAW}"}]}}]}
+- assertVisible: ${WHAT}
+)",
+                         {{"WHAT", "cli"}});
+  const auto& s = flow.steps;
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[0].commands->at(0).target, "runFlow cli outer");
+  EXPECT_EQ(s[1].commands->at(0).target, "inline");
+  EXPECT_EQ(s[2].commands->at(0).commands->at(0).target, "${WHERE}");
+  // What a runFlow gives ends with it.
+  EXPECT_EQ(s[3].target, "cli");
+  try {
+    read("appId: x\n---\n- runFlow: {commands: [back], env: {A: b}}\n- assertVisible: ${A}\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const Flow::Error& e) {
+    EXPECT_STREQ(e.what(),
+                 "flow: command 2 (assertVisible) uses ${A}, which neither the flow's env nor -e "
+                 "A=VALUE gives");
   }
 }
 
