@@ -59,20 +59,6 @@ std::string lastLine(const std::string& text) {
   return last;
 }
 
-// Why the run ended while a step was unfinished: the shell's own line before the one that names
-// the step (a bundle that does not load, a timeout, the memory cap); nothing when none says.
-std::string whyTheRunEnded(const std::string& text) {
-  constexpr std::string_view prefix = "Orvanta: ";
-  std::istringstream lines(text);
-  std::string line, why;
-  while (std::getline(lines, line)) {
-    if (!line.starts_with(prefix)) continue;
-    if (line.starts_with("Orvanta: the run ended during flow step")) return why;
-    why = line.substr(prefix.size());
-  }
-  return "";
-}
-
 std::string contentOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream content;
@@ -113,10 +99,6 @@ JUnitSuite suiteOf(const FlowRun& run) {
     for (auto& c : suite.cases)
       if (c.status == JUnitCase::Status::failed)
         c.message += " (the app process was ended by " + signalName(run.end.signal) + ")";
-  } else if (const std::string why = whyTheRunEnded(output); !why.empty()) {
-    // The report only knows that the step did not finish; the output says why.
-    for (auto& c : suite.cases)
-      if (c.status == JUnitCase::Status::failed) c.message += " (" + why + ")";
   }
   return suite;
 }

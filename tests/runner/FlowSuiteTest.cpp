@@ -216,8 +216,8 @@ TEST_F(FlowSuiteTest, AFlowCutShortSaysWhy) {
     const char* timeout;
     const char* why;
   } cases[] = {
-      {"export default 1;\n", "a.yaml", "60", "(cannot load bundle "},
-      {counterApp, "slow.yaml", "1", "(timed out after 1 s)"},
+      {"export default 1;\n", "a.yaml", "60", "cannot load bundle "},
+      {counterApp, "slow.yaml", "1", "the --timeout passed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
