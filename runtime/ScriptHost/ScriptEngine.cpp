@@ -199,6 +199,7 @@ void ScriptEngine::start() {
   }
 
   std::string webFailure;
+  webGlobals_.setReporter([this](JSValueRef error) { handleException(error, "reportError"); });
   if (!webGlobals_.install(ctx_, webFailure)) {
     startFailure_ = "cannot start the script host: " + webFailure;
     return;
@@ -314,6 +315,7 @@ void ScriptEngine::checkMemory() {
 
 void ScriptEngine::handleException(JSValueRef exception, const std::string& where) {
   if (exited_ || exception == exitSignal_.get()) return;
+  if (webGlobals_.cancelUncaughtError(exception)) return;
   writeLine(stderr,
             "Orvanta: uncaught exception in " + where + ": " + describeException(exception));
 }

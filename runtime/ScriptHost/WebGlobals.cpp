@@ -82,6 +82,12 @@ constexpr LazyGlobal kLazyGlobals[] = {
     {"URLSearchParams", "url"},   {"fetch", "fetch"},
     {"Headers", "fetch"},         {"Request", "fetch"},
     {"Response", "fetch"},
+    {"navigator", "global"},        {"Navigator", "global"},
+    {"reportError", "global"},      {"addEventListener", "global"},
+    {"removeEventListener", "global"}, {"dispatchEvent", "global"},
+    {"ErrorEvent", "global"},       {"PromiseRejectionEvent", "global"},
+    {"MessageChannel", "messaging"}, {"MessagePort", "messaging"},
+    {"MessageEvent", "messaging"},
 };
 
 JSValueRef get(JSContextRef ctx, JSValueRef object, const char* name, JSValueRef* exception) {
@@ -184,6 +190,9 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
       {"atob", &plain<web::base64Decode>},
       {"fillRandom", &plain<web::cryptoFillRandom>},
       {"randomUUID", &plain<web::cryptoRandomUUID>},
+      {"navigatorInfo", &plain<web::navigatorInfo>},
+      {"reportUncaught", [](WebGlobals& self, const web::NativeCall& call,
+                            std::size_t) { return self.reportUncaught(call); }},
   };
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
   for (const auto& [name, implementation] : entries) set(native, name, function(implementation));
@@ -281,6 +290,39 @@ JSValueRef WebGlobals::lazyGet(const web::NativeCall& call, std::size_t index) {
 JSValueRef WebGlobals::lazySet(const web::NativeCall& call, std::size_t index) {
   replaceGlobal(call.ctx, kLazyGlobals[index].name, call.arg(0), call.exception);
   return nullptr;
+}
+
+JSValueRef WebGlobals::reportUncaught(const web::NativeCall& call) {
+  if (!reporter_) return nullptr;
+  const bool outer = std::exchange(reporting_, true);
+  reporter_(call.arg(0));
+  reporting_ = outer;
+  return nullptr;
+}
+
+bool WebGlobals::cancelUncaughtError(JSValueRef error) {
+  return dispatchUncaught("error", 1, &error);
+}
+
+bool WebGlobals::cancelUnhandledRejection(JSValueRef promise, JSValueRef reason) {
+  const JSValueRef arguments[] = {promise, reason};
+  return dispatchUncaught("rejection", 2, arguments);
+}
+
+bool WebGlobals::dispatchUncaught(const char* which, std::size_t argc, const JSValueRef argv[]) {
+  if (!ctx_ || reporting_) return false;
+  JSValueRef exports = nullptr;
+  for (const auto& [loaded, value] : groups_)
+    if (loaded == "global") exports = value.get();
+  if (!exports) return false;
+  JSValueRef exception = nullptr;
+  JSValueRef uncaught = get(ctx_, exports, "uncaught", &exception);
+  JSValueRef dispatch = get(ctx_, uncaught, which, &exception);
+  if (exception || !dispatch || !JSValueIsObject(ctx_, dispatch)) return false;
+  JSValueRef cancelled = JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(dispatch), nullptr,
+                                                argc, argv, &exception);
+  // A dispatch that itself failed leaves the original to be reported as it would have been.
+  return !exception && cancelled && JSValueToBoolean(ctx_, cancelled);
 }
 
 JSValueRef WebGlobals::now(const web::NativeCall& call) {

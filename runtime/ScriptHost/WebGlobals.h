@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,7 @@ JSValueRef base64Encode(const NativeCall& call);
 JSValueRef base64Decode(const NativeCall& call);
 JSValueRef cryptoFillRandom(const NativeCall& call);
 JSValueRef cryptoRandomUUID(const NativeCall& call);
+JSValueRef navigatorInfo(const NativeCall& call);
 
 }  // namespace web
 
@@ -74,6 +76,15 @@ class WebGlobals {
   bool install(JSGlobalContextRef ctx, std::string& failure);
   // Drops every reference into the context; call before the context is released.
   void teardown();
+
+  // How the host reports an exception nothing caught; reportError and the listeners of the
+  // global's "error" event report through it.
+  void setReporter(std::function<void(JSValueRef error)> reporter) { reporter_ = std::move(reporter); }
+  // The global's "error" and "unhandledrejection" events, for the host to dispatch before it
+  // reports: true when a listener cancelled the event, so the host reports nothing. Costs nothing
+  // until a script has read one of the global's listener functions.
+  bool cancelUncaughtError(JSValueRef error);
+  bool cancelUnhandledRejection(JSValueRef promise, JSValueRef reason);
 
   // The embedded script of one group (NUL-terminated), or an empty view for an unknown name.
   static std::string_view source(std::string_view name);
@@ -94,6 +105,8 @@ class WebGlobals {
   JSValueRef lazyGet(const web::NativeCall& call, std::size_t index);
   JSValueRef lazySet(const web::NativeCall& call, std::size_t index);
   JSValueRef now(const web::NativeCall& call);
+  JSValueRef reportUncaught(const web::NativeCall& call);
+  bool dispatchUncaught(const char* which, std::size_t argc, const JSValueRef argv[]);
 
   JSGlobalContextRef ctx_ = nullptr;
   JSClassRef functionClass_ = nullptr;
@@ -104,6 +117,8 @@ class WebGlobals {
   ProtectedValue captured_;  // what install read from the global object
   std::deque<std::pair<std::string, ProtectedValue>> groups_;
   std::vector<std::string> loading_;  // the groups being compiled and run, innermost last
+  std::function<void(JSValueRef)> reporter_;
+  bool reporting_ = false;  // an exception goes to the report without an event of its own
 };
 
 }  // namespace orvanta
