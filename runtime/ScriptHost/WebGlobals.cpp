@@ -88,6 +88,7 @@ constexpr LazyGlobal kLazyGlobals[] = {
     {"ErrorEvent", "global"},       {"PromiseRejectionEvent", "global"},
     {"MessageChannel", "messaging"}, {"MessagePort", "messaging"},
     {"MessageEvent", "messaging"},
+    {"SubtleCrypto", "subtle"},     {"CryptoKey", "subtle"},
 };
 
 JSValueRef get(JSContextRef ctx, JSValueRef object, const char* name, JSValueRef* exception) {
@@ -191,6 +192,20 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
       {"fillRandom", &plain<web::cryptoFillRandom>},
       {"randomUUID", &plain<web::cryptoRandomUUID>},
       {"navigatorInfo", &plain<web::navigatorInfo>},
+      {"subtleDigest", &plain<web::subtleDigest>},
+      {"subtleHmac", &plain<web::subtleHmac>},
+      {"subtleAes", &plain<web::subtleAes>},
+      {"subtlePbkdf2", &plain<web::subtlePbkdf2>},
+      {"subtleHkdf", &plain<web::subtleHkdf>},
+      {"subtleRandom", &plain<web::subtleRandom>},
+      {"subtleGenerateKeyPair", &plain<web::subtleGenerateKeyPair>},
+      {"subtleKeyInfo", &plain<web::subtleKeyInfo>},
+      {"subtleKeyFromParts", &plain<web::subtleKeyFromParts>},
+      {"subtleKeyParts", &plain<web::subtleKeyParts>},
+      {"subtleSign", &plain<web::subtleSign>},
+      {"subtleVerify", &plain<web::subtleVerify>},
+      {"subtleRsaOaep", &plain<web::subtleRsaOaep>},
+      {"subtleDerive", &plain<web::subtleDerive>},
       {"reportUncaught", [](WebGlobals& self, const web::NativeCall& call,
                             std::size_t) { return self.reportUncaught(call); }},
   };

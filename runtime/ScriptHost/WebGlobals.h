@@ -58,6 +58,21 @@ JSValueRef base64Decode(const NativeCall& call);
 JSValueRef cryptoFillRandom(const NativeCall& call);
 JSValueRef cryptoRandomUUID(const NativeCall& call);
 JSValueRef navigatorInfo(const NativeCall& call);
+// crypto.subtle's natives (WebGlobalsSubtle*.cpp).
+JSValueRef subtleDigest(const NativeCall& call);
+JSValueRef subtleHmac(const NativeCall& call);
+JSValueRef subtleAes(const NativeCall& call);
+JSValueRef subtlePbkdf2(const NativeCall& call);
+JSValueRef subtleHkdf(const NativeCall& call);
+JSValueRef subtleRandom(const NativeCall& call);
+JSValueRef subtleGenerateKeyPair(const NativeCall& call);
+JSValueRef subtleKeyInfo(const NativeCall& call);
+JSValueRef subtleKeyFromParts(const NativeCall& call);
+JSValueRef subtleKeyParts(const NativeCall& call);
+JSValueRef subtleSign(const NativeCall& call);
+JSValueRef subtleVerify(const NativeCall& call);
+JSValueRef subtleRsaOaep(const NativeCall& call);
+JSValueRef subtleDerive(const NativeCall& call);
 
 }  // namespace web
 

@@ -115,6 +115,8 @@
       return array;
     },
     randomUUID() { return randomUUID(); },
+    // Compiled by its first read, like the globals themselves.
+    get subtle() { return load('subtle').subtle; },
   };
   Object.defineProperty(crypto, Symbol.toStringTag, { value: 'Crypto', configurable: true });
 

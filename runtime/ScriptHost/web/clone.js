@@ -200,6 +200,12 @@
       return copy;
     }
     const objectTag = Object.prototype.toString.call(value).slice(8, -1);
+    if (objectTag === 'CryptoKey') {
+      const copy = load('subtle').cloneKey(value);
+      if (copy === undefined) throw dataCloneError('an object posing as a CryptoKey');
+      memory.set(value, copy);
+      return copy;
+    }
     if (uncloneableTags.has(objectTag)) throw dataCloneError(`a ${objectTag}`);
     return undefined;
   }
