@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,14 +69,32 @@ class WebGlobalsTest : public ::testing::Test {
                    std::lock_guard lock(done->mutex);
                    done->result = std::move(result);
                  });
-    if (!modules->waitForRecords(1, std::chrono::seconds(20))) {
+    // A script may record values of its own before its "done".
+    const auto isDone = [](const ScriptArray& record) {
+      return record[0].as<std::string>() == "done";
+    };
+    const bool finished = RunLoop::runUntil(
+        [&] {
+          const auto records = modules->records();
+          return std::any_of(records.begin(), records.end(), isDone);
+        },
+        std::chrono::seconds(20));
+    if (!finished) {
       std::lock_guard lock(done->mutex);
       return {"the script did not finish: " + (done->result ? done->result->message : "")};
     }
     const auto records = modules->records();
     std::vector<std::string> out;
-    for (const auto& item : records[0][1].as<ScriptArray>())
+    for (const auto& item : std::find_if(records.begin(), records.end(), isDone)->at(1).as<ScriptArray>())
       out.push_back(item.as<std::string>());
+    return out;
+  }
+
+  // The values a script recorded under `name` before it finished.
+  std::vector<ScriptValue> recorded(const std::string& name) const {
+    std::vector<ScriptValue> out;
+    for (const auto& record : modules->records())
+      if (record[0].as<std::string>() == name) out.push_back(record[1]);
     return out;
   }
 
