@@ -33,7 +33,7 @@ const std::map<std::string, double>& nodeTimes() {
   static const std::map<std::string, double> times = [] {
     std::map<std::string, double> out;
     const std::string command =
-        "node " WORK_DIR "/node-side.js encode1MB randomValues64KB 2>/dev/null";
+        "node " WORK_DIR "/node-side.js encode1MB randomValues64KB digest1MB urlParse 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
     std::string text;
@@ -102,6 +102,17 @@ void BM_GetRandomValues64KB(benchmark::State& state) {
   compareWithNode(state, "randomValues64KB");
 }
 BENCHMARK(BM_GetRandomValues64KB)->Unit(benchmark::kMicrosecond);
+
+// The digest is computed before the call returns; its promise settles as the call ends.
+void BM_SubtleDigest1MB(benchmark::State& state) {
+  compareWithNode(state, "digest1MB");
+}
+BENCHMARK(BM_SubtleDigest1MB)->Unit(benchmark::kMicrosecond);
+
+void BM_URLParse(benchmark::State& state) {
+  compareWithNode(state, "urlParse");
+}
+BENCHMARK(BM_URLParse)->Unit(benchmark::kMicrosecond);
 
 // What launch pays: a context with the host's prelude, as the engine starts it, then the same
 // with the web globals installed too. The difference is what the globals cost at launch, since
