@@ -10,20 +10,100 @@ const common = {
   alias: { '@exodus/bytes/encoding.js': './no-legacy-encodings.js' },
 };
 
+function lazyIdnaSource(source) {
+  const eager = 'const tr46 = require("tr46");';
+  if (!source.includes(eager)) throw new Error('url-miscellaneous.js no longer loads tr46 as expected');
+  const lazy = 'let tr46Module; const tr46 = { toASCII(...args) { tr46Module ??= require("tr46"); ' +
+               'return tr46Module.toASCII(...args); } };';
+  return source.replace(eager, lazy);
+}
+
 const lazyIdna = {
   name: 'lazy-idna',
   setup(build) {
     build.onLoad({ filter: /whatwg-url[\\/]lib[\\/]url-miscellaneous\.js$/ }, (args) => {
-      const source = fs.readFileSync(args.path, 'utf8');
-      const eager = 'const tr46 = require("tr46");';
-      if (!source.includes(eager)) throw new Error('url-miscellaneous.js no longer loads tr46 as expected');
-      const lazy = 'let tr46Module; const tr46 = { toASCII(...args) { tr46Module ??= require("tr46"); ' +
-                   'return tr46Module.toASCII(...args); } };';
-      return { contents: source.replace(eager, lazy), loader: 'js' };
+      return { contents: lazyIdnaSource(fs.readFileSync(args.path, 'utf8')), loader: 'js' };
+    });
+  },
+};
+
+// Where the parser spent its time in the script engine: each code point it copied or
+// percent-encoded went through String.fromCodePoint, which the engine does not inline, and through
+// TextEncoder, a native call; each character of a path asked whether the scheme is special by
+// lower-casing it again. These rewrites keep every result and skip that work. Each expects the
+// text it replaces, so a new version of the package that changes it stops the build.
+const rewrites = {
+  'encoding.js': [[
+    'function utf8Encode(string) {\n  return utf8Encoder.encode(string);\n}',
+    `function utf8Encode(string) {
+  // Short strings, a code point or a component, are cheaper to encode here than in a native call.
+  if (string.length > 64) return utf8Encoder.encode(string);
+  const bytes = [];
+  for (let i = 0; i < string.length; ++i) {
+    let c = string.charCodeAt(i);
+    if (c < 0x80) { bytes.push(c); continue; }
+    if (c < 0x800) { bytes.push(0xC0 | (c >> 6), 0x80 | (c & 0x3F)); continue; }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < string.length) {
+      const next = string.charCodeAt(i + 1);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+        ++i;
+        bytes.push(0xF0 | (c >> 18), 0x80 | ((c >> 12) & 0x3F), 0x80 | ((c >> 6) & 0x3F), 0x80 | (c & 0x3F));
+        continue;
+      }
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    bytes.push(0xE0 | (c >> 12), 0x80 | ((c >> 6) & 0x3F), 0x80 | (c & 0x3F));
+  }
+  return new Uint8Array(bytes);
+}`]],
+  'percent-encoding.js': [[
+    'function utf8PercentEncodeCodePoint(codePoint, percentEncodePredicate) {\n',
+    `function utf8PercentEncodeCodePoint(codePoint, percentEncodePredicate) {
+  if (codePoint < 0x80) {
+    return percentEncodePredicate(codePoint) ? percentEncode(codePoint) : String.fromCharCode(codePoint);
+  }
+`]],
+  'url-miscellaneous.js': [[
+    'return specialSchemes.has(scheme.toLowerCase());',
+    'return specialSchemes.has(scheme) || specialSchemes.has(scheme.toLowerCase());']],
+  'url-state-machine.js': [
+    ['"use strict";\n', `"use strict";
+const fromCodePoint = (c) => (c >= 0 && c < 0x10000 ? String.fromCharCode(c) : String.fromCodePoint(c));
+function codePointsOf(string) {
+  const out = [];
+  for (let i = 0; i < string.length; ++i) {
+    const c = string.codePointAt(i);
+    out.push(c);
+    if (c > 0xFFFF) ++i;
+  }
+  return out;
+}
+`],
+    [/String\.fromCodePoint\(/g, 'fromCodePoint('],
+    [/Array\.from\((\w+), \(c\) => c\.codePointAt\(0\)\)/g, 'codePointsOf($1)'],
+  ],
+};
+const faster = {
+  name: 'faster',
+  setup(build) {
+    build.onLoad({ filter: /whatwg-url[\\/]lib[\\/][a-z-]+\.js$/ }, (args) => {
+      const file = args.path.split(/[\\/]/).pop();
+      const list = rewrites[file];
+      if (!list) return undefined;
+      let source = fs.readFileSync(args.path, 'utf8');
+      if (file === 'url-miscellaneous.js') source = lazyIdnaSource(source);
+      for (const [from, to] of list) {
+        const found = typeof from === 'string' ? source.includes(from) : from.test(source);
+        if (!found) throw new Error(`${file} no longer holds ${from}`);
+        if (typeof from !== 'string') from.lastIndex = 0;
+        source = source.replace(from, to);
+      }
+      return { contents: source, loader: 'js' };
     });
   },
 };
 
 await esbuild.build({ ...common, entryPoints: ['entry.js'], outfile: 'out/url.js', external: ['tr46'],
-                      plugins: [lazyIdna] });
+                      plugins: [faster, lazyIdna] });
 await esbuild.build({ ...common, entryPoints: ['idna-entry.js'], outfile: 'out/idna.js' });
