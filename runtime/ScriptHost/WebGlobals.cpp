@@ -192,6 +192,8 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
       {"fillRandom", &plain<web::cryptoFillRandom>},
       {"randomUUID", &plain<web::cryptoRandomUUID>},
       {"navigatorInfo", &plain<web::navigatorInfo>},
+      {"legacyDecoderState", &plain<web::legacyDecoderState>},
+      {"legacyDecode", &plain<web::legacyDecode>},
       {"subtleDigest", &plain<web::subtleDigest>},
       {"subtleHmac", &plain<web::subtleHmac>},
       {"subtleAes", &plain<web::subtleAes>},

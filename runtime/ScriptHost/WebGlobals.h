@@ -58,6 +58,8 @@ JSValueRef base64Decode(const NativeCall& call);
 JSValueRef cryptoFillRandom(const NativeCall& call);
 JSValueRef cryptoRandomUUID(const NativeCall& call);
 JSValueRef navigatorInfo(const NativeCall& call);
+JSValueRef legacyDecoderState(const NativeCall& call);
+JSValueRef legacyDecode(const NativeCall& call);
 // crypto.subtle's natives (WebGlobalsSubtle*.cpp).
 JSValueRef subtleDigest(const NativeCall& call);
 JSValueRef subtleHmac(const NativeCall& call);

@@ -99,7 +99,7 @@ TEST_F(WebGlobalsTest, TextEncoderAndDecoderFollowTheEncodingStandard) {
     throws('decode a string', () => new TextDecoder().decode('abc'), 'TypeError');
 
     same('labels are trimmed and case-blind', new TextDecoder(' UTF8\n').encoding, 'utf-8');
-    throws('another encoding', () => new TextDecoder('latin1'), 'RangeError');
+    throws('a label of no encoding', () => new TextDecoder('utf-7'), 'RangeError');
     same('fatal and ignoreBOM show', [new TextDecoder('utf-8', { fatal: 1 }).fatal, new TextDecoder().ignoreBOM], [true, false]);
   )JS"));
 }
