@@ -69,7 +69,8 @@ const rewrites = {
     'return specialSchemes.has(scheme) || specialSchemes.has(scheme.toLowerCase());']],
   'url-state-machine.js': [
     ['"use strict";\n', `"use strict";
-const fromCodePoint = (c) => (c >= 0 && c < 0x10000 ? String.fromCharCode(c) : String.fromCodePoint(c));
+// Written so that the rewrite of String.fromCodePoint below leaves this one call alone.
+const fromCodePoint = (c) => (c >= 0 && c < 0x10000 ? String.fromCharCode(c) : String['fromCodePoint'](c));
 function codePointsOf(string) {
   const out = [];
   for (let i = 0; i < string.length; ++i) {

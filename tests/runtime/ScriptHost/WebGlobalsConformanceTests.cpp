@@ -119,5 +119,23 @@ TEST_F(WebGlobalsTest, DOMExceptionAndEventHaveTheirWebIDLShape) {
   )JS"));
 }
 
+// The parser's helpers are rewritten at bundling time; characters beyond the BMP and percent-signs
+// go through each rewritten path.
+TEST_F(WebGlobalsTest, URLParsesCharactersBeyondTheBasicPlaneInEveryComponent) {
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
+    const cases = [
+      ['https://\u{1F642}.com/', 'https://xn--938h.com/'],
+      ['foo://\u{1F642}/', 'foo://%F0%9F%99%82/'],
+      ['https://u\u{1F642}:p\u00e9@a.com/', 'https://u%F0%9F%99%82:p%C3%A9@a.com/'],
+      ['https://a.com/\u{1F642}/\u00e9?\u{1F642}#\u{1F642}', 'https://a.com/%F0%9F%99%82/%C3%A9?%F0%9F%99%82#%F0%9F%99%82'],
+      ['foo:\u{1F642} x', 'foo:%F0%9F%99%82 x'],
+      ['https://a.com/%7e%zz?q=%F0%9F%99%82', 'https://a.com/%7e%zz?q=%F0%9F%99%82'],
+      ['HTTPS://A.COM/a b', 'https://a.com/a%20b'],
+    ];
+    for (const [input, href] of cases) same(show(input), new URL(input).href, href);
+    same('search params decode beyond the plane', new URL('https://a.com/?k=%F0%9F%99%82').searchParams.get('k'), '\u{1F642}');
+  )JS"));
+}
+
 }  // namespace
 }  // namespace orvanta
