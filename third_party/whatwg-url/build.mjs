@@ -56,6 +56,19 @@ const rewrites = {
     bytes.push(0xE0 | (c >> 12), 0x80 | ((c >> 6) & 0x3F), 0x80 | (c & 0x3F));
   }
   return new Uint8Array(bytes);
+}`], [
+    'function utf8DecodeWithoutBOM(bytes) {\n  return utf8Decoder.decode(bytes);\n}',
+    `function utf8DecodeWithoutBOM(bytes) {
+  // A short run of ASCII, a query's name or value, decodes to itself.
+  if (bytes.length <= 64) {
+    let text = '';
+    for (let i = 0; i < bytes.length; ++i) {
+      if (bytes[i] > 0x7F) return utf8Decoder.decode(bytes);
+      text += String.fromCharCode(bytes[i]);
+    }
+    return text;
+  }
+  return utf8Decoder.decode(bytes);
 }`]],
   'percent-encoding.js': [[
     'function utf8PercentEncodeCodePoint(codePoint, percentEncodePredicate) {\n',
@@ -82,6 +95,17 @@ function codePointsOf(string) {
 }
 `],
     [/String\.fromCodePoint\(/g, 'fromCodePoint('],
+    // Asked for every code point of a path; a URL keeps its scheme while it is parsed.
+    ['function isSpecial(url) {\n  return isSpecialScheme(url.scheme);\n}',
+     `let lastScheme = null;
+let lastSpecial = false;
+function isSpecial(url) {
+  if (url.scheme !== lastScheme) {
+    lastScheme = url.scheme;
+    lastSpecial = isSpecialScheme(lastScheme);
+  }
+  return lastSpecial;
+}`],
     [/Array\.from\((\w+), \(c\) => c\.codePointAt\(0\)\)/g, 'codePointsOf($1)'],
   ],
 };
