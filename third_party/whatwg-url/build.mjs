@@ -77,6 +77,24 @@ const rewrites = {
     return percentEncodePredicate(codePoint) ? percentEncode(codePoint) : String.fromCharCode(codePoint);
   }
 `]],
+  'urlencoded.js': [[
+    'function parseUrlencodedString(input) {\n',
+    `function parseUrlencodedString(input) {
+  // ASCII without percent-escapes is its own UTF-8 and decodes to itself: split it as text.
+  if (/^[\\x00-\\x24\\x26-\\x7F]*$/.test(input)) {
+    const output = [];
+    for (const piece of input.split("&")) {
+      if (piece.length === 0) {
+        continue;
+      }
+      const at = piece.indexOf("=");
+      const name = at >= 0 ? piece.slice(0, at) : piece;
+      const value = at >= 0 ? piece.slice(at + 1) : "";
+      output.push([name.replace(/\\+/g, " "), value.replace(/\\+/g, " ")]);
+    }
+    return output;
+  }
+`]],
   'url-miscellaneous.js': [[
     'return specialSchemes.has(scheme.toLowerCase());',
     'return specialSchemes.has(scheme) || specialSchemes.has(scheme.toLowerCase());']],
@@ -85,12 +103,14 @@ const rewrites = {
 // Written so that the rewrite of String.fromCodePoint below leaves this one call alone.
 const fromCodePoint = (c) => (c >= 0 && c < 0x10000 ? String.fromCharCode(c) : String['fromCodePoint'](c));
 function codePointsOf(string) {
-  const out = [];
+  const out = new Array(string.length);
+  let count = 0;
   for (let i = 0; i < string.length; ++i) {
     const c = string.codePointAt(i);
-    out.push(c);
+    out[count++] = c;
     if (c > 0xFFFF) ++i;
   }
+  out.length = count;
   return out;
 }
 `],
