@@ -165,12 +165,14 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
   JSValueRef objectConstructor = get(ctx_, global, "Object", &exception);
   JSValueRef defineProperty = get(ctx_, objectConstructor, "defineProperty", &exception);
   if (exception || !JSValueIsObject(ctx_, defineProperty)) return fail("no Object.defineProperty");
-  auto function = [&](Native native, std::size_t index = 0) {
-    JSObjectRef object = makeFunction(native, index);
-    // So that call, apply and bind work on it as on any function.
-    JSObjectSetPrototype(ctx_, object, functionPrototype);
-    return object;
-  };
+  // So that call, apply and bind work on the natives as on any function: the class's own
+  // prototype, which every object of the class shares, inherits from Function.prototype. Set once
+  // here, since setting each function's prototype took most of what installing cost at launch.
+  JSObjectRef classPrototype =
+      const_cast<JSObjectRef>(JSObjectGetPrototype(ctx_, JSObjectMake(ctx_, functionClass_, nullptr)));
+  if (classPrototype && JSValueIsObject(ctx_, classPrototype))
+    JSObjectSetPrototype(ctx_, classPrototype, functionPrototype);
+  auto function = [&](Native native, std::size_t index = 0) { return makeFunction(native, index); };
   auto set = [&](JSObjectRef object, const char* name, JSValueRef value) {
     JSString key(name);
     JSObjectSetProperty(ctx_, object, key.get(), value, kJSPropertyAttributeNone, &exception);
@@ -191,25 +193,8 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
       {"atob", &plain<web::base64Decode>},
       {"fillRandom", &plain<web::cryptoFillRandom>},
       {"randomUUID", &plain<web::cryptoRandomUUID>},
-      {"navigatorInfo", &plain<web::navigatorInfo>},
-      {"legacyDecoderState", &plain<web::legacyDecoderState>},
-      {"legacyDecode", &plain<web::legacyDecode>},
-      {"subtleDigest", &plain<web::subtleDigest>},
-      {"subtleHmac", &plain<web::subtleHmac>},
-      {"subtleAes", &plain<web::subtleAes>},
-      {"subtlePbkdf2", &plain<web::subtlePbkdf2>},
-      {"subtleHkdf", &plain<web::subtleHkdf>},
-      {"subtleRandom", &plain<web::subtleRandom>},
-      {"subtleGenerateKeyPair", &plain<web::subtleGenerateKeyPair>},
-      {"subtleKeyInfo", &plain<web::subtleKeyInfo>},
-      {"subtleKeyFromParts", &plain<web::subtleKeyFromParts>},
-      {"subtleKeyParts", &plain<web::subtleKeyParts>},
-      {"subtleSign", &plain<web::subtleSign>},
-      {"subtleVerify", &plain<web::subtleVerify>},
-      {"subtleRsaOaep", &plain<web::subtleRsaOaep>},
-      {"subtleDerive", &plain<web::subtleDerive>},
-      {"reportUncaught", [](WebGlobals& self, const web::NativeCall& call,
-                            std::size_t) { return self.reportUncaught(call); }},
+      {"natives", [](WebGlobals& self, const web::NativeCall& call,
+                     std::size_t) { return self.groupNatives(call); }},
   };
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
   for (const auto& [name, implementation] : entries) set(native, name, function(implementation));
@@ -256,6 +241,7 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
 
 void WebGlobals::teardown() {
   groups_.clear();
+  groupNatives_.clear();
   native_.reset();
   load_.reset();
   captured_.reset();

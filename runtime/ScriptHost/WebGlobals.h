@@ -123,6 +123,9 @@ class WebGlobals {
   JSValueRef lazySet(const web::NativeCall& call, std::size_t index);
   JSValueRef now(const web::NativeCall& call);
   JSValueRef reportUncaught(const web::NativeCall& call);
+  // natives(group) -> the natives of a group that has its own (WebGlobalsGroupNatives.cpp), made
+  // when the group first asks for them rather than at launch.
+  JSValueRef groupNatives(const web::NativeCall& call);
   bool dispatchUncaught(const char* which, std::size_t argc, const JSValueRef argv[]);
 
   JSGlobalContextRef ctx_ = nullptr;
@@ -133,6 +136,7 @@ class WebGlobals {
   ProtectedValue load_;      // group(name), for groups that need another
   ProtectedValue captured_;  // what install read from the global object
   std::deque<std::pair<std::string, ProtectedValue>> groups_;
+  std::deque<std::pair<std::string, ProtectedValue>> groupNatives_;
   std::vector<std::string> loading_;  // the groups being compiled and run, innermost last
   std::function<void(JSValueRef)> reporter_;
   bool reporting_ = false;  // an exception goes to the report without an event of its own

@@ -1,7 +1,7 @@
 // TextEncoder, TextDecoder, atob, btoa, crypto and performance: thin script faces over natives.
 (function basics(native, load, captured) {
   'use strict';
-  const { encode, encodeInto, decoderState, decode, legacyDecoderState, legacyDecode, fillRandom, randomUUID, now } = native;
+  const { encode, encodeInto, decoderState, decode, fillRandom, randomUUID, now } = native;
   const encodeBase64 = native.btoa;
   const decodeBase64 = native.atob;
 
@@ -62,7 +62,8 @@
     #decode;
     constructor(label = 'utf-8', options = undefined) {
       const name = toText(label).replace(asciiWhitespace, '').replace(/[A-Z]+/g, (s) => s.toLowerCase());
-      const encoding = utf8Labels.has(name) ? 'UTF-8' : load('encodings').encodingOf(name);
+      const legacy = utf8Labels.has(name) ? null : load('encodings');
+      const encoding = legacy === null ? 'UTF-8' : legacy.encodingOf(name);
       // The replacement encoding only stands in for encodings a decoder must never guess at.
       if (encoding === null || encoding === 'replacement') {
         throw new RangeError(`TextDecoder: "${toText(label)}" is not the label of an encoding it supports`);
@@ -71,8 +72,8 @@
       this.#fatal = Boolean(init.fatal);
       this.#ignoreBOM = Boolean(init.ignoreBOM);
       this.#encoding = encoding.toLowerCase();
-      this.#state = encoding === 'UTF-8' ? decoderState() : legacyDecoderState(encoding);
-      this.#decode = encoding === 'UTF-8' ? decode : legacyDecode;
+      this.#state = encoding === 'UTF-8' ? decoderState() : legacy.legacyDecoderState(encoding);
+      this.#decode = encoding === 'UTF-8' ? decode : legacy.legacyDecode;
     }
     get encoding() { return this.#encoding; }
     get fatal() { return this.#fatal; }

@@ -1,6 +1,8 @@
-// The Encoding standard's table of labels, read by TextDecoder for any label that is not UTF-8's.
-(function encodings() {
+// The Encoding standard's table of labels, read by TextDecoder for any label that is not UTF-8's,
+// and the decoders of the encodings other than UTF-8.
+(function encodings(native) {
   'use strict';
+  const { legacyDecoderState, legacyDecode } = native.natives('encodings');
   const table = {
     'UTF-8': ['unicode-1-1-utf-8', 'unicode11utf8', 'unicode20utf8', 'utf-8', 'utf8', 'x-unicode20utf8'],
     IBM866: ['866', 'cp866', 'csibm866', 'ibm866'],
@@ -58,5 +60,5 @@
   for (const name of Object.keys(table)) for (const label of table[name]) byLabel.set(label, name);
   // The encoding's name for a label already trimmed and lower-cased, or null.
   const encodingOf = (label) => byLabel.get(label) ?? null;
-  return { encodingOf };
+  return { encodingOf, legacyDecoderState, legacyDecode };
 })

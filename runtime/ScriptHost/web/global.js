@@ -3,7 +3,7 @@
 // take over what the host would otherwise report.
 (function global(native, load) {
   'use strict';
-  const { navigatorInfo, reportUncaught } = native;
+  const { navigatorInfo, reportUncaught } = native.natives('global');
   const dom = load('dom');
   const { Event, EventTarget } = dom;
   const theGlobal = globalThis;

@@ -7,9 +7,11 @@
   const { bytesOf } = load('basics');
   const { DOMException } = load('dom');
   const {
-    subtleDigest, subtleHmac, subtleAes, subtlePbkdf2, subtleHkdf, subtleRandom, subtleGenerateKeyPair,
-    subtleKeyInfo, subtleKeyFromParts, subtleKeyParts, subtleSign, subtleVerify, subtleRsaOaep, subtleDerive,
-  } = native;
+    digest: subtleDigest, hmac: subtleHmac, aes: subtleAes, pbkdf2: subtlePbkdf2, hkdf: subtleHkdf,
+    random: subtleRandom, generateKeyPair: subtleGenerateKeyPair, keyInfo: subtleKeyInfo,
+    keyFromParts: subtleKeyFromParts, keyParts: subtleKeyParts, sign: subtleSign, verify: subtleVerify,
+    rsaOaep: subtleRsaOaep, derive: subtleDerive,
+  } = native.natives('subtle');
 
   const failure = (name, message) => new DOMException(message, name);
   const namedFailures = new Set(['OperationError', 'DataError', 'NotSupportedError', 'InvalidAccessError']);

@@ -8,6 +8,10 @@ namespace {
 
 TEST_F(WebGlobalsTest, NavigatorDescribesTheDevice) {
   EXPECT_NO_FAILURES(failuresOf(R"JS(
+    // The lazy getter and the natives are functions to call, apply and bind like any other.
+    const getter = Object.getOwnPropertyDescriptor(globalThis, 'navigator').get;
+    same('the lazy getter calls', Object.prototype.toString.call(getter.call(globalThis)), '[object Navigator]');
+    same('a native binds', atob.bind(null)('YQ=='), 'a');
     same('userAgent', typeof navigator.userAgent, 'string');
     check('language is a tag', /^[a-zA-Z]{2,3}(-[a-zA-Z0-9]+)*$/.test(navigator.language));
     same('languages starts with language', navigator.languages[0], navigator.language);
