@@ -188,7 +188,12 @@
     forEach(callback, thisArg = undefined) {
       const state = internal(headersState, this, 'Headers');
       if (typeof callback !== 'function') throw new TypeError('Headers.forEach: the callback must be a function');
-      for (const [name, value] of sortedAndCombined(state.list)) callback.call(thisArg, value, name, this);
+      // As WebIDL's forEach does, the list is read again at each step.
+      for (let i = 0; ; i++) {
+        const pairs = sortedAndCombined(state.list);
+        if (i >= pairs.length) break;
+        callback.call(thisArg, pairs[i][1], pairs[i][0], this);
+      }
     }
     entries() { return headersIterator(this, 'key+value'); }
     keys() { return headersIterator(this, 'key'); }

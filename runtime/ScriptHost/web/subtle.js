@@ -334,7 +334,7 @@
     const kty = jwkKeyType(algorithm.name);
     if (jwk.kty !== kty) throw failure('DataError', `The JWK's kty must be "${kty}"`);
     if (usages.length && jwk.use !== undefined) {
-      const use = rsa.includes(algorithm.name) && algorithm.name === 'RSA-OAEP' || aes.includes(algorithm.name) ? 'enc' : 'sig';
+      const use = algorithm.name === 'RSA-OAEP' || aes.includes(algorithm.name) ? 'enc' : 'sig';
       if (algorithm.name === 'ECDH' || algorithm.name === 'X25519') {
         if (jwk.use !== 'enc') throw failure('DataError', 'The JWK\'s use does not fit the key');
       } else if (jwk.use !== use) {

@@ -76,6 +76,12 @@ TEST_F(WebGlobalsTest, HeadersIterateLiveAndConvertRecordsAsWebIDLDoes) {
     headers.delete('a');
     same('an iterator reads the list at each step', [...keys], ['b', 'c']);
     same('iterator tag', Object.prototype.toString.call(headers.entries()), '[object Headers Iterator]');
+    const visited = [];
+    headers.forEach((value, name) => {
+      visited.push(name);
+      if (name === 'b') headers.append('d', '4');
+    });
+    same('forEach sees a header added on the way', visited, ['b', 'c', 'd']);
 
     throws('an enumerable symbol key', () => new Headers({ [Symbol('x')]: 'y' }), 'TypeError');
     const hidden = {};
