@@ -115,6 +115,10 @@ function codePointsOf(string) {
 }
 `],
     [/String\.fromCodePoint\(/g, 'fromCodePoint('],
+    // A host of ASCII without percent-escapes is its own UTF-8 and decodes to itself.
+    ['const domain = utf8DecodeWithoutBOM(percentDecodeString(input));',
+     'const domain = /^[\\x00-\\x24\\x26-\\x7F]*$/.test(input) ? input : ' +
+     'utf8DecodeWithoutBOM(percentDecodeString(input));'],
     // Asked for every code point of a path; a URL keeps its scheme while it is parsed.
     ['function isSpecial(url) {\n  return isSpecialScheme(url.scheme);\n}',
      `let lastScheme = null;
