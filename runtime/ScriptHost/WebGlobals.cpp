@@ -88,7 +88,7 @@ constexpr LazyGlobal kLazyGlobals[] = {
     {"ErrorEvent", "global"},       {"PromiseRejectionEvent", "global"},
     {"MessageChannel", "messaging"}, {"MessagePort", "messaging"},
     {"MessageEvent", "messaging"},
-    {"SubtleCrypto", "subtle"},     {"CryptoKey", "subtle"},
+    {"SubtleCrypto", "subtle"},     {"CryptoKey", "cryptokeys"},
 };
 
 JSValueRef get(JSContextRef ctx, JSValueRef object, const char* name, JSValueRef* exception) {

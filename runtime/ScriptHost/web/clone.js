@@ -201,7 +201,7 @@
     }
     const objectTag = Object.prototype.toString.call(value).slice(8, -1);
     if (objectTag === 'CryptoKey') {
-      const copy = load('subtle').cloneKey(value);
+      const copy = load('cryptokeys').cloneKey(value);
       if (copy === undefined) throw dataCloneError('an object posing as a CryptoKey');
       memory.set(value, copy);
       return copy;
