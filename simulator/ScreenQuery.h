@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "CoreGraphics/CGGeometry.h"
+#include "simulator/Flow.h"
+
 class UIView;
 class UIViewController;
 
@@ -28,6 +31,17 @@ std::string className(const UIViewController& controller);
 // The visible views of the front-most screen whose accessibility label, title or text is `text`,
 // front-most first.
 std::vector<std::shared_ptr<UIView>> visibleViewsShowing(const std::string& text);
+
+// The visible views of the front-most screen that the selector finds (by text, as a whole-text
+// regular expression too, by accessibility identifier, and by whether they take touches), from
+// the top of the screen down, then from the left. A selector by point is not for this.
+std::vector<std::shared_ptr<UIView>> visibleViewsMatching(const FlowSelector& selector);
+
+// What a person reads on the view: a label's text, a button's title, else its accessibility label.
+std::string textShownBy(const UIView& view);
+
+// The front-most visible view of the front-most screen at a point of the screen, in points.
+std::shared_ptr<UIView> visibleViewAt(CGPoint point);
 
 // Whether a tap on the view would reach it: the control it belongs to (itself or the nearest
 // control above it) is enabled, and nothing on the way to the window refuses touches.

@@ -5,6 +5,8 @@
 
 #include "UIKit/UIActivityViewController.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UISystemPicker.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
@@ -26,7 +28,32 @@ std::string secondsText(std::chrono::milliseconds timeout) {
 
 // Steps that change the screen rather than only look at it.
 bool acts(Kind kind) {
-  return kind != Kind::waitFor && kind != Kind::assertVisible && kind != Kind::assertNotVisible;
+  return kind != Kind::waitFor && kind != Kind::assertVisible && kind != Kind::assertNotVisible &&
+         kind != Kind::runFlow && kind != Kind::repeat && kind != Kind::copyTextFrom &&
+         kind != Kind::waitForAnimationToEnd && kind != Kind::launchApp &&
+         kind != Kind::clearState;
+}
+
+// The step's view as a selector: the shell's own format names it by `target` and `index`.
+FlowSelector selectorOf(const FlowStep& step) {
+  if (!step.selector.empty()) return step.selector;
+  FlowSelector selector;
+  selector.text = step.target;
+  selector.index = step.index;
+  return selector;
+}
+
+std::string describe(const FlowSelector& selector) {
+  std::string text;
+  if (!selector.text.empty()) text = quoted(selector.text);
+  if (!selector.id.empty()) text += (text.empty() ? "id " : " with id ") + quoted(selector.id);
+  return text;
+}
+
+CGPoint onScreen(const FlowPoint& point) {
+  if (!point.percent) return {point.x, point.y};
+  const CGRect screen = UIScreen::mainScreen()->bounds();
+  return {screen.size.width * point.x / 100, screen.size.height * point.y / 100};
 }
 
 // The screen in front, when a person could answer it now.
@@ -95,19 +122,34 @@ void SimulatedUser::pump() {
                  secondsText(step.timeout));
       return;
     }
+    const Kind kind = step.kind;
     auto& outcome = outcomes_[next_];
     outcome.status = FlowStepOutcome::Status::passed;
     outcome.seconds = std::chrono::duration<double>(Clock::now() - stepStart_).count();
     ++next_;
-    if (step.kind == Kind::exit) return endRun(0);
-    if (acts(step.kind)) {
+    if (!commandsToRun_.empty()) {
+      // `step` is not used past here: the list it lies in grows.
+      auto& steps = settings_.flow->steps;
+      outcomes_.insert(outcomes_.begin() + next_, commandsToRun_.size(), FlowStepOutcome{});
+      steps.insert(steps.begin() + next_, std::make_move_iterator(commandsToRun_.begin()),
+                   std::make_move_iterator(commandsToRun_.end()));
+      commandsToRun_.clear();
+    }
+    if (kind == Kind::exit || kind == Kind::stopApp) return endRun(0);
+    if (acts(kind)) {
       // What the step set going on the main queue (an animation's end, a layout pass) runs before
       // the next step looks: that one turn comes after it, and the observer after that.
       DispatchQueue::main()->async([] {});
       return;
     }
   }
-  if (!ended_) answerWithDefaults();
+  if (ended_) return;
+  // A flow whose steps have all run has passed, once the app has settled: what the last step
+  // set going (a call's answer, the script's reaction to it) is done by then.
+  if (settings_.flow && !settings_.flow->steps.empty() && !transitionInProgress() &&
+      RunLoop::otherQueuesAreIdle())
+    return endRun(0);
+  answerWithDefaults();
 }
 
 SimulatedUser::Progress SimulatedUser::attempt(const FlowStep& step) {
@@ -132,25 +174,62 @@ SimulatedUser::Progress SimulatedUser::attempt(const FlowStep& step) {
     case Kind::takeScreenshot:
       return takeScreenshot(step);
     case Kind::exit:
+    case Kind::stopApp:
       missing_ = "a presentation was still in progress";
       return transitionInProgress() ? Progress::waiting : Progress::done;
+    case Kind::launchApp:
+    case Kind::clearState:
+      // Done before the app launched: the flow's first steps wait for its start.
+      return Progress::done;
+    case Kind::swipe:
+      return swipe(step);
+    case Kind::waitForAnimationToEnd:
+      return waitForAnimationToEnd();
+    case Kind::runFlow:
+    case Kind::repeat:
+      return runCommands(step);
+    case Kind::openLink:
+      return openLink(step);
+    case Kind::copyTextFrom:
+      return copyTextFrom(step);
+    case Kind::pasteText:
+    case Kind::inputText:
+    case Kind::eraseText:
+    case Kind::hideKeyboard:
+    case Kind::pressKey:
+    case Kind::scroll:
+    case Kind::scrollUntilVisible:
+    case Kind::back:
+      throw StepFailure{"this command is not carried out by this shell yet"};
   }
   return Progress::waiting;
 }
 
 SimulatedUser::Progress SimulatedUser::tapOn(const FlowStep& step) {
-  missing_ = "no visible, enabled view shows " + quoted(step.target);
+  const FlowSelector selector = selectorOf(step);
+  const int taps = step.gesture == FlowStep::Gesture::doubleTap ? 2 : 1;
+  if (selector.point) {
+    missing_ = "nothing is on the screen there";
+    if (transitionInProgress()) return Progress::waiting;
+    auto view = visibleViewAt(onScreen(*selector.point));
+    if (!view) return Progress::waiting;
+    for (int i = 0; i < taps; ++i) tapView(view);
+    return Progress::done;
+  }
+  const std::string what = describe(selector);
+  missing_ = "no visible, enabled view shows " + what;
   if (transitionInProgress()) return Progress::waiting;
   std::vector<std::shared_ptr<UIView>> candidates;
-  for (auto& view : visibleViewsShowing(step.target))
-    if (acceptsTouches(*view)) candidates.push_back(std::move(view));
-  if (candidates.size() <= step.index) {
-    if (step.index > 0)
-      missing_ = "fewer than " + std::to_string(step.index + 1) + " visible, enabled views show " +
-                 quoted(step.target);
+  for (auto& view : visibleViewsMatching(selector))
+    if (selector.enabled || acceptsTouches(*view)) candidates.push_back(std::move(view));
+  if (candidates.size() <= selector.index) {
+    if (selector.index > 0)
+      missing_ = "fewer than " + std::to_string(selector.index + 1) +
+                 " visible, enabled views show " + what;
     return Progress::waiting;
   }
-  tapView(candidates[step.index]);
+  // A long press ends as a tap does for the controls here: none has an action of its own for it.
+  for (int i = 0; i < taps; ++i) tapView(candidates[selector.index]);
   return Progress::done;
 }
 
@@ -222,10 +301,89 @@ SimulatedUser::Progress SimulatedUser::waitFor(const FlowStep& step) {
 }
 
 SimulatedUser::Progress SimulatedUser::assertVisible(const FlowStep& step, bool visible) {
-  missing_ = visible ? "nothing visible shows " + quoted(step.target)
-                     : quoted(step.target) + " was still visible";
+  const FlowSelector selector = selectorOf(step);
+  const std::string what = describe(selector);
+  missing_ = visible ? "nothing visible shows " + what : what + " was still visible";
   if (transitionInProgress()) return Progress::waiting;
-  return visibleViewsShowing(step.target).empty() != visible ? Progress::done : Progress::waiting;
+  const bool seen = visibleViewsMatching(selector).size() > selector.index;
+  return seen == visible ? Progress::done : Progress::waiting;
+}
+
+SimulatedUser::Progress SimulatedUser::swipe(const FlowStep& step) {
+  missing_ = "a presentation was still in progress";
+  if (transitionInProgress()) return Progress::waiting;
+  FlowPoint from{50, 50, true}, to{50, 50, true};
+  if (step.swipeFrom) {
+    from = *step.swipeFrom;
+    to = *step.swipeTo;
+  } else if (step.direction == "up") {
+    from.y = 70, to.y = 30;
+  } else if (step.direction == "down") {
+    from.y = 30, to.y = 70;
+  } else if (step.direction == "left") {
+    from.x = 80, to.x = 20;
+  } else {
+    from.x = 20, to.x = 80;
+  }
+  const CGPoint start = onScreen(from), end = onScreen(to);
+  // The finger drags what scrolls under it; on a sheet with nothing to scroll, a swipe down
+  // takes the sheet away, as on the device.
+  for (auto view = visibleViewAt(start); view; view = view->superview())
+    if (std::dynamic_pointer_cast<UIScrollView>(view)) {
+      panView({view}, CGPoint{start.x - end.x, start.y - end.y});
+      return Progress::done;
+    }
+  auto screen = frontMostPresentedController();
+  if (end.y > start.y && screen && screen->presentingViewController()) return swipeDown(step);
+  return Progress::done;
+}
+
+SimulatedUser::Progress SimulatedUser::waitForAnimationToEnd() {
+  missing_ = "a presentation was still in progress";
+  return transitionInProgress() ? Progress::waiting : Progress::done;
+}
+
+SimulatedUser::Progress SimulatedUser::openLink(const FlowStep& step) {
+  auto url = NSURL::URLWithString(step.target);
+  if (!url) throw StepFailure{quoted(step.target) + " is not a URL"};
+  UIApplication::sharedApplication()->deliverOpenURL(std::move(url));
+  return Progress::done;
+}
+
+SimulatedUser::Progress SimulatedUser::copyTextFrom(const FlowStep& step) {
+  const FlowSelector selector = selectorOf(step);
+  missing_ = "nothing visible shows " + describe(selector);
+  if (transitionInProgress()) return Progress::waiting;
+  const auto views = visibleViewsMatching(selector);
+  if (views.size() <= selector.index) return Progress::waiting;
+  copiedText_ = textShownBy(*views[selector.index]);
+  return Progress::done;
+}
+
+SimulatedUser::Progress SimulatedUser::runCommands(const FlowStep& step) {
+  if (step.condition) {
+    missing_ = "a presentation was still in progress";
+    if (transitionInProgress()) return Progress::waiting;
+    const bool holds =
+        (visibleViewsMatching(*step.condition).size() > step.condition->index) == step.conditionVisible;
+    if (!holds) return Progress::done;
+  }
+  if (step.kind == Kind::repeat && step.times == 0) {
+    if (step.count) return Progress::done;
+    throw StepFailure{"its condition still held after 10000 times"};
+  }
+  for (const auto& command : *step.commands) {
+    FlowStep next = command;
+    next.number = step.number;
+    next.text = oneLine(step.text + " > " + command.text);
+    commandsToRun_.push_back(std::move(next));
+  }
+  if (step.kind == Kind::repeat) {
+    FlowStep again = step;
+    --again.times;
+    commandsToRun_.push_back(std::move(again));
+  }
+  return Progress::done;
 }
 
 SimulatedUser::Progress SimulatedUser::takeScreenshot(const FlowStep& step) {

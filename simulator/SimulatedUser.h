@@ -79,6 +79,12 @@ class SimulatedUser : public UISystemScreenUser,
   Progress waitFor(const FlowStep& step);
   Progress assertVisible(const FlowStep& step, bool visible);
   Progress takeScreenshot(const FlowStep& step);
+  Progress swipe(const FlowStep& step);
+  Progress waitForAnimationToEnd();
+  Progress openLink(const FlowStep& step);
+  Progress copyTextFrom(const FlowStep& step);
+  // runFlow and repeat: their commands run next when their condition holds.
+  Progress runCommands(const FlowStep& step);
   void answerWithDefaults();
   void failStep(const std::string& what);
   void endRun(int status);
@@ -92,6 +98,8 @@ class SimulatedUser : public UISystemScreenUser,
   Clock::time_point stepStart_;
   Clock::time_point runStart_;
   std::string missing_;
+  std::vector<FlowStep> commandsToRun_;  // what runFlow or repeat put next
+  std::string copiedText_;              // copyTextFrom's, for pasteText
   bool ended_ = false;
   bool reported_ = false;
   RunLoop::ObserverToken observer_ = 0;

@@ -12,6 +12,8 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/AtomicFileWrite.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSString.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UILaunchArguments.h"
 #include "simulator/FlowCarrier.h"
@@ -63,6 +65,20 @@ fs::path reportFile(const std::string& given) {
   return file;
 }
 
+// What the flow's launchApp asks of the launch: an empty container, launch arguments.
+void prepareLaunch(const Flow& flow, UIApplication& application) {
+  if (flow.clearStateAtLaunch) {
+    std::error_code ec;
+    const fs::path container = NSFileManager::defaultManager().containerPath();
+    for (const auto& entry : fs::directory_iterator(container, ec)) {
+      fs::remove_all(entry.path(), ec);
+      if (ec) throw LaunchProblem{"launchApp: cannot clear the app's data container"};
+    }
+  }
+  for (const auto& [name, value] : flow.launchArguments)
+    application.addLaunchOption({name}, NSString::stringWithString(value));
+}
+
 }  // namespace
 
 void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& application) {
@@ -70,7 +86,8 @@ void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& applica
   const auto& launch = application->launchArguments();
   Settings settings;
   try {
-    if (launch.flow) settings.flow = Flow::load(*launch.flow);
+    if (launch.flow) settings.flow = Flow::load(*launch.flow, launch.flowEnvironment);
+    if (settings.flow) prepareLaunch(*settings.flow, *application);
     // The simulated carrier is set up before anything can start a verification.
     if (settings.flow && settings.flow->carrier.IsMap())
       numberauth::NumberAuthCarrier::shared().configure(carrierFromFlow(settings.flow->carrier));

@@ -1,24 +1,23 @@
-// Runs each function of work.js in Node.js and prints the mean nanoseconds a call as JSON.
+// Runs each function of work.js in Node.js and prints the mean nanoseconds a call as JSON; an
+// async function's call lasts until its promise settles.
 const fs = require('fs');
 const path = require('path');
 const vm = require('vm');
 vm.runInThisContext(fs.readFileSync(path.join(__dirname, 'work.js'), 'utf8'));
-// A function that returns a promise (crypto.subtle's) is timed until the promise settles, since
-// Node.js does that work on its thread pool.
+const result = {};
 (async () => {
-  const result = {};
   for (const name of process.argv.slice(2)) {
     const fn = globalThis[name];
-    const call = async () => {
-      const value = fn();
-      if (value && typeof value.then === 'function') await value;
-    };
-    for (let i = 0; i < 50; i++) await call();
+    const call = fn.constructor.name === 'AsyncFunction' ? () => fn() : () => { fn(); return null; };
+    const warmups = fn.constructor.name === 'AsyncFunction' ? 3 : 50;
+    const minimum = fn.constructor.name === 'AsyncFunction' ? 10 : 100;
+    for (let i = 0; i < warmups; i++) await call();
     let calls = 0;
     const start = process.hrtime.bigint();
     let elapsed = 0n;
-    while (elapsed < 1000000000n || calls < 100) {
-      await call();
+    while (elapsed < 1000000000n || calls < minimum) {
+      const pending = call();
+      if (pending !== null) await pending;
       calls++;
       elapsed = process.hrtime.bigint() - start;
     }

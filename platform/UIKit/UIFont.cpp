@@ -16,7 +16,11 @@ std::shared_ptr<UIFont> UIFont::boldSystemFontOfSize(CGFloat size) {
 }
 
 std::string UIFont::familyName() const {
-  return "Noto Sans CJK SC";
+  return "Noto Sans";
+}
+
+std::string UIFont::cascadeFamilies() const {
+  return familyName() + ",Noto Sans CJK SC,Noto Color Emoji";
 }
 
 int UIFont::numericWeight() const {

@@ -1,5 +1,6 @@
 #include "UIKit/UILaunchArguments.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -66,6 +67,17 @@ UILaunchArguments UILaunchArguments::parse(const std::vector<std::string>& argum
   std::set<Option> seen;
   for (size_t i = 1; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
+    if (argument == "-e") {
+      const std::string pair = i + 1 < arguments.size() ? arguments[++i] : std::string();
+      const auto equals = pair.find('=');
+      bool named = equals != std::string::npos && equals > 0 &&
+                   !std::isdigit(static_cast<unsigned char>(pair[0]));
+      for (std::size_t k = 0; named && k < equals; ++k)
+        named = std::isalnum(static_cast<unsigned char>(pair[k])) || pair[k] == '_';
+      if (!named) throw Error("option -e takes NAME=VALUE, a name of letters, digits and _");
+      result.flowEnvironment[pair.substr(0, equals)] = pair.substr(equals + 1);
+      continue;
+    }
     if (!argument.starts_with("--"))
       throw Error("unexpected argument at position " + std::to_string(i) +
                   "; options start with --");

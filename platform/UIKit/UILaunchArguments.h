@@ -2,8 +2,9 @@
 // The shell's command line, checked as a whole before anything starts. Options take their value
 // as the next argument or after "=" ("--bundle PATH", "--bundle=PATH"); a next argument that
 // starts with "--" is not taken as a value, so a forgotten value is reported, not swallowed.
-// Each option may be given once.
+// Each option may be given once, except -e NAME=VALUE, which gives a flow's ${NAME} its value.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -35,6 +36,8 @@ struct UILaunchArguments {
   std::shared_ptr<NSURL> openURL;
   std::optional<double> timeoutSeconds;
   bool verbose = false;
+  // -e NAME=VALUE, each: values for ${NAME} in flows.
+  std::map<std::string, std::string> flowEnvironment;
 
   // A bad command line. The message is one line naming the option and what it takes; it does
   // not repeat the value given, which may be a URL with credentials in it.

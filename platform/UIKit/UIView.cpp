@@ -303,6 +303,16 @@ void UIView::setAccessibilityLabel(std::string label) {
   accessibilityLabel_ = std::move(label);
 }
 
+const std::string& UIView::accessibilityIdentifier() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  return accessibilityIdentifier_;
+}
+
+void UIView::setAccessibilityIdentifier(std::string identifier) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  accessibilityIdentifier_ = std::move(identifier);
+}
+
 bool UIView::isUserInteractionEnabled() const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   return userInteractionEnabled_;

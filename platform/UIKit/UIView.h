@@ -85,6 +85,9 @@ class UIView : public UIResponder {
   // What assistive technology, and the simulated user, call the view. Empty means none.
   const std::string& accessibilityLabel() const;
   void setAccessibilityLabel(std::string label);
+  // What tests and flows find the view by, never read out to the person.
+  const std::string& accessibilityIdentifier() const;
+  void setAccessibilityIdentifier(std::string identifier);
   // A view that does not take touches passes none to its subviews either.
   bool isUserInteractionEnabled() const;
   void setUserInteractionEnabled(bool enabled);
@@ -145,6 +148,7 @@ class UIView : public UIResponder {
   std::shared_ptr<UIColor> tintColor_;
   UIViewContentMode contentMode_ = UIViewContentMode::scaleToFill;
   std::string accessibilityLabel_;
+  std::string accessibilityIdentifier_;
   bool userInteractionEnabled_ = true;
   std::weak_ptr<UIView> superview_;
   std::vector<std::shared_ptr<UIView>> subviews_;

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "Dispatch/Dispatch.h"
-#include "ProcessExit/ProcessExit.h"
 
 namespace orvanta {
 
@@ -36,10 +35,11 @@ std::shared_ptr<ModuleBridge> ModuleBridge::create(
     const std::string name = entry.name.value_or(definition.scriptName());
     module->bind(name, definition.events());
 
-    NativeModuleDescription description{name, {}, definition.events()};
+    NativeModuleDescription description{name, {}, definition.events(), {}};
     std::vector<std::string> qualified;
     for (const auto& function : definition.functions()) {
       description.functions.push_back(function.name());
+      description.synchronous.push_back(function.isSynchronous());
       qualified.push_back(name + "." + function.name());
     }
     bridge->context_->modules_.push_back(module);
@@ -59,6 +59,13 @@ void ModuleBridge::call(std::size_t module, std::size_t function, ScriptArray ar
   }
   const auto& entry = entries_[module];
   const auto& definition = entry.definition.functions()[function];
+  if (definition.isSynchronous()) {
+    // Called as an async one, it settles before call returns.
+    ScriptSettlement settlement = callSynchronously(module, function, arguments);
+    if (settlement.fulfilled) return std::move(promise).resolve(std::move(settlement.value));
+    return std::move(promise).reject(std::move(settlement.error.code),
+                                     std::move(settlement.error.message));
+  }
   DispatchQueue::Work work;
   try {
     // The work holds the module weakly: a call still queued when the bridge releases the modules
@@ -70,6 +77,27 @@ void ModuleBridge::call(std::size_t module, std::size_t function, ScriptArray ar
     return;
   }
   definition.queue()->async(std::move(work));
+}
+
+ScriptSettlement ModuleBridge::callSynchronously(std::size_t module, std::size_t function,
+                                                 ScriptArray& arguments) {
+  if (module >= entries_.size() || function >= entries_[module].definition.functions().size() ||
+      !entries_[module].definition.functions()[function].isSynchronous())
+    return {false, {}, {"ERR_UNKNOWN_FUNCTION", "No such synchronous native function"}};
+  // The module needs no protector: the bridge releases its modules only after the script has
+  // stopped, and this runs on the script's thread.
+  const auto& qualifiedName = qualifiedNames_[module][function];
+  try {
+    return {true, entries_[module].definition.functions()[function].invoke(arguments, qualifiedName),
+            {}};
+  } catch (const Exception& e) {
+    return {false, {}, {e.code(), e.reason()}};
+  } catch (const NSError& e) {
+    return {false, {}, {scriptErrorCode(e), e.localizedDescription()}};
+  } catch (...) {
+    // The failure's own text may hold what the caller passed in; it stays native.
+    return {false, {}, {"ERR_UNEXPECTED", qualifiedName + " failed unexpectedly"}};
+  }
 }
 
 void ModuleBridge::setEventSink(EventSink sink) {
@@ -95,12 +123,10 @@ void ModuleBridge::shutdown(std::chrono::milliseconds turn) {
   RunLoop::runUntil([&] { return done->load(); }, turn);
   setEventSink(nullptr);
   if (!done->load()) {
-    // A hook that has not returned may still use its module, so the modules stay as they are and
-    // the process is told that work was left behind.
+    // A hook that has not returned may still use its module, so the modules stay as they are.
     bridgeThread.detach();
     std::fprintf(stderr, "Orvanta: the modules did not shut down within %lld ms; leaving them\n",
                  static_cast<long long>(turn.count()));
-    processLeftWorkBehind();
     abandon(std::move(entries_), context_);
     return;
   }

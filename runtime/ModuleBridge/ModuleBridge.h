@@ -21,6 +21,8 @@ class ModuleBridge : public NativeModuleHost {
   const std::vector<NativeModuleDescription>& modules() const override { return descriptions_; }
   void call(std::size_t module, std::size_t function, ScriptArray arguments,
             SettleCallback settle) override;
+  ScriptSettlement callSynchronously(std::size_t module, std::size_t function,
+                                     ScriptArray& arguments) override;
   void setEventSink(EventSink sink) override;
   // Runs every destroy hook on a thread of its own, keeps the main queue running until the work
   // the hooks posted there has run, then releases the modules. Main thread; once.

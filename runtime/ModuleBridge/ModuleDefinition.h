@@ -1,6 +1,7 @@
 #pragma once
 // What a module declares to the bridge, in declaration order: its script name, its events, its
-// async functions with the queue each runs on, and an optional destroy hook.
+// functions (async ones with the queue each runs on, synchronous ones that run on the script's
+// thread), and an optional destroy hook.
 
 #include <deque>
 #include <functional>
@@ -20,7 +21,7 @@ namespace orvanta {
 
 class Module;
 
-class AsyncFunctionDefinition {
+class FunctionDefinition {
  public:
   // Converts the call's arguments and returns the work that runs the function with them and
   // settles the promise, which it takes over. Throws ArgumentException when the arguments do not
@@ -29,26 +30,40 @@ class AsyncFunctionDefinition {
   using Preparer =
       std::function<DispatchQueue::Work(ScriptArray&& arguments, const std::string& qualifiedName,
                                         std::weak_ptr<Module> module, Promise& promise)>;
+  // A synchronous function: converts the arguments, runs the function on the calling thread and
+  // returns its result. Throws ArgumentException, before the function runs, when the arguments do
+  // not fit, and whatever the function throws.
+  using Invoker =
+      std::function<ScriptValue(ScriptArray& arguments, const std::string& qualifiedName)>;
 
-  AsyncFunctionDefinition(std::string name, Preparer preparer)
+  FunctionDefinition(std::string name, Preparer preparer)
       : name_(std::move(name)), preparer_(std::move(preparer)) {}
+  FunctionDefinition(std::string name, Invoker invoker)
+      : name_(std::move(name)), invoker_(std::move(invoker)) {}
 
-  // The queue the function runs on; the main queue unless declared.
-  AsyncFunctionDefinition& queue(std::shared_ptr<DispatchQueue> queue) {
+  // The queue an async function runs on; the main queue unless declared.
+  FunctionDefinition& queue(std::shared_ptr<DispatchQueue> queue) {
     queue_ = std::move(queue);
     return *this;
   }
 
   const std::string& name() const { return name_; }
+  bool isSynchronous() const { return static_cast<bool>(invoker_); }
   const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
+  // Async functions only.
   DispatchQueue::Work prepare(ScriptArray&& arguments, const std::string& qualifiedName,
                               std::weak_ptr<Module> module, Promise& promise) const {
     return preparer_(std::move(arguments), qualifiedName, std::move(module), promise);
+  }
+  // Synchronous functions only.
+  ScriptValue invoke(ScriptArray& arguments, const std::string& qualifiedName) const {
+    return invoker_(arguments, qualifiedName);
   }
 
  private:
   std::string name_;
   Preparer preparer_;
+  Invoker invoker_;
   std::shared_ptr<DispatchQueue> queue_ = DispatchQueue::main();
 };
 
@@ -89,6 +104,31 @@ template <class Tuple, std::size_t... I>
 Tuple convertArguments(ScriptArray& arguments, const std::string& qualifiedName,
                        std::index_sequence<I...>) {
   return Tuple{convertArgument<std::tuple_element_t<I, Tuple>>(arguments, I, qualifiedName)...};
+}
+
+// The first N parameter types of a closure, as a tuple of values.
+template <std::size_t N, class... A>
+auto firstN(std::tuple<A...>) {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::tuple<std::tuple_element_t<I, std::tuple<A...>>...>();
+  }
+  (std::make_index_sequence<N>());
+}
+
+// Converts all of a call's arguments to the declared types, or throws the argument error.
+template <class Converted>
+Converted convertDeclared(ScriptArray& arguments, const std::string& qualifiedName) {
+  constexpr std::size_t declared = std::tuple_size_v<Converted>;
+  try {
+    if (arguments.size() > declared)
+      throw ArgumentException(qualifiedName + " takes " + std::to_string(declared) +
+                              " arguments but got " + std::to_string(arguments.size()));
+    return convertArguments<Converted>(arguments, qualifiedName,
+                                       std::make_index_sequence<declared>());
+  } catch (const ArgumentException&) {
+    wipeArguments(arguments);  // refused arguments may still hold a secret
+    throw;
+  }
 }
 
 // Rejects the promise with the exception being handled. Call only from a catch block.
@@ -156,7 +196,7 @@ class ModuleDefinition {
   // arguments convert; its result is what the call resolves with. A closure whose last
   // parameter is a Promise settles the call itself and its result is ignored.
   template <class F>
-  AsyncFunctionDefinition& asyncFunction(std::string name, F closure) {
+  FunctionDefinition& asyncFunction(std::string name, F closure) {
     using Traits = detail::CallableTraits<F>;
     using All = typename Traits::Arguments;
     constexpr bool takesPromise = detail::EndsWithPromise<All>::value;
@@ -166,19 +206,8 @@ class ModuleDefinition {
     auto preparer = [closure = std::move(closure)](
                         ScriptArray&& arguments, const std::string& qualifiedName,
                         std::weak_ptr<Module> module, Promise& promise) -> DispatchQueue::Work {
-      using Converted = decltype(firstN<declared>(std::declval<All>()));
-      auto converted = [&]() -> Converted {
-        try {
-          if (arguments.size() > declared)
-            throw ArgumentException(qualifiedName + " takes " + std::to_string(declared) +
-                                    " arguments but got " + std::to_string(arguments.size()));
-          return detail::convertArguments<Converted>(arguments, qualifiedName,
-                                                     std::make_index_sequence<declared>());
-        } catch (const ArgumentException&) {
-          wipeArguments(arguments);  // refused arguments may still hold a secret
-          throw;
-        }
-      }();
+      using Converted = decltype(detail::firstN<declared>(std::declval<All>()));
+      auto converted = detail::convertDeclared<Converted>(arguments, qualifiedName);
       return [closure, converted = std::move(converted), qualifiedName, module = std::move(module),
               promise = std::move(promise)]() mutable {
         const auto protector = module.lock();
@@ -187,7 +216,32 @@ class ModuleDefinition {
             closure, converted, std::move(promise), qualifiedName);
       };
     };
-    functions_.emplace_back(std::move(name), std::move(preparer));
+    functions_.emplace_back(std::move(name), FunctionDefinition::Preparer(std::move(preparer)));
+    return functions_.back();
+  }
+
+  // Declares a synchronous function: it runs on the script's thread while the script waits, and
+  // its result (or the error it throws) is the call's outcome at once. Only for work that never
+  // blocks on input, output or a lock that long work holds. Arguments convert as for an async
+  // function; the closure cannot take a Promise.
+  template <class F>
+  FunctionDefinition& syncFunction(std::string name, F closure) {
+    using Traits = detail::CallableTraits<F>;
+    using Arguments = typename Traits::Arguments;
+    static_assert(!detail::EndsWithPromise<Arguments>::value,
+                  "a synchronous function returns its result; it takes no Promise");
+    auto invoker = [closure = std::move(closure)](
+                       ScriptArray& arguments,
+                       const std::string& qualifiedName) mutable -> ScriptValue {
+      auto converted = detail::convertDeclared<Arguments>(arguments, qualifiedName);
+      if constexpr (std::is_void_v<typename Traits::Result>) {
+        std::apply(closure, std::move(converted));
+        return nullptr;
+      } else {
+        return toScriptValue(std::apply(closure, std::move(converted)));
+      }
+    };
+    functions_.emplace_back(std::move(name), FunctionDefinition::Invoker(std::move(invoker)));
     return functions_.back();
   }
 
@@ -198,22 +252,14 @@ class ModuleDefinition {
 
   const std::string& scriptName() const { return scriptName_; }
   const std::vector<std::string>& events() const { return events_; }
-  const std::deque<AsyncFunctionDefinition>& functions() const { return functions_; }
+  const std::deque<FunctionDefinition>& functions() const { return functions_; }
   const std::function<void()>& destroyHook() const { return destroyHook_; }
 
  private:
-  template <std::size_t N, class... A>
-  static auto firstN(std::tuple<A...>) {
-    return []<std::size_t... I>(std::index_sequence<I...>) {
-      return std::tuple<std::tuple_element_t<I, std::tuple<A...>>...>();
-    }
-    (std::make_index_sequence<N>());
-  }
-
   std::string scriptName_;
   std::vector<std::string> events_;
-  // A deque, so the reference asyncFunction returns stays valid as more are declared.
-  std::deque<AsyncFunctionDefinition> functions_;
+  // A deque, so the reference a declaration returns stays valid as more are declared.
+  std::deque<FunctionDefinition> functions_;
   std::function<void()> destroyHook_;
 };
 

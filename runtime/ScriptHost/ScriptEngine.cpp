@@ -158,7 +158,10 @@ void ScriptEngine::start() {
     for (std::uint32_t m = 0; m < descriptions.size(); ++m) {
       JSObjectRef functions = JSObjectMake(ctx_, nullptr, nullptr);
       for (std::uint32_t f = 0; f < descriptions[m].functions.size(); ++f) {
-        JSObjectRef function = makeNativeFunction(&ScriptEngine::nativeModuleFunction, m, f);
+        JSObjectRef function = makeNativeFunction(descriptions[m].isSynchronous(f)
+                                                      ? &ScriptEngine::nativeSyncModuleFunction
+                                                      : &ScriptEngine::nativeModuleFunction,
+                                                  m, f);
         ok = ok && setProperty(functions, descriptions[m].functions[f], function);
       }
       JSString name(descriptions[m].name);
@@ -205,7 +208,7 @@ void ScriptEngine::start() {
     return;
   }
 
-  memoryWatch_.attach(ctx_);
+  memoryWatch_.start([this] { memoryCapPassedNow(); });
   settleBatch_ = ProtectedValue(ctx_, makeNativeFunction(&ScriptEngine::nativeSettleBatch));
   JSObjectRef callFunctions = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
   if (exception || !callFunctions) return fail(exception);
@@ -278,7 +281,7 @@ void ScriptEngine::teardown() {
     value->reset();
   conversion_.reset();
   webGlobals_.teardown();
-  memoryWatch_.detach();
+  memoryWatch_.stop();
   codeName_.reset();
   lineName_.reset();
   // Releasing the last context collects the whole heap, most of a millisecond, for memory the
@@ -304,13 +307,12 @@ JSValueRef ScriptEngine::callHook(const ProtectedValue& hook, std::size_t argc,
   return result;
 }
 
-void ScriptEngine::checkMemory() {
-  if (exited_ || !memoryWatch_.exceeded()) return;
-  exited_ = true;
-  writeLine(stderr, "Orvanta: the script used more than " +
-                        std::to_string(memoryWatch_.limitBytes() >> 20) +
-                        " MiB of memory and was ended");
-  if (onExit_) onExit_(1);
+void ScriptEngine::memoryCapPassedNow() {
+  if (exitCalled_.load()) return;
+  const std::string line = "Orvanta: the script used more than " +
+                           std::to_string(memoryWatch_.limitBytes() >> 20) +
+                           " MiB of memory and was ended";
+  if (onMemoryCap_) onMemoryCap_(line);
 }
 
 void ScriptEngine::handleException(JSValueRef exception, const std::string& where) {
@@ -438,6 +440,14 @@ void ScriptEngine::fireTimer(double id) {
 
 // ---- module calls ----
 
+ScriptSettlement ScriptEngine::valueTooLarge() {
+  return {false,
+          {},
+          {"ERR_VALUE_TOO_LARGE", "The result holds a string or byte array larger than " +
+                                      std::to_string(kMaxScriptValueBytes >> 20) +
+                                      " MiB, more than the script can be handed"}};
+}
+
 std::uint64_t ScriptEngine::addCall(JSContextRef ctx, JSObjectRef resolve, JSObjectRef reject) {
   std::uint32_t index;
   if (!freeCalls_.empty()) {
@@ -473,13 +483,7 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   if (exited_ || !JSValueIsObject(ctx_, resolve) || !JSValueIsObject(ctx_, reject)) return;
 
   JSValueRef exception = nullptr;
-  if (settlement.fulfilled && !fitsTheScript(settlement.value)) {
-    settlement = {false,
-                  {},
-                  {"ERR_VALUE_TOO_LARGE", "The result holds a string or byte array larger than " +
-                                              std::to_string(kMaxScriptValueBytes >> 20) +
-                                              " MiB, more than the script can be handed"}};
-  }
+  if (settlement.fulfilled && !fitsTheScript(settlement.value)) settlement = valueTooLarge();
   if (settlement.fulfilled) {
     JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
     if (value) {

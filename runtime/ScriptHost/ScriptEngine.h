@@ -3,6 +3,7 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
         modules_(std::move(options.modules)),
         initialURL_(std::move(options.initialURL)),
         onExit_(std::move(options.onExit)),
+        onMemoryCap_(std::move(options.onMemoryCap)),
         renderUI_(std::move(options.renderUI)),
         verbose_(options.verbose),
         memoryWatch_(options.memoryLimitBytes) {}
@@ -51,6 +53,8 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   void drainInbox();
   void fireTimer(double id);
   void teardown();
+  // Whether the script passed its memory cap. Any thread.
+  bool memoryCapPassed() const { return memoryWatch_.exceeded(); }
 
   // One write per line, so lines from the JS thread and the main thread do not interleave.
   static void writeLine(std::FILE* stream, std::string text);
@@ -107,14 +111,19 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   // Calls a prelude hook; an exception that escapes it is reported as coming from `where`.
   JSValueRef callHook(const ProtectedValue& hook, std::size_t argc, const JSValueRef argv[],
                       const char* where);
-  // After the script has run: past its memory cap it is ended, with status 1 and one line.
-  void checkMemory();
+  // After the script has run: past its memory cap nothing more of it runs.
+  void checkMemory() {
+    if (memoryWatch_.exceeded()) exited_ = true;
+  }
+  // On the watch's thread, once the cap is passed.
+  void memoryCapPassedNow();
   // Reports an exception that escaped a script callback, unless it is the exit signal.
   void handleException(JSValueRef exception, const std::string& where);
   std::string describeException(JSValueRef exception);
 
   std::uint64_t addCall(JSContextRef ctx, JSObjectRef resolve, JSObjectRef reject);
   void settleCall(std::uint64_t id, ScriptSettlement settlement);
+  static ScriptSettlement valueTooLarge();
   void handle(EventMessage& message);
   void handle(URLMessage& message);
   void handle(PressMessage& message);
@@ -131,12 +140,18 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   // entered once for the run, and the script's reactions run after the last of them.
   void settleRun(std::size_t from, std::size_t to);
   JSValueRef nativeModuleFunction(const NativeCall& call);
+  // A synchronous module function: its result is returned, its error thrown.
+  JSValueRef nativeSyncModuleFunction(const NativeCall& call);
+  // Converts the call's arguments into `arguments`; on failure returns the error to hand the
+  // script, naming the function and the argument.
+  JSObjectRef convertArguments(const NativeCall& call, ScriptArray& arguments);
 
   DispatchQueue& queue_;  // the JS thread's queue; every task that reaches this engine runs on it
   const std::shared_ptr<ScriptInbox> inbox_;
   const std::shared_ptr<NativeModuleHost> modules_;
   const std::optional<std::string> initialURL_;
   const std::function<void(int)> onExit_;
+  const std::function<void(const std::string&)> onMemoryCap_;
   const decltype(ScriptRuntime::Options::renderUI) renderUI_;
   const bool verbose_;
   ScriptMemoryWatch memoryWatch_;
@@ -160,6 +175,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   std::string startFailure_;
   bool started_ = false;
   bool exited_ = false;   // host.exit was called: nothing of the script runs any more
+  std::atomic<bool> exitCalled_{false};  // host.exit was called; read by the memory watch
   bool stopped_ = false;  // torn down: the context is gone
 };
 

@@ -20,20 +20,11 @@ JSValueRef ScriptEngine::nativeModuleFunction(const NativeCall& call) {
   if (!promise || *call.exception) return nullptr;
 
   ScriptArray arguments;
-  arguments.reserve(call.argc);
-  std::string failure;
-  for (std::size_t i = 0; i < call.argc; ++i) {
-    ScriptValue value;
-    if (!toScriptValue(call.ctx, call.argv[i], conversion_, value, failure)) {
-      JSValueRef error = makeError(call.ctx, "ERR_INVALID_ARGUMENT",
-                                   qualifiedName(call.binding.module, call.binding.function) +
-                                       ": argument " + std::to_string(i + 1) + " is or contains " +
-                                       failure + ", which cannot be passed to native code");
-      JSValueRef ignored = nullptr;
-      JSObjectCallAsFunction(call.ctx, reject, nullptr, 1, &error, &ignored);
-      return promise;
-    }
-    arguments.push_back(std::move(value));
+  if (JSObjectRef error = convertArguments(call, arguments)) {
+    JSValueRef ignored = nullptr;
+    JSValueRef argument = error;
+    JSObjectCallAsFunction(call.ctx, reject, nullptr, 1, &argument, &ignored);
+    return promise;
   }
 
   const std::uint64_t id = addCall(call.ctx, resolve, reject);
@@ -52,6 +43,41 @@ JSValueRef ScriptEngine::nativeModuleFunction(const NativeCall& call) {
                                             " could not be started"}});
   }
   return promise;
+}
+
+JSObjectRef ScriptEngine::convertArguments(const NativeCall& call, ScriptArray& arguments) {
+  arguments.reserve(call.argc);
+  std::string failure;
+  for (std::size_t i = 0; i < call.argc; ++i) {
+    ScriptValue value;
+    if (!toScriptValue(call.ctx, call.argv[i], conversion_, value, failure)) {
+      return makeError(call.ctx, "ERR_INVALID_ARGUMENT",
+                       qualifiedName(call.binding.module, call.binding.function) + ": argument " +
+                           std::to_string(i + 1) + " is or contains " + failure +
+                           ", which cannot be passed to native code");
+    }
+    arguments.push_back(std::move(value));
+  }
+  return nullptr;
+}
+
+JSValueRef ScriptEngine::nativeSyncModuleFunction(const NativeCall& call) {
+  if (exited_) return throwExitSignal(call);
+  ScriptArray arguments;
+  if (JSObjectRef error = convertArguments(call, arguments)) {
+    *call.exception = error;
+    return nullptr;
+  }
+  ScriptSettlement settlement =
+      modules_->callSynchronously(call.binding.module, call.binding.function, arguments);
+  if (settlement.fulfilled && !fitsTheScript(settlement.value)) settlement = valueTooLarge();
+  if (settlement.fulfilled) {
+    JSValueRef value = toJSValue(call.ctx, settlement.value, conversion_, call.exception);
+    if (value) return value;
+    settlement.error = {"ERR_INTERNAL", "The result could not be passed to the script"};
+  }
+  *call.exception = makeError(call.ctx, settlement.error.code, settlement.error.message);
+  return nullptr;
 }
 
 // ---- primitives for the prelude ----
@@ -91,6 +117,7 @@ JSValueRef ScriptEngine::nativeExit(const NativeCall& call) {
   if (!(code >= 0 && code <= 255 && std::floor(code) == code))
     return throwTypeError(call, "host.exit: the code must be an integer from 0 to 255");
   exited_ = true;
+  exitCalled_ = true;
   if (verbose_)
     writeLine(stderr,
               "Orvanta: the script exits with status " + std::to_string(static_cast<int>(code)));

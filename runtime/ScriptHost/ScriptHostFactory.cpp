@@ -1,6 +1,5 @@
 #include "ScriptHost/ScriptHostFactory.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "Foundation/FileDescriptor.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
+#include "Foundation/RegularFileOpen.h"
 #include "Foundation/NSUserActivity.h"
 #include "ScriptHost/ScriptRootViewController.h"
 #include "ScriptHost/ScriptRuntime.h"
@@ -31,20 +31,24 @@ void failStart(const std::string& line) {
   UIApplication::sharedApplication()->terminateWithStatus(2);
 }
 
-// Reads the whole file; on failure `error` says why, in words for a person. Opened without
-// blocking and checked through the descriptor, so a pipe or device put in its place (even after
-// a look at the path) is refused rather than waited on.
+// Reads the whole file; on failure `error` says why, in words for a person.
 bool readBundle(const std::string& path, std::string& out, std::string& error) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat info {};
-  if (!file.valid() || ::fstat(file.get(), &info) != 0) {
-    error = errno == ENOENT ? "no such file" : std::strerror(errno);
-    return false;
+  const auto opening = openRegularFileForReading(path);
+  switch (opening.status) {
+    case RegularFileOpening::Status::opened:
+      break;
+    case RegularFileOpening::Status::missing:
+      error = "no such file";
+      return false;
+    case RegularFileOpening::Status::notRegular:
+      error = "not a regular file";
+      return false;
+    case RegularFileOpening::Status::failed:
+      error = std::strerror(opening.error);
+      return false;
   }
-  if (!S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-    return false;
-  }
+  const FileDescriptor& file = opening.file;
+  const struct stat& info = opening.info;
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxBundleBytes) {
     error = "the file is too large";
     return false;

@@ -35,8 +35,12 @@ class ScriptRuntime {
     bool verbose = false;
     // Take the URLs that LinkingHandler receives, as "url" events.
     bool observeLinking = true;
-    // Past this much resident memory the running script is ended and onExit is called with 1.
+    // Past this much resident memory nothing more of the script runs and onMemoryCap is called,
+    // on the memory watch's thread, with the line that says so. The script's thread may still
+    // be running: only the end of the process stops a script stuck in a loop. The default ends
+    // the application with status 1 and writes the line.
     std::size_t memoryLimitBytes = kDefaultMemoryLimitBytes;
+    std::function<void(const std::string& line)> onMemoryCap;
     // What host.ui.render(tree) does with the tree, once the script has checked its shape and put
     // handler ids in place of its onPress functions. Called on the JS thread; `settle` may be
     // called from any thread. Without it the call rejects.
@@ -77,7 +81,8 @@ class ScriptRuntime {
 
   // Ends the script: no callback runs after it, timers are cancelled and the context is released
   // on the JS thread, whose worker then finishes. Waits for that, but no longer than `grace`: a
-  // script stuck in a loop is abandoned (reported on standard error) rather than waited for.
+  // script stuck in a loop is abandoned (reported on standard error) rather than waited for. One
+  // past its memory cap is waited for no more than a moment, since it may still be filling memory.
   // Idempotent; call from the owning thread, never from a script callback (the JS thread).
   void stop(std::chrono::milliseconds grace = std::chrono::seconds(2));
 

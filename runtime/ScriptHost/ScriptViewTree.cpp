@@ -1,11 +1,11 @@
 #include "ScriptHost/ScriptViewTree.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +14,7 @@
 #include "Foundation/FileConfinement.h"
 #include "Foundation/NSDataBase64.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/RegularFileOpen.h"
 #include "ScriptHost/ScriptStackView.h"
 #include "UIKit/CALayer.h"
 #include "UIKit/UIButton.h"
@@ -127,15 +128,23 @@ std::vector<std::uint8_t> readImageFile(const Node& node, const std::string& uri
   const auto resolution = confinement.resolve(url->path());
   if (resolution.status != FileConfinement::Status::inside)
     node.fail("uri names a file outside the app's data container");
-  struct stat st {};
-  if (!resolution.exists || ::stat(resolution.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    node.fail("uri names no file");
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaximumImageBytes)
+  if (!resolution.exists) node.fail("uri names no file");
+  // On the main thread: a pipe put in the file's place must not hold it.
+  const auto opening = openRegularFileForReading(resolution.path);
+  if (opening.status != RegularFileOpening::Status::opened) node.fail("uri names no file");
+  if (static_cast<std::uintmax_t>(opening.info.st_size) > kMaximumImageBytes)
     node.fail("uri names a file larger than 32 MiB");
-  std::ifstream in(resolution.path, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) node.fail("uri names a file that cannot be read");
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(opening.info.st_size));
+  std::uint8_t buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(opening.file.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) node.fail("uri names a file that cannot be read");
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+    if (bytes.size() > kMaximumImageBytes) node.fail("uri names a file larger than 32 MiB");
+  }
   return bytes;
 }
 

@@ -72,6 +72,17 @@ struct LazyGlobal {
   const char* group;
 };
 constexpr LazyGlobal kLazyGlobals[] = {
+    // Bodies and streams.
+    {"Blob", "blob"}, {"File", "blob"}, {"FormData", "blob"},
+    {"ReadableStream", "streams"}, {"ReadableStreamDefaultReader", "streams"},
+    {"ReadableStreamBYOBReader", "streams"}, {"ReadableStreamDefaultController", "streams"},
+    {"ReadableByteStreamController", "streams"}, {"ReadableStreamBYOBRequest", "streams"},
+    {"WritableStream", "streams"}, {"WritableStreamDefaultWriter", "streams"},
+    {"WritableStreamDefaultController", "streams"}, {"TransformStream", "streams"},
+    {"TransformStreamDefaultController", "streams"}, {"ByteLengthQueuingStrategy", "streams"},
+    {"CountQueuingStrategy", "streams"}, {"TextEncoderStream", "transforms"},
+    {"TextDecoderStream", "transforms"}, {"CompressionStream", "transforms"},
+    {"DecompressionStream", "transforms"},
     {"TextEncoder", "basics"},    {"TextDecoder", "basics"},
     {"atob", "basics"},           {"btoa", "basics"},
     {"crypto", "basics"},         {"performance", "basics"},
@@ -185,6 +196,9 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
   const Entry entries[] = {
       {"now",
        [](WebGlobals& self, const web::NativeCall& call, std::size_t) { return self.now(call); }},
+      {"zlibOpen", &plain<web::zlibOpen>},
+      {"zlibPush", &plain<web::zlibPush>},
+      {"zlibEnd", &plain<web::zlibEnd>},
       {"encode", &plain<web::textEncode>},
       {"encodeInto", &plain<web::textEncodeInto>},
       {"decoderState", &plain<web::textDecoderState>},

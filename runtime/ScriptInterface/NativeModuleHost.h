@@ -15,6 +15,13 @@ struct NativeModuleDescription {
   std::string name;
   std::vector<std::string> functions;
   std::vector<std::string> events;
+  // Beside functions: which of them are synchronous (callSynchronously). Shorter than functions,
+  // or empty, where the rest are asynchronous.
+  std::vector<bool> synchronous;
+
+  bool isSynchronous(std::size_t function) const {
+    return function < synchronous.size() && synchronous[function];
+  }
 };
 
 struct ScriptError {
@@ -42,6 +49,13 @@ class NativeModuleHost {
   // any thread, possibly before call returns.
   virtual void call(std::size_t module, std::size_t function, ScriptArray arguments,
                     SettleCallback settle) = 0;
+  // Runs a synchronous function on the calling thread, the script's, and returns its outcome.
+  // The arguments are the host's to take apart. A function that is not synchronous fails.
+  virtual ScriptSettlement callSynchronously(std::size_t module, std::size_t function,
+                                             ScriptArray& arguments) {
+    (void)module, (void)function, (void)arguments;
+    return {false, {}, {"ERR_UNKNOWN_FUNCTION", "No such synchronous native function"}};
+  }
   // Where events that modules send go; called on any thread. Set once, before the first call.
   virtual void setEventSink(EventSink sink) = 0;
   // Runs the modules' destroy hooks and releases them. Called once on the main thread at exit.

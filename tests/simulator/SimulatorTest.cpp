@@ -119,7 +119,8 @@ TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
       {"", "flow: needs a map with a \"steps\" list"},
       {"[]", "flow: needs a map with a \"steps\" list"},
       {"steps: {}", "flow: needs a map with a \"steps\" list"},
-      {"steps: []\n---\nsteps: []\n", "flow: holds more than one YAML document"},
+      {"steps: []\n---\nsteps: []\n", "flow: holds more than one YAML document; a flow in the common dialect starts with a config "
+       "map holding appId, then ---, then its list of commands"},
       {"steps: []\nextra: 1",
        "flow: has \"extra\" at the top, where only \"steps\" and "
        "\"carrier\" belong, each once"},

@@ -47,9 +47,11 @@
   const uncloneableTags = new Set([
     'WeakMap', 'WeakSet', 'WeakRef', 'FinalizationRegistry', 'Promise', 'Generator', 'AsyncGenerator',
     'URL', 'URLSearchParams', 'Headers', 'Request', 'Response', 'Event', 'CustomEvent', 'EventTarget',
-    'AbortSignal', 'AbortController', 'TextEncoder', 'TextDecoder', 'Crypto', 'Performance',
-    'ErrorEvent', 'PromiseRejectionEvent', 'Navigator', 'MessageChannel', 'MessagePort', 'MessageEvent',
-    'SubtleCrypto',
+    'AbortSignal', 'AbortController', 'TextEncoder', 'TextDecoder', 'Crypto', 'Performance', 'FormData',
+    'ReadableStream', 'WritableStream', 'TransformStream', 'ReadableStreamDefaultReader', 'ReadableStreamBYOBReader',
+    'WritableStreamDefaultWriter', 'TextEncoderStream', 'TextDecoderStream', 'CompressionStream',
+    'DecompressionStream', 'ErrorEvent', 'PromiseRejectionEvent', 'Navigator', 'MessageChannel', 'MessagePort',
+    'MessageEvent', 'SubtleCrypto',
   ]);
 
   const typedArrayKeys = Object.getPrototypeOf(Uint8Array.prototype).keys;
@@ -205,6 +207,15 @@
       if (copy === undefined) throw dataCloneError('an object posing as a CryptoKey');
       memory.set(value, copy);
       return copy;
+    }
+    // Blobs are serializable platform objects: the copy shares the bytes, which no one can change.
+    if (objectTag === 'Blob' || objectTag === 'File') {
+      const { internals } = load('blob');
+      if (internals.isBlob(value)) {
+        const copy = internals.blobClone(value);
+        memory.set(value, copy);
+        return copy;
+      }
     }
     if (uncloneableTags.has(objectTag)) throw dataCloneError(`a ${objectTag}`);
     return undefined;

@@ -171,6 +171,9 @@ void LoopbackHttpServer::answer(int connection) {
         ",\"authorization\":" + jsonString(headerValue(head, "authorization")) +
         ",\"body\":" + jsonString(body) + "}";
     sendAll(connection, response(200, "OK", "Content-Type: application/json\r\n", json));
+  } else if (path == "/mirror") {
+    // The body back as it came, under the Content-Type it came with.
+    sendAll(connection, response(200, "OK", "Content-Type: " + headerValue(head, "content-type") + "\r\n", body));
   } else if (path == "/slow") {
     // A byte every 50 ms for 20 s, unless the client goes first.
     if (!sendAll(connection, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 400\r\n\r\n"))

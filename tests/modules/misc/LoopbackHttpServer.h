@@ -1,7 +1,8 @@
 #pragma once
 // A tiny HTTP/1.1 server on 127.0.0.1 for the fetch module's tests: one connection at a time,
 // every response closes its connection, every read bounded in size and time. /hello, /echo (the
-// method, X-Echo and the body), /inspect (the request as JSON), /slow (a byte every 50 ms),
+// method, X-Echo and the body), /inspect (the request as JSON), /mirror (the body and its
+// Content-Type back), /slow (a byte every 50 ms),
 // /redirect, /loop, /to-ftp, /big; anything else is a 404.
 
 #include <atomic>

@@ -11,7 +11,7 @@ namespace {
 
 // Runs a declared function's argument conversion; returns the argument error, or "" when the
 // call would have run.
-std::string conversionError(const AsyncFunctionDefinition& function, ScriptArray arguments) {
+std::string conversionError(const FunctionDefinition& function, ScriptArray arguments) {
   const ScriptSettlement result = testing::runFunction(function, std::move(arguments));
   if (result.fulfilled) return "";
   return result.error.code + ": " + result.error.message;
@@ -25,7 +25,7 @@ TEST(ArgumentConversion, RejectsWhatDoesNotFitBeforeTheModuleRuns) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     const char* name;
-    const AsyncFunctionDefinition& function;
+    const FunctionDefinition& function;
     ScriptArray arguments;
     std::string error;
   };

@@ -106,7 +106,7 @@ TEST(Exception, ThrownErrorsBecomeRejections) {
   // The closure took the promise, but what it throws still rejects the call.
   auto& tookAndThrew = d.asyncFunction("e", [](Promise) { throw DiskFullException(); });
   struct Case {
-    const AsyncFunctionDefinition& function;
+    const FunctionDefinition& function;
     ScriptError error;
   };
   const Case cases[] = {

@@ -15,7 +15,7 @@ class PlainModule : public Module {
   ModuleDefinition definition() override { return {}; }
 };
 
-inline ScriptSettlement runFunction(const AsyncFunctionDefinition& function, ScriptArray arguments,
+inline ScriptSettlement runFunction(const FunctionDefinition& function, ScriptArray arguments,
                                     const std::string& qualifiedName = "Test.f") {
   const auto module = std::make_shared<PlainModule>();
   ScriptSettlement result;

@@ -35,9 +35,10 @@ class FakeModuleHost : public NativeModuleHost {
   FakeModuleHost()
       : modules_{{"Probe",
                   {"record", "echo", "fail", "constant", "hold", "oversized"},
-                  {"onEvent", "onOther"}},
-                 {"Second", {"noop"}, {}},
-                 {"Third", {}, {}}} {}
+                  {"onEvent", "onOther"},
+                  {}},
+                 {"Second", {"noop"}, {}, {}},
+                 {"Third", {}, {}, {}}} {}
 
   const std::vector<NativeModuleDescription>& modules() const override { return modules_; }
 

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Dispatch/Dispatch.h"
 #include "FakeModuleHost.h"
+#include "PipeSwap.h"
+#include "RunApp.h"
 #include "ScriptHost/ScriptRootViewController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDelegate.h"
@@ -166,6 +169,24 @@ TEST_F(ScriptHostFactoryTest, RunsTheBundleInTheWindowWithLaunchOptionsUntilItEx
     EXPECT_TRUE(launch.keyAfterStart);
     EXPECT_EQ(launch.modules->shutdowns, 1);
   }
+}
+
+// A file image is read on the main thread: the file turning into a pipe must not hold it.
+TEST(ScriptRootViewController, AFileImageSwappedForAPipeHoldsNoRender) {
+  RunLoop::adoptCurrentThreadAsMain();
+  const auto container = std::filesystem::path(testing::makeTemporaryFolder());
+  std::filesystem::create_directories(container / "Documents");
+  const auto picture = container / "Documents" / "p.png";
+  const auto root = std::make_shared<ScriptRootViewController>("main");
+  const ScriptValue tree =
+      ScriptDictionary{{"type", "image"}, {"uri", NSURL::fileURLWithPath(picture)->absoluteString()}};
+  std::ofstream(picture) << "not a picture";
+  EXPECT_EQ(root->render(tree, [](std::int64_t) {}, container),
+            "host.ui.render: tree uri holds no PNG or JPEG picture that can be decoded");
+  EXPECT_EQ(testing::readWhilePipeSwapsIn(picture, "not a picture", 5000,
+                                          [&] { root->render(tree, [](std::int64_t) {}, container); }),
+            0);
+  std::filesystem::remove_all(container);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ class ScriptRuntimeTest : public ::testing::Test {
     options.initialURL = initialURL;
     options.onExit = [this](int code) { exitCode = code; };
     if (memoryLimitBytes) options.memoryLimitBytes = *memoryLimitBytes;
+    options.onMemoryCap = onMemoryCap;
     runtime = std::make_unique<ScriptRuntime>(std::move(options));
 
     struct Done {
@@ -84,6 +85,7 @@ class ScriptRuntimeTest : public ::testing::Test {
   std::shared_ptr<FakeModuleHost> modules = std::make_shared<FakeModuleHost>();
   std::optional<std::string> initialURL;
   std::optional<std::size_t> memoryLimitBytes;
+  std::function<void(const std::string&)> onMemoryCap = [](const std::string&) {};
   std::atomic<int> exitCode{-1};
   std::unique_ptr<ScriptRuntime> runtime;
 };
@@ -495,29 +497,31 @@ TEST_F(ScriptRuntimeTest, PrintedReasonsAreCutToAFewKilobytes) {
   EXPECT_NE(err.find("uncaught exception in a timer: Error: xxxx"), std::string::npos);
 }
 
-// A script that keeps allocating is ended with status 1 and one line, whether it allocates in one
-// long run or a little in each of many callbacks. The cap sits a little above what the test
+// A script that keeps allocating a little in each of many callbacks is told past its cap, once. (One that allocates in a single endless run can only be ended with
+// the process: the shell's end-to-end tests cover it.) The cap sits a little above what the test
 // process holds already.
 TEST_F(ScriptRuntimeTest, AScriptPastItsMemoryCapIsEnded) {
-  const std::string bodies[] = {
-      "const keep = []; for (;;) keep.push(new Array(100000).fill(1));",
-      "const keep = []; setInterval(() => { for (let i = 0; i < 20; i++) "
-      "keep.push(new Array(100000).fill(1)); }, 1);",
+  memoryLimitBytes = residentBytes() + (std::size_t{160} << 20);
+  std::mutex mutex;
+  std::vector<std::string> lines;  // guarded by mutex
+  onMemoryCap = [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
   };
-  for (const auto& body : bodies) {
-    SCOPED_TRACE(body);
-    memoryLimitBytes = residentBytes() + (std::size_t{160} << 20);
-    exitCode = -1;
-    ::testing::internal::CaptureStderr();
-    run(body);
-    EXPECT_TRUE(RunLoop::runUntil([&] { return exitCode != -1; }, kTimeout));
-    runtime->stop();
-    runtime.reset();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(exitCode, 1);
-    EXPECT_NE(err.find("Orvanta: the script used more than "), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  }
+  run("const keep = []; setInterval(() => { for (let i = 0; i < 20; i++) "
+      "keep.push(new Array(100000).fill(1)); }, 1);");
+  ASSERT_TRUE(RunLoop::runUntil(
+      [&] {
+        std::lock_guard lock(mutex);
+        return !lines.empty();
+      },
+      kTimeout));
+  runtime->stop();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(lines,
+            std::vector<std::string>{"Orvanta: the script used more than " +
+                                     std::to_string(*memoryLimitBytes >> 20) +
+                                     " MiB of memory and was ended"});
 }
 
 TEST_F(ScriptRuntimeTest, ConsoleWritesLogToStdoutAndErrorsToStderr) {
