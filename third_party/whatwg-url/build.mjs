@@ -80,17 +80,19 @@ const rewrites = {
   'urlencoded.js': [[
     'function parseUrlencodedString(input) {\n',
     `function parseUrlencodedString(input) {
-  // ASCII without percent-escapes is its own UTF-8 and decodes to itself: split it as text.
-  if (/^[\\x00-\\x24\\x26-\\x7F]*$/.test(input)) {
+  // ASCII whose percent-escapes are all of ASCII bytes is its own UTF-8 and decodes to ASCII:
+  // split and decode it as text.
+  if (/^[\\x00-\\x7F]*$/.test(input) && !/%[89A-Fa-f][0-9A-Fa-f]/.test(input)) {
+    const plain = !input.includes("+") && !input.includes("%");
+    const decode = plain ? (text) => text : (text) => text.replace(/\\+/g, " ")
+      .replace(/%([0-7][0-9A-Fa-f])/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
     const output = [];
     for (const piece of input.split("&")) {
       if (piece.length === 0) {
         continue;
       }
       const at = piece.indexOf("=");
-      const name = at >= 0 ? piece.slice(0, at) : piece;
-      const value = at >= 0 ? piece.slice(at + 1) : "";
-      output.push([name.replace(/\\+/g, " "), value.replace(/\\+/g, " ")]);
+      output.push(at >= 0 ? [decode(piece.slice(0, at)), decode(piece.slice(at + 1))] : [decode(piece), ""]);
     }
     return output;
   }
@@ -115,10 +117,29 @@ function codePointsOf(string) {
 }
 `],
     [/String\.fromCodePoint\(/g, 'fromCodePoint('],
+    // Each comparison of a code point with a character took the character's code point again.
+    [/\bp\("(\\.|[^"\\])"\)/g, (call, character) => String(JSON.parse(`"${character}"`).codePointAt(0))],
     // A host of ASCII without percent-escapes is its own UTF-8 and decodes to itself.
     ['const domain = utf8DecodeWithoutBOM(percentDecodeString(input));',
      'const domain = /^[\\x00-\\x24\\x26-\\x7F]*$/.test(input) ? input : ' +
      'utf8DecodeWithoutBOM(percentDecodeString(input));'],
+    // The code points of a buffer counted without making an array of them.
+    ['function countSymbols(str) {\n  return [...str].length;\n}',
+     `function countSymbols(str) {
+  let count = 0;
+  for (let i = 0; i < str.length; ++i, ++count) {
+    const c = str.charCodeAt(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < str.length) {
+      const next = str.charCodeAt(i + 1);
+      if (next >= 0xDC00 && next <= 0xDFFF) ++i;
+    }
+  }
+  return count;
+}`],
+    // Asked of every segment of a path: only a segment of two, four or six characters can be one.
+    ['function isDoubleDot(buffer) {\n  buffer = buffer.toLowerCase();',
+     'function isDoubleDot(buffer) {\n  if (buffer.length !== 2 && buffer.length !== 4 && buffer.length !== 6) return false;\n' +
+     '  buffer = buffer.toLowerCase();'],
     // Asked for every code point of a path; a URL keeps its scheme while it is parsed.
     ['function isSpecial(url) {\n  return isSpecialScheme(url.scheme);\n}',
      `let lastScheme = null;
