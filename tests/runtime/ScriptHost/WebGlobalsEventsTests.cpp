@@ -6,6 +6,21 @@
 namespace orvanta {
 namespace {
 
+TEST_F(WebGlobalsTest, TheNewGlobalsStayUncompiledUntilRead) {
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
+    const names = ['navigator', 'Navigator', 'reportError', 'addEventListener', 'removeEventListener', 'dispatchEvent',
+                   'ErrorEvent', 'PromiseRejectionEvent', 'MessageChannel', 'MessagePort', 'MessageEvent', 'SubtleCrypto',
+                   'CryptoKey'];
+    for (const name of names) {
+      const before = Object.getOwnPropertyDescriptor(globalThis, name);
+      check(name + ' is not compiled before it is read', typeof before.get === 'function' && !before.enumerable);
+    }
+    check('reading crypto leaves crypto.subtle uncompiled', typeof crypto.getRandomValues === 'function' &&
+          typeof Object.getOwnPropertyDescriptor(globalThis, 'SubtleCrypto').get === 'function');
+    check('crypto.subtle is a SubtleCrypto', crypto.subtle instanceof SubtleCrypto);
+  )JS"));
+}
+
 TEST_F(WebGlobalsTest, NavigatorDescribesTheDevice) {
   EXPECT_NO_FAILURES(failuresOf(R"JS(
     // The lazy getter and the natives are functions to call, apply and bind like any other.
