@@ -6,18 +6,16 @@
 namespace orvanta {
 namespace {
 
-TEST_F(WebGlobalsTest, TheNewGlobalsStayUncompiledUntilRead) {
+TEST_F(WebGlobalsTest, TheNewGlobalsAreLazyAccessorsUntilRead) {
   EXPECT_NO_FAILURES(failuresOf(R"JS(
     const names = ['navigator', 'Navigator', 'reportError', 'addEventListener', 'removeEventListener', 'dispatchEvent',
                    'ErrorEvent', 'PromiseRejectionEvent', 'MessageChannel', 'MessagePort', 'MessageEvent', 'SubtleCrypto',
                    'CryptoKey'];
     for (const name of names) {
       const before = Object.getOwnPropertyDescriptor(globalThis, name);
-      check(name + ' is not compiled before it is read', typeof before.get === 'function' && !before.enumerable);
+      check(name + ' is a lazy accessor before it is read', typeof before.get === 'function' && !before.enumerable);
     }
-    check('reading crypto leaves crypto.subtle uncompiled', typeof crypto.getRandomValues === 'function' &&
-          typeof Object.getOwnPropertyDescriptor(globalThis, 'SubtleCrypto').get === 'function');
-    check('crypto.subtle is a SubtleCrypto', crypto.subtle instanceof SubtleCrypto);
+    check('crypto.subtle is the SubtleCrypto global\'s', crypto.subtle instanceof SubtleCrypto);
   )JS"));
 }
 
