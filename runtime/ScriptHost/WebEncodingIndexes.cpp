@@ -159,7 +159,8 @@ char32_t gb18030RangesCodePoint(std::uint32_t pointer) {
 const Index& big5Index() {
   static const Index index = [] {
     // HKSCS-2008, of which the standard's index is made; where ICU's HKSCS table gives a
-    // private-use code point, which the standard's index has none of, Microsoft's Big5 table.
+    // private-use code point, which the standard's index has none of, Microsoft's Big5 table, and
+    // nothing where that has none either (36 HKSCS characters the standard has and ICU lacks).
     Index hkscs = makeIndex("ibm-1375_P100-2008", 19782, [](std::uint32_t pointer, char* out) {
       const std::uint32_t trail = pointer % 157;
       out[0] = static_cast<char>(pointer / 157 + 0x81);
