@@ -60,7 +60,8 @@ TEST_F(WebGlobalsTest, GlobalErrorEventsCanTakeOverWhatTheHostReports) {
     addEventListener('error', thrower);
     reportError(new Error('quiet'));
     removeEventListener('error', thrower);
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    // Seven events in all; the script's own time limit fails the test if they never come.
+    while (seen.length < 7) await new Promise((resolve) => setTimeout(resolve, 0));
     same('events', seen, [
       ['error', 'quiet', 'quiet', true, true, true],
       ['error', 'loud report', 'loud report', true, true, true],
@@ -91,7 +92,8 @@ TEST_F(WebGlobalsTest, MessageChannelsDeliverClonesInOrderOnceStarted) {
     port1.postMessage(original);
     port1.postMessage('second');
     original.n = 99;
-    await new Promise((resolve) => setTimeout(resolve, 5));
+    // Timers of no delay run in order, so this one runs after any delivery the posts set off.
+    await new Promise((resolve) => setTimeout(resolve, 0));
     same('nothing arrives before the port starts', got, []);
     const all = new Promise((resolve) => {
       port2.onmessage = (e) => {
@@ -122,7 +124,7 @@ TEST_F(WebGlobalsTest, MessageChannelsDeliverClonesInOrderOnceStarted) {
     port1.postMessage('before close');
     port2.close();
     port1.postMessage('after close');
-    await new Promise((resolve) => setTimeout(resolve, 5));
+    await new Promise((resolve) => setTimeout(resolve, 0));
     same('a closed port delivers nothing', late, []);
   )JS"));
 }
