@@ -104,6 +104,13 @@ const rewrites = {
     ['"use strict";\n', `"use strict";
 // Written so that the rewrite of String.fromCodePoint below leaves this one call alone.
 const fromCodePoint = (c) => (c >= 0 && c < 0x10000 ? String.fromCharCode(c) : String['fromCodePoint'](c));
+function encodesToItself(text, extraSet) {
+  for (let i = 0; i < text.length; ++i) {
+    const c = text.charCodeAt(i);
+    if (c < 0x20 || c > 0x7E || extraSet.includes(text[i])) return false;
+  }
+  return true;
+}
 function codePointsOf(string) {
   const out = new Array(string.length);
   let count = 0;
@@ -136,6 +143,10 @@ function codePointsOf(string) {
   }
   return count;
 }`],
+    // A UTF-8 query of printable ASCII outside the set to encode percent-encodes to itself.
+    ['url.query += percentEncodeAfterEncoding(encoding, buffer, percentEncodeSet);',
+     'url.query += encoding === "utf-8" && encodesToItself(buffer, percentEncodeSet) ? buffer : ' +
+     'percentEncodeAfterEncoding(encoding, buffer, percentEncodeSet);'],
     // Asked of every segment of a path: only a segment of two, four or six characters can be one.
     ['function isDoubleDot(buffer) {\n  buffer = buffer.toLowerCase();',
      'function isDoubleDot(buffer) {\n  if (buffer.length !== 2 && buffer.length !== 4 && buffer.length !== 6) return false;\n' +
