@@ -33,7 +33,8 @@ const std::map<std::string, double>& nodeTimes() {
   static const std::map<std::string, double> times = [] {
     std::map<std::string, double> out;
     const std::string command =
-        "node " WORK_DIR "/node-side.js encode1MB randomValues64KB compress10MB 2>/dev/null";
+        "node " WORK_DIR "/node-side.js encode1MB randomValues64KB compress10MB digest1MB urlParse "
+        "2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
     std::string text;
@@ -112,6 +113,18 @@ void BM_CompressionStreamGzip10MB(benchmark::State& state) {
   compareWithNode(state, "compress10MB", "compressedBytes");
 }
 BENCHMARK(BM_CompressionStreamGzip10MB)->Unit(benchmark::kMillisecond);
+
+// Target: within 1.3x Node.js.
+void BM_SubtleDigest1MB(benchmark::State& state) {
+  compareWithNode(state, "digest1MB", "digestedBytes");
+}
+BENCHMARK(BM_SubtleDigest1MB)->Unit(benchmark::kMicrosecond);
+
+// Target: within 10x Node.js.
+void BM_URLParse(benchmark::State& state) {
+  compareWithNode(state, "urlParse");
+}
+BENCHMARK(BM_URLParse)->Unit(benchmark::kMicrosecond);
 
 // What launch pays: a context with the host's prelude, as the engine starts it, then the same
 // with the web globals installed too. The difference is what the globals cost at launch, since

@@ -42,3 +42,13 @@ async function compress10MB() {
   compressedBytes = await reading;
   return compressedBytes;
 }
+
+// The digest is taken within the call; digestedBytes shows its promise settled.
+var megabyte = new Uint8Array(1 << 20).map(function (_, i) { return i * 31; });
+var digestedBytes = 0;
+async function digest1MB() {
+  digestedBytes = 0;
+  digestedBytes = (await crypto.subtle.digest('SHA-256', megabyte)).byteLength;
+  return digestedBytes;
+}
+function urlParse() { return new URL('https://user:pw@example.com:8080/a/b/../c?q=1&r=%20#frag').href.length; }

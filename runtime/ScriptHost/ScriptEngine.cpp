@@ -213,6 +213,7 @@ void ScriptEngine::start() {
   }
 
   std::string webFailure;
+  webGlobals_.setReporter([this](JSValueRef error) { handleException(error, "reportError"); });
   if (!webGlobals_.install(ctx_, webFailure)) {
     startFailure_ = "cannot start the script host: " + webFailure;
     return;
@@ -349,6 +350,7 @@ void ScriptEngine::memoryCapPassedNow() {
 
 void ScriptEngine::handleException(JSValueRef exception, const std::string& where) {
   if (exited_ || exception == exitSignal_.get()) return;
+  if (webGlobals_.cancelUncaughtError(exception)) return;
   reportFailure("uncaught exception in " + where, exception, 0);
 }
 

@@ -155,6 +155,7 @@ JSValueRef ScriptEngine::nativeRenderUI(const NativeCall& call) {
 JSValueRef ScriptEngine::nativeUnhandledRejection(const NativeCall& call) {
   JSValueRef reason = call.arg(1);
   if (exited_ || reason == exitSignal_.get()) return nullptr;
+  if (webGlobals_.cancelUnhandledRejection(call.arg(0), reason)) return nullptr;
   reportFailure("unhandled promise rejection", reason, 0);
   return nullptr;
 }

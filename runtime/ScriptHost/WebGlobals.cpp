@@ -93,6 +93,13 @@ constexpr LazyGlobal kLazyGlobals[] = {
     {"URLSearchParams", "url"},   {"fetch", "fetch"},
     {"Headers", "fetch"},         {"Request", "fetch"},
     {"Response", "fetch"},
+    {"navigator", "global"},        {"Navigator", "global"},
+    {"reportError", "global"},      {"addEventListener", "global"},
+    {"removeEventListener", "global"}, {"dispatchEvent", "global"},
+    {"ErrorEvent", "global"},       {"PromiseRejectionEvent", "global"},
+    {"MessageChannel", "messaging"}, {"MessagePort", "messaging"},
+    {"MessageEvent", "messaging"},
+    {"SubtleCrypto", "subtle"},     {"CryptoKey", "cryptokeys"},
 };
 
 JSValueRef get(JSContextRef ctx, JSValueRef object, const char* name, JSValueRef* exception) {
@@ -169,12 +176,14 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
   JSValueRef objectConstructor = get(ctx_, global, "Object", &exception);
   JSValueRef defineProperty = get(ctx_, objectConstructor, "defineProperty", &exception);
   if (exception || !JSValueIsObject(ctx_, defineProperty)) return fail("no Object.defineProperty");
-  auto function = [&](Native native, std::size_t index = 0) {
-    JSObjectRef object = makeFunction(native, index);
-    // So that call, apply and bind work on it as on any function.
-    JSObjectSetPrototype(ctx_, object, functionPrototype);
-    return object;
-  };
+  // So that call, apply and bind work on the natives as on any function: the class's own
+  // prototype, which every object of the class shares, inherits from Function.prototype. Set once
+  // here, since setting each function's prototype took most of what installing cost at launch.
+  JSObjectRef classPrototype =
+      const_cast<JSObjectRef>(JSObjectGetPrototype(ctx_, JSObjectMake(ctx_, functionClass_, nullptr)));
+  if (classPrototype && JSValueIsObject(ctx_, classPrototype))
+    JSObjectSetPrototype(ctx_, classPrototype, functionPrototype);
+  auto function = [&](Native native, std::size_t index = 0) { return makeFunction(native, index); };
   auto set = [&](JSObjectRef object, const char* name, JSValueRef value) {
     JSString key(name);
     JSObjectSetProperty(ctx_, object, key.get(), value, kJSPropertyAttributeNone, &exception);
@@ -198,6 +207,8 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
       {"atob", &plain<web::base64Decode>},
       {"fillRandom", &plain<web::cryptoFillRandom>},
       {"randomUUID", &plain<web::cryptoRandomUUID>},
+      {"natives", [](WebGlobals& self, const web::NativeCall& call,
+                     std::size_t) { return self.groupNatives(call); }},
   };
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
   for (const auto& [name, implementation] : entries) set(native, name, function(implementation));
@@ -249,6 +260,7 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
 
 void WebGlobals::teardown() {
   groups_.clear();
+  groupNatives_.clear();
   native_.reset();
   load_.reset();
   captured_.reset();
@@ -300,6 +312,39 @@ JSValueRef WebGlobals::lazyGet(const web::NativeCall& call, std::size_t index) {
 JSValueRef WebGlobals::lazySet(const web::NativeCall& call, std::size_t index) {
   replaceGlobal(call.ctx, kLazyGlobals[index].name, call.arg(0), call.exception);
   return nullptr;
+}
+
+JSValueRef WebGlobals::reportUncaught(const web::NativeCall& call) {
+  if (!reporter_) return nullptr;
+  const bool outer = std::exchange(reporting_, true);
+  reporter_(call.arg(0));
+  reporting_ = outer;
+  return nullptr;
+}
+
+bool WebGlobals::cancelUncaughtError(JSValueRef error) {
+  return dispatchUncaught("error", 1, &error);
+}
+
+bool WebGlobals::cancelUnhandledRejection(JSValueRef promise, JSValueRef reason) {
+  const JSValueRef arguments[] = {promise, reason};
+  return dispatchUncaught("rejection", 2, arguments);
+}
+
+bool WebGlobals::dispatchUncaught(const char* which, std::size_t argc, const JSValueRef argv[]) {
+  if (!ctx_ || reporting_) return false;
+  JSValueRef exports = nullptr;
+  for (const auto& [loaded, value] : groups_)
+    if (loaded == "global") exports = value.get();
+  if (!exports) return false;
+  JSValueRef exception = nullptr;
+  JSValueRef uncaught = get(ctx_, exports, "uncaught", &exception);
+  JSValueRef dispatch = get(ctx_, uncaught, which, &exception);
+  if (exception || !dispatch || !JSValueIsObject(ctx_, dispatch)) return false;
+  JSValueRef cancelled = JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(dispatch), nullptr,
+                                                argc, argv, &exception);
+  // A dispatch that itself failed leaves the original to be reported as it would have been.
+  return !exception && cancelled && JSValueToBoolean(ctx_, cancelled);
 }
 
 JSValueRef WebGlobals::now(const web::NativeCall& call) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,24 @@ JSValueRef base64Encode(const NativeCall& call);
 JSValueRef base64Decode(const NativeCall& call);
 JSValueRef cryptoFillRandom(const NativeCall& call);
 JSValueRef cryptoRandomUUID(const NativeCall& call);
+JSValueRef navigatorInfo(const NativeCall& call);
+JSValueRef legacyDecoderState(const NativeCall& call);
+JSValueRef legacyDecode(const NativeCall& call);
+// crypto.subtle's natives (WebGlobalsSubtle*.cpp).
+JSValueRef subtleDigest(const NativeCall& call);
+JSValueRef subtleHmac(const NativeCall& call);
+JSValueRef subtleAes(const NativeCall& call);
+JSValueRef subtlePbkdf2(const NativeCall& call);
+JSValueRef subtleHkdf(const NativeCall& call);
+JSValueRef subtleRandom(const NativeCall& call);
+JSValueRef subtleGenerateKeyPair(const NativeCall& call);
+JSValueRef subtleKeyInfo(const NativeCall& call);
+JSValueRef subtleKeyFromParts(const NativeCall& call);
+JSValueRef subtleKeyParts(const NativeCall& call);
+JSValueRef subtleSign(const NativeCall& call);
+JSValueRef subtleVerify(const NativeCall& call);
+JSValueRef subtleRsaOaep(const NativeCall& call);
+JSValueRef subtleDerive(const NativeCall& call);
 
 }  // namespace web
 
@@ -77,6 +96,15 @@ class WebGlobals {
   bool install(JSGlobalContextRef ctx, std::string& failure);
   // Drops every reference into the context; call before the context is released.
   void teardown();
+
+  // How the host reports an exception nothing caught; reportError and the listeners of the
+  // global's "error" event report through it.
+  void setReporter(std::function<void(JSValueRef error)> reporter) { reporter_ = std::move(reporter); }
+  // The global's "error" and "unhandledrejection" events, for the host to dispatch before it
+  // reports: true when a listener cancelled the event, so the host reports nothing. Costs nothing
+  // until a script has read one of the global's listener functions.
+  bool cancelUncaughtError(JSValueRef error);
+  bool cancelUnhandledRejection(JSValueRef promise, JSValueRef reason);
 
   // The embedded script of one group (NUL-terminated), or an empty view for an unknown name.
   static std::string_view source(std::string_view name);
@@ -97,6 +125,11 @@ class WebGlobals {
   JSValueRef lazyGet(const web::NativeCall& call, std::size_t index);
   JSValueRef lazySet(const web::NativeCall& call, std::size_t index);
   JSValueRef now(const web::NativeCall& call);
+  JSValueRef reportUncaught(const web::NativeCall& call);
+  // natives(group) -> the natives of a group that has its own (WebGlobalsGroupNatives.cpp), made
+  // when the group first asks for them rather than at launch.
+  JSValueRef groupNatives(const web::NativeCall& call);
+  bool dispatchUncaught(const char* which, std::size_t argc, const JSValueRef argv[]);
 
   JSGlobalContextRef ctx_ = nullptr;
   JSClassRef functionClass_ = nullptr;
@@ -106,7 +139,10 @@ class WebGlobals {
   ProtectedValue load_;      // group(name), for groups that need another
   ProtectedValue captured_;  // what install read from the global object
   std::deque<std::pair<std::string, ProtectedValue>> groups_;
+  std::deque<std::pair<std::string, ProtectedValue>> groupNatives_;
   std::vector<std::string> loading_;  // the groups being compiled and run, innermost last
+  std::function<void(JSValueRef)> reporter_;
+  bool reporting_ = false;  // an exception goes to the report without an event of its own
 };
 
 }  // namespace orvanta

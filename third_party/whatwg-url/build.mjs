@@ -10,20 +10,181 @@ const common = {
   alias: { '@exodus/bytes/encoding.js': './no-legacy-encodings.js' },
 };
 
+function lazyIdnaSource(source) {
+  const eager = 'const tr46 = require("tr46");';
+  if (!source.includes(eager)) throw new Error('url-miscellaneous.js no longer loads tr46 as expected');
+  const lazy = 'let tr46Module; const tr46 = { toASCII(...args) { tr46Module ??= require("tr46"); ' +
+               'return tr46Module.toASCII(...args); } };';
+  return source.replace(eager, lazy);
+}
+
 const lazyIdna = {
   name: 'lazy-idna',
   setup(build) {
     build.onLoad({ filter: /whatwg-url[\\/]lib[\\/]url-miscellaneous\.js$/ }, (args) => {
-      const source = fs.readFileSync(args.path, 'utf8');
-      const eager = 'const tr46 = require("tr46");';
-      if (!source.includes(eager)) throw new Error('url-miscellaneous.js no longer loads tr46 as expected');
-      const lazy = 'let tr46Module; const tr46 = { toASCII(...args) { tr46Module ??= require("tr46"); ' +
-                   'return tr46Module.toASCII(...args); } };';
-      return { contents: source.replace(eager, lazy), loader: 'js' };
+      return { contents: lazyIdnaSource(fs.readFileSync(args.path, 'utf8')), loader: 'js' };
+    });
+  },
+};
+
+// Where the parser spent its time in the script engine: each code point it copied or
+// percent-encoded went through String.fromCodePoint, which the engine does not inline, and through
+// TextEncoder, a native call; each character of a path asked whether the scheme is special by
+// lower-casing it again. These rewrites keep every result and skip that work. Each expects the
+// text it replaces, so a new version of the package that changes it stops the build.
+const rewrites = {
+  'encoding.js': [[
+    'function utf8Encode(string) {\n  return utf8Encoder.encode(string);\n}',
+    `function utf8Encode(string) {
+  // Short strings, a code point or a component, are cheaper to encode here than in a native call.
+  if (string.length > 64) return utf8Encoder.encode(string);
+  const bytes = [];
+  for (let i = 0; i < string.length; ++i) {
+    let c = string.charCodeAt(i);
+    if (c < 0x80) { bytes.push(c); continue; }
+    if (c < 0x800) { bytes.push(0xC0 | (c >> 6), 0x80 | (c & 0x3F)); continue; }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < string.length) {
+      const next = string.charCodeAt(i + 1);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+        ++i;
+        bytes.push(0xF0 | (c >> 18), 0x80 | ((c >> 12) & 0x3F), 0x80 | ((c >> 6) & 0x3F), 0x80 | (c & 0x3F));
+        continue;
+      }
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    bytes.push(0xE0 | (c >> 12), 0x80 | ((c >> 6) & 0x3F), 0x80 | (c & 0x3F));
+  }
+  return new Uint8Array(bytes);
+}`], [
+    'function utf8DecodeWithoutBOM(bytes) {\n  return utf8Decoder.decode(bytes);\n}',
+    `function utf8DecodeWithoutBOM(bytes) {
+  // A short run of ASCII, a query's name or value, decodes to itself.
+  if (bytes.length <= 64) {
+    let text = '';
+    for (let i = 0; i < bytes.length; ++i) {
+      if (bytes[i] > 0x7F) return utf8Decoder.decode(bytes);
+      text += String.fromCharCode(bytes[i]);
+    }
+    return text;
+  }
+  return utf8Decoder.decode(bytes);
+}`]],
+  'percent-encoding.js': [[
+    'function utf8PercentEncodeCodePoint(codePoint, percentEncodePredicate) {\n',
+    `function utf8PercentEncodeCodePoint(codePoint, percentEncodePredicate) {
+  if (codePoint < 0x80) {
+    return percentEncodePredicate(codePoint) ? percentEncode(codePoint) : String.fromCharCode(codePoint);
+  }
+`]],
+  'urlencoded.js': [[
+    'function parseUrlencodedString(input) {\n',
+    `function parseUrlencodedString(input) {
+  // ASCII whose percent-escapes are all of ASCII bytes is its own UTF-8 and decodes to ASCII:
+  // split and decode it as text.
+  if (/^[\\x00-\\x7F]*$/.test(input) && !/%[89A-Fa-f][0-9A-Fa-f]/.test(input)) {
+    const plain = !input.includes("+") && !input.includes("%");
+    const decode = plain ? (text) => text : (text) => text.replace(/\\+/g, " ")
+      .replace(/%([0-7][0-9A-Fa-f])/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+    const output = [];
+    for (const piece of input.split("&")) {
+      if (piece.length === 0) {
+        continue;
+      }
+      const at = piece.indexOf("=");
+      output.push(at >= 0 ? [decode(piece.slice(0, at)), decode(piece.slice(at + 1))] : [decode(piece), ""]);
+    }
+    return output;
+  }
+`]],
+  'url-miscellaneous.js': [[
+    'return specialSchemes.has(scheme.toLowerCase());',
+    'return specialSchemes.has(scheme) || specialSchemes.has(scheme.toLowerCase());']],
+  'url-state-machine.js': [
+    ['"use strict";\n', `"use strict";
+// Written so that the rewrite of String.fromCodePoint below leaves this one call alone.
+const fromCodePoint = (c) => (c >= 0 && c < 0x10000 ? String.fromCharCode(c) : String['fromCodePoint'](c));
+function encodesToItself(text, extraSet) {
+  for (let i = 0; i < text.length; ++i) {
+    const c = text.charCodeAt(i);
+    if (c < 0x20 || c > 0x7E || extraSet.includes(text[i])) return false;
+  }
+  return true;
+}
+function codePointsOf(string) {
+  const out = new Array(string.length);
+  let count = 0;
+  for (let i = 0; i < string.length; ++i) {
+    const c = string.codePointAt(i);
+    out[count++] = c;
+    if (c > 0xFFFF) ++i;
+  }
+  out.length = count;
+  return out;
+}
+`],
+    [/String\.fromCodePoint\(/g, 'fromCodePoint('],
+    // Each comparison of a code point with a character took the character's code point again.
+    [/\bp\("(\\.|[^"\\])"\)/g, (call, character) => String(JSON.parse(`"${character}"`).codePointAt(0))],
+    // A host of ASCII without percent-escapes is its own UTF-8 and decodes to itself.
+    ['const domain = utf8DecodeWithoutBOM(percentDecodeString(input));',
+     'const domain = /^[\\x00-\\x24\\x26-\\x7F]*$/.test(input) ? input : ' +
+     'utf8DecodeWithoutBOM(percentDecodeString(input));'],
+    // The code points of a buffer counted without making an array of them.
+    ['function countSymbols(str) {\n  return [...str].length;\n}',
+     `function countSymbols(str) {
+  let count = 0;
+  for (let i = 0; i < str.length; ++i, ++count) {
+    const c = str.charCodeAt(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < str.length) {
+      const next = str.charCodeAt(i + 1);
+      if (next >= 0xDC00 && next <= 0xDFFF) ++i;
+    }
+  }
+  return count;
+}`],
+    // A UTF-8 query of printable ASCII outside the set to encode percent-encodes to itself.
+    ['url.query += percentEncodeAfterEncoding(encoding, buffer, percentEncodeSet);',
+     'url.query += encoding === "utf-8" && encodesToItself(buffer, percentEncodeSet) ? buffer : ' +
+     'percentEncodeAfterEncoding(encoding, buffer, percentEncodeSet);'],
+    // Asked of every segment of a path: only a segment of two, four or six characters can be one.
+    ['function isDoubleDot(buffer) {\n  buffer = buffer.toLowerCase();',
+     'function isDoubleDot(buffer) {\n  if (buffer.length !== 2 && buffer.length !== 4 && buffer.length !== 6) return false;\n' +
+     '  buffer = buffer.toLowerCase();'],
+    // Asked for every code point of a path; a URL keeps its scheme while it is parsed.
+    ['function isSpecial(url) {\n  return isSpecialScheme(url.scheme);\n}',
+     `let lastScheme = null;
+let lastSpecial = false;
+function isSpecial(url) {
+  if (url.scheme !== lastScheme) {
+    lastScheme = url.scheme;
+    lastSpecial = isSpecialScheme(lastScheme);
+  }
+  return lastSpecial;
+}`],
+    [/Array\.from\((\w+), \(c\) => c\.codePointAt\(0\)\)/g, 'codePointsOf($1)'],
+  ],
+};
+const faster = {
+  name: 'faster',
+  setup(build) {
+    build.onLoad({ filter: /whatwg-url[\\/]lib[\\/][a-z-]+\.js$/ }, (args) => {
+      const file = args.path.split(/[\\/]/).pop();
+      const list = rewrites[file];
+      if (!list) return undefined;
+      let source = fs.readFileSync(args.path, 'utf8');
+      if (file === 'url-miscellaneous.js') source = lazyIdnaSource(source);
+      for (const [from, to] of list) {
+        const found = typeof from === 'string' ? source.includes(from) : from.test(source);
+        if (!found) throw new Error(`${file} no longer holds ${from}`);
+        if (typeof from !== 'string') from.lastIndex = 0;
+        source = source.replace(from, to);
+      }
+      return { contents: source, loader: 'js' };
     });
   },
 };
 
 await esbuild.build({ ...common, entryPoints: ['entry.js'], outfile: 'out/url.js', external: ['tr46'],
-                      plugins: [lazyIdna] });
+                      plugins: [faster, lazyIdna] });
 await esbuild.build({ ...common, entryPoints: ['idna-entry.js'], outfile: 'out/idna.js' });

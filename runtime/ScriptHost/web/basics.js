@@ -41,7 +41,7 @@
   }
   Object.defineProperty(TextEncoder.prototype, Symbol.toStringTag, { value: 'TextEncoder', configurable: true });
 
-  // The Encoding standard's labels for UTF-8; others are refused, as for an unknown label.
+  // The Encoding standard's labels for UTF-8; the others are looked up in its whole table.
   const utf8Labels = new Set(['unicode-1-1-utf-8', 'unicode11utf8', 'unicode20utf8', 'utf-8', 'utf8',
                               'x-unicode20utf8']);
   const asciiWhitespace = /^[\t\n\f\r ]+|[\t\n\f\r ]+$/g;
@@ -58,25 +58,32 @@
     #state;
     #fatal;
     #ignoreBOM;
+    #encoding;
+    #decode;
     constructor(label = 'utf-8', options = undefined) {
       const name = toText(label).replace(asciiWhitespace, '').replace(/[A-Z]+/g, (s) => s.toLowerCase());
-      if (!utf8Labels.has(name)) {
-        throw new RangeError(`TextDecoder: the encoding "${toText(label)}" is not supported; only UTF-8 is`);
+      const legacy = utf8Labels.has(name) ? null : load('encodings');
+      const encoding = legacy === null ? 'UTF-8' : legacy.encodingOf(name);
+      // The replacement encoding only stands in for encodings a decoder must never guess at.
+      if (encoding === null || encoding === 'replacement') {
+        throw new RangeError(`TextDecoder: "${toText(label)}" is not the label of an encoding it supports`);
       }
       const init = dictionary(options, 'TextDecoder');
       this.#fatal = Boolean(init.fatal);
       this.#ignoreBOM = Boolean(init.ignoreBOM);
-      this.#state = decoderState();
+      this.#encoding = encoding.toLowerCase();
+      this.#state = encoding === 'UTF-8' ? decoderState() : legacy.legacyDecoderState(encoding);
+      this.#decode = encoding === 'UTF-8' ? decode : legacy.legacyDecode;
     }
-    get encoding() { this.#state; return 'utf-8'; }
+    get encoding() { return this.#encoding; }
     get fatal() { return this.#fatal; }
     get ignoreBOM() { return this.#ignoreBOM; }
     decode(input = undefined, options = undefined) {
       const state = this.#state;
       const bytes = input === undefined ? undefined : bytesOf(input, 'TextDecoder.decode');
       const stream = Boolean(dictionary(options, 'TextDecoder.decode').stream);
-      const text = decode(state, bytes, this.#fatal, stream, this.#ignoreBOM);
-      if (text === null) throw new TypeError('TextDecoder.decode: the data is not valid UTF-8');
+      const text = this.#decode(state, bytes, this.#fatal, stream, this.#ignoreBOM);
+      if (text === null) throw new TypeError(`TextDecoder.decode: the data is not valid ${this.#encoding}`);
       return text;
     }
   }
@@ -115,6 +122,8 @@
       return array;
     },
     randomUUID() { return randomUUID(); },
+    // Compiled by its first read, like the globals themselves.
+    get subtle() { return load('subtle').subtle; },
   };
   Object.defineProperty(crypto, Symbol.toStringTag, { value: 'Crypto', configurable: true });
 

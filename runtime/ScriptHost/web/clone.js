@@ -14,6 +14,7 @@
   const sharedBufferLength = typeof SharedArrayBuffer === 'function'
       ? getter(SharedArrayBuffer.prototype, 'byteLength') : null;
   const dataViewLength = getter(DataView.prototype, 'byteLength');
+  const dataViewBuffer = getter(DataView.prototype, 'buffer');
   const mapSize = getter(Map.prototype, 'size');
   const setSize = getter(Set.prototype, 'size');
   const regExpSource = getter(RegExp.prototype, 'source');
@@ -29,7 +30,8 @@
   const isRegExp = (v) => v !== RegExp.prototype && brand((x) => regExpSource.call(x), v);
   const isArrayBuffer = (v) => brand((x) => arrayBufferLength.call(x), v);
   const isSharedBuffer = (v) => sharedBufferLength !== null && brand((x) => sharedBufferLength.call(x), v);
-  const isDataView = (v) => brand((x) => dataViewLength.call(x), v);
+  // Its buffer, since its length throws once the view is out of bounds.
+  const isDataView = (v) => brand((x) => dataViewBuffer.call(x), v);
   const isMap = (v) => brand((x) => mapSize.call(x), v);
   const isSet = (v) => brand((x) => setSize.call(x), v);
   const primitiveWrappers = [
@@ -48,8 +50,38 @@
     'AbortSignal', 'AbortController', 'TextEncoder', 'TextDecoder', 'Crypto', 'Performance', 'FormData',
     'ReadableStream', 'WritableStream', 'TransformStream', 'ReadableStreamDefaultReader', 'ReadableStreamBYOBReader',
     'WritableStreamDefaultWriter', 'TextEncoderStream', 'TextDecoderStream', 'CompressionStream',
-    'DecompressionStream',
+    'DecompressionStream', 'ErrorEvent', 'PromiseRejectionEvent', 'Navigator', 'MessageChannel', 'MessagePort',
+    'MessageEvent', 'SubtleCrypto',
   ]);
+
+  const typedArrayKeys = Object.getPrototypeOf(Uint8Array.prototype).keys;
+  const resizeBuffer = ArrayBuffer.prototype.resize;
+  // A view whose buffer has shrunk below it reads as empty; the standard refuses to clone it.
+  const outOfBounds = (check, view) => !brand(check, view);
+  const typedArrayOutOfBounds = (view) => outOfBounds((x) => typedArrayKeys.call(x), view);
+  const dataViewOutOfBounds = (view) => outOfBounds((x) => dataViewLength.call(x), view);
+  // Whether a view on a resizable buffer follows the buffer's length. Nothing reads that state, so
+  // it is seen by resizing the buffer by one element and putting it back as it was: no script
+  // runs in between, and the bytes a shrink would lose are kept and written back. `lengthOf`
+  // gives -1 for a view out of bounds.
+  function tracksLength(view, buffer, elementSize, lengthOf) {
+    if (!buffer.resizable) return false;
+    const size = buffer.byteLength;
+    const before = lengthOf(view);
+    if (size + elementSize <= buffer.maxByteLength) {
+      resizeBuffer.call(buffer, size + elementSize);
+      const after = lengthOf(view);
+      resizeBuffer.call(buffer, size);
+      return after !== before;
+    }
+    if (size < elementSize) return false;
+    const tail = new Uint8Array(buffer, size - elementSize, elementSize).slice();
+    resizeBuffer.call(buffer, size - elementSize);
+    const after = lengthOf(view);
+    resizeBuffer.call(buffer, size);
+    new Uint8Array(buffer, size - elementSize, elementSize).set(tail);
+    return before > 0 && after === before - 1;
+  }
 
   function cloneBuffer(buffer, memory) {
     if (buffer.detached) throw dataCloneError('a detached ArrayBuffer');
@@ -95,15 +127,24 @@
   function cloneSpecial(value, memory) {
     const tag = typedArrayTag.call(value);
     if (tag !== undefined) {
-      const buffer = memory.get(value.buffer) || cloneBuffer(value.buffer, memory);
-      const copy = new globalThis[tag](buffer, value.byteOffset, value.length);
+      if (typedArrayOutOfBounds(value)) throw dataCloneError('a view out of its buffer\'s bounds');
+      const source = value.buffer;
+      const tracking = tracksLength(value, source, value.BYTES_PER_ELEMENT,
+                                    (x) => (typedArrayOutOfBounds(x) ? -1 : x.length));
+      const buffer = memory.get(source) || cloneBuffer(source, memory);
+      const copy = tracking ? new globalThis[tag](buffer, value.byteOffset)
+          : new globalThis[tag](buffer, value.byteOffset, value.length);
       memory.set(value, copy);
       return copy;
     }
     if (isArrayBuffer(value)) return cloneBuffer(value, memory);
     if (isDataView(value)) {
-      const buffer = memory.get(value.buffer) || cloneBuffer(value.buffer, memory);
-      const copy = new DataView(buffer, value.byteOffset, value.byteLength);
+      if (dataViewOutOfBounds(value)) throw dataCloneError('a view out of its buffer\'s bounds');
+      const source = value.buffer;
+      const tracking = tracksLength(value, source, 1, (x) => (dataViewOutOfBounds(x) ? -1 : dataViewLength.call(x)));
+      const buffer = memory.get(source) || cloneBuffer(source, memory);
+      const copy = tracking ? new DataView(buffer, value.byteOffset)
+          : new DataView(buffer, value.byteOffset, value.byteLength);
       memory.set(value, copy);
       return copy;
     }
@@ -161,6 +202,12 @@
       return copy;
     }
     const objectTag = Object.prototype.toString.call(value).slice(8, -1);
+    if (objectTag === 'CryptoKey') {
+      const copy = load('cryptokeys').cloneKey(value);
+      if (copy === undefined) throw dataCloneError('an object posing as a CryptoKey');
+      memory.set(value, copy);
+      return copy;
+    }
     // Blobs are serializable platform objects: the copy shares the bytes, which no one can change.
     if (objectTag === 'Blob' || objectTag === 'File') {
       const { internals } = load('blob');

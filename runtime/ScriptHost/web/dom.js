@@ -7,7 +7,8 @@
   // ---- DOMException ----
   const legacyCodes = {
     IndexSizeError: 1, HierarchyRequestError: 3, WrongDocumentError: 4, InvalidCharacterError: 5,
-    NoModificationAllowedError: 7, NotFoundError: 8, NotSupportedError: 9, InvalidStateError: 11,
+    NoModificationAllowedError: 7, NotFoundError: 8, NotSupportedError: 9, InUseAttributeError: 10,
+    InvalidStateError: 11,
     SyntaxError: 12, InvalidModificationError: 13, NamespaceError: 14, InvalidAccessError: 15,
     TypeMismatchError: 17, SecurityError: 18, NetworkError: 19, AbortError: 20, URLMismatchError: 21,
     QuotaExceededError: 22, TimeoutError: 23, InvalidNodeTypeError: 24, DataCloneError: 25,
@@ -28,9 +29,11 @@
     return state;
   }
 
-  class DOMException extends Error {
+  // An Error object underneath, for its stack, made with the prototype the caller asked for.
+  const makeError = Error;
+  class DOMException {
     constructor(message = '', options = 'Error') {
-      super();
+      const self = Reflect.construct(makeError, [], new.target);
       let name = 'Error';
       let cause;
       let hasCause = false;
@@ -43,15 +46,22 @@
       } else if (options !== undefined) {
         name = `${options}`;
       }
-      exceptionState.set(this, { message: `${message}`, name });
+      exceptionState.set(self, { message: `${message}`, name });
       if (hasCause) {
-        Object.defineProperty(this, 'cause', { value: cause, writable: true, configurable: true });
+        Object.defineProperty(self, 'cause', { value: cause, writable: true, configurable: true });
       }
+      return self;
     }
     get name() { return exceptionOf(this).name; }
     get message() { return exceptionOf(this).message; }
     get code() { return legacyCodes[exceptionOf(this).name] || 0; }
   }
+  // WebIDL's shape: the attributes are enumerable accessors, and the interface object inherits
+  // from Function.prototype, though its instances inherit from Error.prototype.
+  for (const name of ['name', 'message', 'code']) {
+    Object.defineProperty(DOMException.prototype, name, { enumerable: true });
+  }
+  Object.setPrototypeOf(DOMException.prototype, Error.prototype);
   codeConstants.forEach((constant, index) => {
     const descriptor = { value: index + 1, enumerable: true };
     Object.defineProperty(DOMException, constant, descriptor);
@@ -130,6 +140,18 @@
       state.stop = true;
       state.stopImmediate = true;
     }
+    initEvent(type, bubbles = false, cancelable = false) {
+      const state = eventOf(this);
+      if (arguments.length === 0) throw new TypeError('Event.initEvent: 1 argument required');
+      if (state.dispatching) return;
+      state.type = `${type}`;
+      state.bubbles = Boolean(bubbles);
+      state.cancelable = Boolean(cancelable);
+      state.stop = false;
+      state.stopImmediate = false;
+      state.canceled = false;
+      state.target = null;
+    }
   }
   for (const [name, value] of [['NONE', NONE], ['CAPTURING_PHASE', CAPTURING_PHASE],
                                ['AT_TARGET', AT_TARGET], ['BUBBLING_PHASE', BUBBLING_PHASE]]) {
@@ -158,9 +180,28 @@
     return state;
   }
 
-  // An exception in a listener does not stop the dispatch; it is reported as uncaught.
+  // An exception in a listener does not stop the dispatch; it is reported as uncaught, save while
+  // the global's own error event is dispatched, when it goes straight to the report.
+  let reportDirectly = null;
   function report(error) {
+    if (reportDirectly !== null) {
+      reportDirectly(error);
+      return;
+    }
     captured.queueMicrotask(() => { throw error; });
+  }
+  function dispatchReportingDirectly(target, event, reporter) {
+    const outer = reportDirectly;
+    reportDirectly = reporter;
+    try {
+      return target.dispatchEvent(event);
+    } finally {
+      reportDirectly = outer;
+    }
+  }
+  // Makes an object that is not an EventTarget (the global) take listeners as one.
+  function adoptAsEventTarget(object) {
+    if (!targetState.has(object)) targetState.set(object, new Map());
   }
 
   function removeListener(target, type, callback, capture) {
@@ -338,6 +379,7 @@
       super();
       signalState.set(this, {
         aborted: false, reason: undefined, algorithms: new Set(), sources: new Set(), dependents: new Set(),
+        dependent: false,
         onabort: null, onabortListener: null,
       });
     }
@@ -363,6 +405,7 @@
       }
       const result = createSignal();
       const state = signalState.get(result);
+      state.dependent = true;
       for (const signal of list) {
         const source = signalState.get(signal);
         if (source.aborted) {
@@ -371,9 +414,18 @@
           return result;
         }
       }
-      for (const signal of list) {
+      // A signal that itself follows others is never aborted directly: follow its sources.
+      const follow = (signal) => {
         state.sources.add(signal);
         signalState.get(signal).dependents.add(result);
+      };
+      for (const signal of list) {
+        const source = signalState.get(signal);
+        if (source.dependent) {
+          for (const inner of source.sources) follow(inner);
+        } else {
+          follow(signal);
+        }
       }
       return result;
     }
@@ -409,6 +461,6 @@
 
   return {
     DOMException, Event, CustomEvent, EventTarget, AbortController, AbortSignal,
-    addAbortAlgorithm, isSignal: (value) => signalState.has(value),
+    addAbortAlgorithm, isSignal: (value) => signalState.has(value), dispatchReportingDirectly, adoptAsEventTarget,
   };
 })

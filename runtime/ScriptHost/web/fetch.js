@@ -92,7 +92,14 @@
       }
       return;
     }
-    for (const key of Object.keys(init)) appendHeader(state, key, init[key], 'Headers');
+    // WebIDL's record conversion: every own key in order, each one's descriptor then its value;
+    // a symbol key that is enumerable cannot become a header name.
+    for (const key of Reflect.ownKeys(init)) {
+      const descriptor = Reflect.getOwnPropertyDescriptor(init, key);
+      if (descriptor === undefined || !descriptor.enumerable) continue;
+      if (typeof key === 'symbol') throw new TypeError('Headers: a header name cannot be a symbol');
+      appendHeader(state, key, init[key], 'Headers');
+    }
   }
   // Names sorted, values of the same name combined, Set-Cookie kept apart: what iteration shows.
   function sortedAndCombined(list) {
@@ -107,6 +114,28 @@
       }
     }
     return out;
+  }
+  // A WebIDL pair iterator: each step reads the list as it is then, so changes made while
+  // iterating are seen.
+  const HeadersIteratorPrototype = Object.create(Object.getPrototypeOf(Object.getPrototypeOf([][Symbol.iterator]())));
+  const iteratorState = new WeakMap();
+  Object.defineProperty(HeadersIteratorPrototype, 'next', {
+    writable: true, enumerable: true, configurable: true,
+    value: function next() {
+      const state = iteratorState.get(this);
+      if (state === undefined) throw new TypeError('Illegal invocation: not a Headers iterator');
+      const pairs = sortedAndCombined(headersState.get(state.target).list);
+      if (state.index >= pairs.length) return { value: undefined, done: true };
+      const [name, value] = pairs[state.index++];
+      return { value: state.kind === 'key' ? name : state.kind === 'value' ? value : [name, value], done: false };
+    },
+  });
+  Object.defineProperty(HeadersIteratorPrototype, Symbol.toStringTag, { value: 'Headers Iterator', configurable: true });
+  function headersIterator(target, kind) {
+    internal(headersState, target, 'Headers');
+    const iterator = Object.create(HeadersIteratorPrototype);
+    iteratorState.set(iterator, { target, kind, index: 0 });
+    return iterator;
   }
   function makeHeaders(list, guard) {
     const headers = Object.create(Headers.prototype);
@@ -160,11 +189,16 @@
     forEach(callback, thisArg = undefined) {
       const state = internal(headersState, this, 'Headers');
       if (typeof callback !== 'function') throw new TypeError('Headers.forEach: the callback must be a function');
-      for (const [name, value] of sortedAndCombined(state.list)) callback.call(thisArg, value, name, this);
+      // As WebIDL's forEach does, the list is read again at each step.
+      for (let i = 0; ; i++) {
+        const pairs = sortedAndCombined(state.list);
+        if (i >= pairs.length) break;
+        callback.call(thisArg, pairs[i][1], pairs[i][0], this);
+      }
     }
-    *entries() { yield* sortedAndCombined(internal(headersState, this, 'Headers').list); }
-    *keys() { for (const [name] of this.entries()) yield name; }
-    *values() { for (const [, value] of this.entries()) yield value; }
+    entries() { return headersIterator(this, 'key+value'); }
+    keys() { return headersIterator(this, 'key'); }
+    values() { return headersIterator(this, 'value'); }
     [Symbol.iterator]() { return this.entries(); }
   }
   setTag(Headers, 'Headers');

@@ -1,99 +1,10 @@
 // The web platform's globals in the script host, each checked against tables of the standards'
 // own cases. Every test runs one script that collects the cases it failed.
 
-#include <gtest/gtest.h>
-
-#include <mutex>
-#include <optional>
-
-#include "Dispatch/Dispatch.h"
-#include "FakeModuleHost.h"
-#include "ScriptHost/ScriptRuntime.h"
+#include "WebGlobalsFixture.h"
 
 namespace orvanta {
 namespace {
-
-using testing::FakeModuleHost;
-using Status = ScriptRuntime::LoadResult::Status;
-
-// check(name, ok); same(name, actual, expected) compares by JSON; throws(name, fn, errorName)
-// expects fn to throw an error of that name; rejects(name, promise, errorName) likewise.
-constexpr const char* kHelpers = R"JS(
-const failures = [];
-function check(name, ok) { if (!ok) failures.push(name); }
-function show(v) {
-  try { return typeof v === 'string' ? JSON.stringify(v) : JSON.stringify(v, (k, x) => typeof x === 'bigint' ? x + 'n' : x); }
-  catch (_) { return String(v); }
-}
-function same(name, actual, expected) {
-  if (show(actual) !== show(expected)) failures.push(name + ': got ' + show(actual) + ', expected ' + show(expected));
-}
-function errorName(e) { return e === null || e === undefined ? String(e) : e.name; }
-function throws(name, fn, expected) {
-  try { fn(); failures.push(name + ': did not throw'); }
-  catch (e) { if (errorName(e) !== expected) failures.push(name + ': threw ' + errorName(e) + ' (' + (e && e.message) + '), expected ' + expected); }
-}
-async function rejects(name, promise, expected) {
-  try { await promise; failures.push(name + ': did not reject'); }
-  catch (e) { if (errorName(e) !== expected) failures.push(name + ': rejected with ' + errorName(e) + ' (' + (e && e.message) + '), expected ' + expected); }
-}
-const bytes = (...list) => new Uint8Array(list);
-const P = host.modules.Probe;
-)JS";
-
-class WebGlobalsTest : public ::testing::Test {
- protected:
-  void SetUp() override { RunLoop::adoptCurrentThreadAsMain(); }
-  void TearDown() override {
-    if (runtime) runtime->stop();
-  }
-
-  // Runs `body` as the inside of an async function and returns the failed cases, or the reason
-  // the script did not finish.
-  std::vector<std::string> failuresOf(const std::string& body) {
-    ScriptRuntime::Options options;
-    options.modules = modules;
-    runtime = std::make_unique<ScriptRuntime>(std::move(options));
-    const std::string source = std::string(kHelpers) + "(async () => {\n" + body +
-                               "\n})().then(() => P.record('done', failures),\n"
-                               "  (e) => P.record('done', [...failures, 'threw ' + e + '\\n' + "
-                               "e.stack]));\nhost.registerApplication('main', () => {});\n";
-    struct Done {
-      std::mutex mutex;  // guards result
-      std::optional<ScriptRuntime::LoadResult> result;
-    };
-    auto done = std::make_shared<Done>();
-    runtime->run(source, "/bundles/web.jsbundle", "main", ScriptDictionary{},
-                 [done](ScriptRuntime::LoadResult result) {
-                   std::lock_guard lock(done->mutex);
-                   done->result = std::move(result);
-                 });
-    if (!modules->waitForRecords(1, std::chrono::seconds(20))) {
-      std::lock_guard lock(done->mutex);
-      return {"the script did not finish: " + (done->result ? done->result->message : "")};
-    }
-    const auto records = modules->records();
-    std::vector<std::string> out;
-    for (const auto& item : records[0][1].as<ScriptArray>())
-      out.push_back(item.as<std::string>());
-    return out;
-  }
-
-  std::shared_ptr<FakeModuleHost> modules = std::make_shared<FakeModuleHost>();
-  std::unique_ptr<ScriptRuntime> runtime;
-};
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& line : lines) out += "\n  " + line;
-  return out;
-}
-
-#define EXPECT_NO_FAILURES(list)                         \
-  do {                                                   \
-    const auto failures_ = (list);                       \
-    EXPECT_TRUE(failures_.empty()) << joined(failures_); \
-  } while (0)
 
 TEST_F(WebGlobalsTest, GlobalsAreLazyUntilReadThenPlainPropertiesAScriptCanReplace) {
   EXPECT_NO_FAILURES(failuresOf(R"JS(
@@ -188,7 +99,7 @@ TEST_F(WebGlobalsTest, TextEncoderAndDecoderFollowTheEncodingStandard) {
     throws('decode a string', () => new TextDecoder().decode('abc'), 'TypeError');
 
     same('labels are trimmed and case-blind', new TextDecoder(' UTF8\n').encoding, 'utf-8');
-    throws('another encoding', () => new TextDecoder('latin1'), 'RangeError');
+    throws('a label of no encoding', () => new TextDecoder('utf-7'), 'RangeError');
     same('fatal and ignoreBOM show', [new TextDecoder('utf-8', { fatal: 1 }).fatal, new TextDecoder().ignoreBOM], [true, false]);
   )JS"));
 }
