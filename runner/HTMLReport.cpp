@@ -4,33 +4,16 @@
 #include <cstdio>
 #include <set>
 
+#include "simulator/FlowReport.h"
+
 namespace orvanta {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  return out;
-}
+// HTML takes XML's escaping; line breaks stay, for the output shown as it was written.
+std::string escaped(const std::string& text) { return xmlContent(text); }
 
 // A file address relative to the page, each segment percent-encoded where a URL needs it.
 std::string href(const fs::path& picture, const fs::path& folder) {

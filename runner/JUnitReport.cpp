@@ -7,16 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "simulator/FlowReport.h"
+
 namespace orvanta {
 
 namespace {
-
-// XML 1.0's characters: tab, newline, carriage return, and U+0020 up, less the surrogates and
-// U+FFFE and U+FFFF.
-bool xmlCharacter(gunichar c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
 
 std::string seconds(double value) {
   char text[32];
@@ -122,7 +117,7 @@ void attachmentsIn(const std::string& output, std::vector<std::string>& paths) {
 
 std::string element(const char* name, const std::string& content, const char* indent) {
   if (content.empty()) return "";
-  return std::string(indent) + "<" + name + ">" + xmlEscaped(content) + "</" + name + ">\n";
+  return std::string(indent) + "<" + name + ">" + xmlContent(content) + "</" + name + ">\n";
 }
 
 }  // namespace
@@ -178,16 +173,16 @@ std::string junitReportXML(const std::string& name, const std::vector<JUnitSuite
            "\"";
   };
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  xml += "<testsuites name=\"" + xmlEscaped(name) + "\"" + counts(tests, failures, skipped, total) +
+  xml += "<testsuites name=\"" + xmlText(name) + "\"" + counts(tests, failures, skipped, total) +
          ">\n";
   for (const auto& suite : suites) {
-    xml += "  <testsuite name=\"" + xmlEscaped(suite.name) + "\"" +
+    xml += "  <testsuite name=\"" + xmlText(suite.name) + "\"" +
            counts(suite.cases.size(), suite.count(Status::failed), suite.count(Status::skipped),
                   suite.seconds) +
            ">\n";
     for (const auto& c : suite.cases) {
-      xml += "    <testcase name=\"" + xmlEscaped(c.name) + "\" classname=\"" +
-             xmlEscaped(c.className.empty() ? suite.name : c.className) + "\" time=\"" +
+      xml += "    <testcase name=\"" + xmlText(c.name) + "\" classname=\"" +
+             xmlText(c.className.empty() ? suite.name : c.className) + "\" time=\"" +
              seconds(c.seconds) + "\"";
       const std::string inside =
           element("system-out", c.systemOut, "      ") + element("system-err", c.systemErr, "      ");
@@ -197,10 +192,10 @@ std::string junitReportXML(const std::string& name, const std::vector<JUnitSuite
       }
       xml += ">\n";
       if (c.status == Status::failed)
-        xml += "      <failure message=\"" + xmlEscaped(c.message) + "\" type=\"" +
-               xmlEscaped(c.type) + "\">" + xmlEscaped(c.detail) + "</failure>\n";
+        xml += "      <failure message=\"" + xmlText(c.message) + "\" type=\"" +
+               xmlText(c.type) + "\">" + xmlContent(c.detail) + "</failure>\n";
       else if (c.status == Status::skipped)
-        xml += "      <skipped message=\"" + xmlEscaped(c.message) + "\"/>\n";
+        xml += "      <skipped message=\"" + xmlText(c.message) + "\"/>\n";
       xml += inside + "    </testcase>\n";
     }
     xml += element("system-out", suite.systemOut, "    ");
@@ -209,52 +204,6 @@ std::string junitReportXML(const std::string& name, const std::vector<JUnitSuite
   }
   xml += "</testsuites>\n";
   return xml;
-}
-
-std::string xmlEscaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    const gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      out += "\xEF\xBF\xBD";
-      ++p;
-      continue;
-    }
-    const char* next = g_utf8_next_char(p);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        if (xmlCharacter(c))
-          out.append(p, next);
-        else
-          out += "\xEF\xBF\xBD";
-    }
-    p = next;
-  }
-  return out;
 }
 
 }  // namespace orvanta

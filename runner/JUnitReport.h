@@ -41,8 +41,4 @@ std::optional<std::vector<JUnitSuite>> readJUnitReport(const std::filesystem::pa
 // One report of all the suites, as a document.
 std::string junitReportXML(const std::string& name, const std::vector<JUnitSuite>& suites);
 
-// Text for XML's attributes and elements: the markup characters escaped, and what XML 1.0 cannot
-// hold replaced by U+FFFD.
-std::string xmlEscaped(const std::string& text);
-
 }  // namespace orvanta

@@ -16,6 +16,8 @@ bool xmlCanHold(gunichar c) {
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+}  // namespace
+
 // Text for an attribute or element: the five markup characters escaped, line ends written as
 // references so attributes keep them, and what XML 1.0 cannot hold at all (most control
 // characters, U+FFFE and U+FFFF, broken UTF-8) replaced with U+FFFD, so that a flow's odd text
@@ -93,6 +95,8 @@ std::string xmlContent(const std::string& text) {
   }
   return kept;
 }
+
+namespace {
 
 std::string seconds(double value) {
   char text[32];

@@ -29,6 +29,12 @@ struct FlowRunOutput {
   std::string standardError;   // its errors and the shell's own lines
 };
 
+// Text for XML's attributes: the markup characters escaped, line breaks and tabs as character
+// references, and what XML 1.0 cannot hold replaced with U+FFFD.
+std::string xmlText(const std::string& text);
+// The same for an element's content (and HTML's), which keeps its line breaks as they are.
+std::string xmlContent(const std::string& text);
+
 // `outcomes` holds one entry per step of `flow`.
 std::string flowReportXML(const Flow& flow, const std::vector<FlowStepOutcome>& outcomes,
                           double totalSeconds, const FlowRunOutput& output = {});

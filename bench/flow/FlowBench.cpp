@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "RunFolder.h"
 
 extern char** environ;
@@ -29,21 +30,9 @@ const bench::RunFolder& runFolder() {
   return folder;
 }
 
-double runShell(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+double runShell(const std::vector<std::string>& arguments) {
+  const auto run = bench::runProcess(arguments);
+  return run.status == 0 ? run.seconds : -1;
 }
 
 std::vector<std::string> shell(std::vector<std::string> extra) {

@@ -8,10 +8,6 @@
 //   build-bench/bench/screens/screens_bench
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,28 +16,16 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "BenchProcess.h"
+#include "RunFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of this run's own, removed at the end.
-struct Scratch {
-  fs::path path;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "orvanta-screens-bench-XXXXXX").string();
-    path = ::mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-};
-
-Scratch& scratch() {
-  static Scratch s;
-  return s;
+const bench::RunFolder& scratch() {
+  static const bench::RunFolder folder("orvanta-screens-bench");
+  return folder;
 }
 
 double runShell(const std::vector<std::string>& extra) {
@@ -49,28 +33,16 @@ double runShell(const std::vector<std::string>& extra) {
                                         "--bundle",
                                         SCREENS_BUNDLE,
                                         "--data-dir",
-                                        (scratch().path / "data").string(),
+                                        (scratch().path() / "data").string(),
                                         "--timeout",
                                         "60"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto run = bench::runProcess(arguments);
+  return run.status == 0 ? run.seconds : -1;
 }
 
 std::string writeFlow(const std::string& name, const std::string& steps) {
-  const fs::path path = scratch().path / (name + ".yaml");
+  const fs::path path = scratch().path() / (name + ".yaml");
   std::ofstream(path) << "steps:\n" << steps << "  - exit\n";
   return path.string();
 }
@@ -79,7 +51,7 @@ std::vector<std::string> listRun(int rows) {
   return {
       "--open-url",    "screensbench://rows?count=" + std::to_string(rows),
       "--flow",        writeFlow("list", "  - assertVisible: Row 1\n  - takeScreenshot: first\n"),
-      "--screenshots", (scratch().path / "shots").string()};
+      "--screenshots", (scratch().path() / "shots").string()};
 }
 
 std::vector<std::string> typingRun(int characters) {

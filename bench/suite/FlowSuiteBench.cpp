@@ -3,10 +3,6 @@
 // 8 jobs in under a third of its time at 1; the page written in under 1 s.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "Foundation/AtomicFileWrite.h"
+#include "RunFolder.h"
 #include "runner/HTMLReport.h"
 
-extern char** environ;
 
 namespace {
 
@@ -28,50 +25,29 @@ namespace fs = std::filesystem;
 
 constexpr int kFlows = 20;
 
-// The run's own folder, removed when the benchmark ends, so two runs at once never meet.
-struct Workspace {
-  fs::path path;
-  Workspace() {
-    std::string pattern = (fs::temp_directory_path() / "orvanta-suite-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path = pattern;
-    fs::create_directories(path / "flows");
-    for (int i = 0; i < kFlows; ++i) {
-      std::ofstream flow(path / "flows" / ("flow-" + std::to_string(100 + i) + ".yaml"));
-      flow << "steps:\n  - assertVisible: Count 0\n";
-      for (int tap = 1; tap <= 5; ++tap)
-        flow << "  - tapOn: Next\n  - assertVisible: Count " << tap << "\n";
-      flow << "  - exit\n";
-    }
-  }
-  ~Workspace() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+// The run's own folder, removed when the benchmark ends, so two runs at once never meet, with
+// its folder of flows.
+const bench::RunFolder& workspace() {
+  static const bench::RunFolder folder("orvanta-suite-bench");
+  return folder;
+}
 
-Workspace& workspace() {
-  static Workspace w;
-  return w;
+void writeFlows() {
+  fs::create_directories(workspace().path() / "flows");
+  for (int i = 0; i < kFlows; ++i) {
+    std::ofstream flow(workspace().path() / "flows" / ("flow-" + std::to_string(100 + i) + ".yaml"));
+    flow << "steps:\n  - assertVisible: Count 0\n";
+    for (int tap = 1; tap <= 5; ++tap) flow << "  - tapOn: Next\n  - assertVisible: Count " << tap << "\n";
+    flow << "  - exit\n";
+  }
 }
 
 double runFolder(int jobs) {
   std::vector<std::string> arguments = {ORVANTA_APP "/Orvanta", "--bundle", FLOW_BUNDLE,
-                                        "--flow", (workspace().path / "flows").string(),
+                                        "--flow", (workspace().path() / "flows").string(),
                                         "--jobs", std::to_string(jobs), "--timeout", "60"};
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto run = bench::runProcess(arguments);
+  return run.status == 0 ? run.seconds : -1;
 }
 
 std::map<int, std::vector<double>> folderTimes;
@@ -87,7 +63,7 @@ void BM_FolderOfFlows(benchmark::State& state) {
 }
 
 void BM_HTMLReportOf20FlowsWith100Screenshots(benchmark::State& state) {
-  const fs::path shots = workspace().path / "shots";
+  const fs::path shots = workspace().path() / "shots";
   std::vector<orvanta::HTMLFlow> flows;
   for (int i = 0; i < kFlows; ++i) {
     orvanta::HTMLFlow flow;
@@ -106,9 +82,9 @@ void BM_HTMLReportOf20FlowsWith100Screenshots(benchmark::State& state) {
       std::ofstream(*flow.screenshots / ("shot-" + std::to_string(shot) + ".png")) << "png";
     flows.push_back(std::move(flow));
   }
-  const fs::path page = workspace().path / "page.html";
+  const fs::path page = workspace().path() / "page.html";
   for (auto _ : state) {
-    const auto error = orvanta::writeFileAtomically(page, orvanta::htmlReport(flows, workspace().path));
+    const auto error = orvanta::writeFileAtomically(page, orvanta::htmlReport(flows, workspace().path()));
     if (error) return state.SkipWithError("the page could not be written");
   }
 }
@@ -125,6 +101,7 @@ BENCHMARK(BM_FolderOfFlows)->Arg(1)->Arg(8)->Arg(1)->Arg(8)->Iterations(1)->UseM
 BENCHMARK(BM_HTMLReportOf20FlowsWith100Screenshots)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  writeFlows();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
