@@ -1,15 +1,15 @@
 // Blob, File, FormData and the bodies of Request and Response, against tables of the File API's,
 // XHR's and Fetch's own cases.
 
-#include "WebGlobalsScriptTest.h"
+#include "WebGlobalsFixture.h"
 
 namespace orvanta {
 namespace {
 
-using BodiesTest = testing::WebScriptTest;
+using BodiesTest = WebGlobalsTest;
 
 TEST_F(BodiesTest, BodyAndStreamGlobalsCompileOnlyWhenRead) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     const groups = {
       blob: ['Blob', 'File', 'FormData'],
       streams: ['ReadableStream', 'ReadableStreamDefaultReader', 'ReadableStreamBYOBReader',
@@ -31,7 +31,7 @@ TEST_F(BodiesTest, BodyAndStreamGlobalsCompileOnlyWhenRead) {
 }
 
 TEST_F(BodiesTest, BlobsJoinTheirPartsAndSliceAsTheFileAPISays) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     const view = new Uint16Array([0x6261, 0x6463]);
     const parts = [
       ['strings', ['ab', 'c'], {}, [0x61, 0x62, 0x63]],
@@ -94,7 +94,7 @@ TEST_F(BodiesTest, BlobsJoinTheirPartsAndSliceAsTheFileAPISays) {
 }
 
 TEST_F(BodiesTest, FormDataKeepsEntriesInOrderAndTurnsBlobsIntoFiles) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     const form = new FormData();
     form.append('a', '1');
     form.append('b', new Blob(['x'], { type: 'text/x' }));
@@ -139,7 +139,7 @@ TEST_F(BodiesTest, FormDataKeepsEntriesInOrderAndTurnsBlobsIntoFiles) {
 }
 
 TEST_F(BodiesTest, FormBodiesAreWrittenAndReadAsMultipartAndUrlencoded) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     const form = new FormData();
     form.append('na"me\n', 'line\nbreak\r\n');
     form.append('file', new Blob([bytes(0, 255, 13, 10)], { type: 'application/x-bin' }), 'a"b\r.bin');
@@ -190,7 +190,7 @@ TEST_F(BodiesTest, FormBodiesAreWrittenAndReadAsMultipartAndUrlencoded) {
 }
 
 TEST_F(BodiesTest, BodiesAreStreamsWithTheDisturbedAndLockedRules) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     const extracted = [
       ['a string', 'x', 'text/plain;charset=UTF-8'],
       ['a typed Blob', new Blob(['x'], { type: 'image/png' }), 'image/png'],
@@ -253,7 +253,7 @@ TEST_F(BodiesTest, BodiesAreStreamsWithTheDisturbedAndLockedRules) {
 }
 
 TEST_F(BodiesTest, FetchReadsDataURLsAndStructuredCloneCopiesBlobs) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     const urls = [
       ['data:,Hello%2C%20World!', 'text/plain;charset=US-ASCII', 'Hello, World!'],
       ['data:text/plain;base64,SGVsbG8=', 'text/plain', 'Hello'],

@@ -39,6 +39,12 @@ async function rejects(name, promise, expected) {
   catch (e) { if (errorName(e) !== expected) failures.push(name + ': rejected with ' + errorName(e) + ' (' + (e && e.message) + '), expected ' + expected); }
 }
 const bytes = (...list) => new Uint8Array(list);
+const utf8 = (text) => new TextEncoder().encode(text);
+async function readAll(stream) {
+  const out = [];
+  for await (const chunk of stream) out.push(chunk);
+  return out;
+}
 const P = host.modules.Probe;
 )JS";
 

@@ -1,15 +1,15 @@
 // ReadableStream, WritableStream, TransformStream and the text and compression streams, against
 // tables of cases from the Streams, Encoding and Compression standards' own algorithms.
 
-#include "WebGlobalsScriptTest.h"
+#include "WebGlobalsFixture.h"
 
 namespace orvanta {
 namespace {
 
-using StreamsTest = testing::WebScriptTest;
+using StreamsTest = WebGlobalsTest;
 
 TEST_F(StreamsTest, ReadableStreamsQueueReadCancelAndError) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     const log = [];
     const stream = new ReadableStream({
       start(c) { log.push('start ' + c.desiredSize); c.enqueue('a'); c.enqueue('b'); log.push('after ' + c.desiredSize); },
@@ -79,7 +79,7 @@ TEST_F(StreamsTest, ReadableStreamsQueueReadCancelAndError) {
 }
 
 TEST_F(StreamsTest, ByteStreamsFillTheReadersBuffers) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     // A source that writes into the reader's buffer when there is one, and enqueues otherwise.
     function counting(total, options = {}) {
       let next = 0;
@@ -152,7 +152,7 @@ TEST_F(StreamsTest, ByteStreamsFillTheReadersBuffers) {
 }
 
 TEST_F(StreamsTest, TeePipesAndIterationCarryChunksErrorsAndCancels) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     const numbers = () => ReadableStream.from([1, 2, 3]);
     const [left, right] = numbers().tee();
     same('both branches of a tee get every chunk', [await readAll(left), await readAll(right)], [[1, 2, 3], [1, 2, 3]]);
@@ -235,7 +235,7 @@ TEST_F(StreamsTest, TeePipesAndIterationCarryChunksErrorsAndCancels) {
 }
 
 TEST_F(StreamsTest, WritableAndTransformStreamsKeepBackpressureAndOrder) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     const log = [];
     let finishWrite;
     const stream = new WritableStream({
@@ -312,7 +312,7 @@ TEST_F(StreamsTest, WritableAndTransformStreamsKeepBackpressureAndOrder) {
 }
 
 TEST_F(StreamsTest, TextStreamsKeepCharactersSplitAcrossChunks) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     const encode = async (chunks) => {
       const out = await readAll(ReadableStream.from(chunks).pipeThrough(new TextEncoderStream()));
       return out.flatMap((c) => Array.from(c));
@@ -344,7 +344,7 @@ TEST_F(StreamsTest, TextStreamsKeepCharactersSplitAcrossChunks) {
 }
 
 TEST_F(StreamsTest, CompressionStreamsRoundTripOverZlibAndRefuseBadData) {
-  EXPECT_NO_SCRIPT_FAILURES(failuresOf(R"JS(
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
     const run = async (stream, chunks) => {
       const out = await readAll(ReadableStream.from(chunks).pipeThrough(stream));
       return new Uint8Array(await new Blob(out).arrayBuffer());
