@@ -484,7 +484,7 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   JSValueRef exception = nullptr;
   if (settlement.fulfilled && !fitsTheScript(settlement.value)) settlement = valueTooLarge();
   if (settlement.fulfilled) {
-    JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
+    JSValueRef value = toJSValue(ctx_, std::move(settlement.value), conversion_, &exception);
     if (value) {
       JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(resolve), nullptr, 1, &value,
                              &exception);

@@ -72,7 +72,8 @@ JSValueRef ScriptEngine::nativeSyncModuleFunction(const NativeCall& call) {
       modules_->callSynchronously(call.binding.module, call.binding.function, arguments);
   if (settlement.fulfilled && !fitsTheScript(settlement.value)) settlement = valueTooLarge();
   if (settlement.fulfilled) {
-    JSValueRef value = toJSValue(call.ctx, settlement.value, conversion_, call.exception);
+    JSValueRef value =
+        toJSValue(call.ctx, std::move(settlement.value), conversion_, call.exception);
     if (value) return value;
     settlement.error = {"ERR_INTERNAL", "The result could not be passed to the script"};
   }

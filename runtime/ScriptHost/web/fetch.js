@@ -169,7 +169,9 @@
   setTag(Headers, 'Headers');
 
   // ---- bodies ----
-  const bodyState = new WeakMap();  // Request or Response -> { bytes: Uint8Array | null, used }
+  // Request or Response -> { bytes: Uint8Array | null, used, shared }; `shared` once a clone
+  // holds the same bytes, which then are copied when read.
+  const bodyState = new WeakMap();
 
   function isURLSearchParams(value) {
     return Object.prototype.toString.call(value) === '[object URLSearchParams]' &&
@@ -197,15 +199,28 @@
     state.used = true;
     return Promise.resolve(state.bytes);
   }
+  // Bytes no other body holds become the reader's as they are: a large body is then copied once,
+  // as it arrives, and never again.
+  function ownBytes(self) {
+    const state = bodyState.get(self);
+    return state !== undefined && !state.shared;
+  }
+  function wholeBuffer(bytes) {
+    return bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
+  }
 
   const bodyMethods = {
     get body() { internal(bodyState, this, 'Request or Response'); return null; },
     get bodyUsed() { return internal(bodyState, this, 'Request or Response').used; },
     arrayBuffer() {
-      return consume(this, 'arrayBuffer').then((bytes) => bytes.buffer.slice(bytes.byteOffset,
-                                                                             bytes.byteOffset + bytes.byteLength));
+      const own = ownBytes(this);
+      return consume(this, 'arrayBuffer').then((bytes) => (own && wholeBuffer(bytes) ? bytes.buffer
+        : bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength)));
     },
-    bytes() { return consume(this, 'bytes').then((bytes) => new Uint8Array(bytes)); },
+    bytes() {
+      const own = ownBytes(this);
+      return consume(this, 'bytes').then((bytes) => (own ? bytes : new Uint8Array(bytes)));
+    },
     text() { return consume(this, 'text').then((bytes) => new basics.TextDecoder().decode(bytes)); },
     json() {
       return consume(this, 'json').then((bytes) => JSON.parse(new basics.TextDecoder().decode(bytes)));
@@ -305,7 +320,7 @@
         inputBody.used = true;
       }
       requestState.set(this, { url, protocol, method, headers, signal: followingSignal(signal), redirect });
-      bodyState.set(this, { bytes, used: false });
+      bodyState.set(this, { bytes, used: false, shared: !hasInitBody && Boolean(inputBody && inputBody.shared) });
     }
     get method() { return internal(requestState, this, 'Request').method; }
     get url() { return internal(requestState, this, 'Request').url; }
@@ -330,7 +345,8 @@
         headers: makeHeaders(headersState.get(state.headers).list.slice(), 'request'),
         signal: followingSignal(state.signal),
       });
-      bodyState.set(copy, { bytes: body.bytes, used: false });
+      body.shared = true;
+      bodyState.set(copy, { bytes: body.bytes, used: false, shared: true });
       return copy;
     }
   }
@@ -419,7 +435,10 @@
       const body = bodyState.get(this);
       if (body.used) throw new TypeError('Response.clone: the body has already been read');
       const { guard, list } = headersState.get(state.headers);
-      return makeResponse({ ...state, headers: makeHeaders(list.slice(), guard) }, body.bytes);
+      body.shared = true;
+      const copy = makeResponse({ ...state, headers: makeHeaders(list.slice(), guard) }, body.bytes);
+      bodyState.get(copy).shared = true;
+      return copy;
     }
   }
   addBodyMethods(Response);
