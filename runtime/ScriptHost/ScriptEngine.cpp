@@ -157,7 +157,10 @@ void ScriptEngine::start() {
     const auto& descriptions = modules_->modules();
     for (std::uint32_t m = 0; m < descriptions.size(); ++m) {
       JSObjectRef functions = JSObjectMake(ctx_, nullptr, nullptr);
+      JSObjectRef synchronous = JSObjectMake(ctx_, nullptr, nullptr);
       for (std::uint32_t f = 0; f < descriptions[m].functions.size(); ++f) {
+        if (descriptions[m].isSynchronous(f))
+          ok = ok && setProperty(synchronous, descriptions[m].functions[f], JSValueMakeBoolean(ctx_, true));
         JSObjectRef function = makeNativeFunction(descriptions[m].isSynchronous(f)
                                                       ? &ScriptEngine::nativeSyncModuleFunction
                                                       : &ScriptEngine::nativeModuleFunction,
@@ -169,6 +172,7 @@ void ScriptEngine::start() {
       if (exception || !entry || !ok) return fail(exception);
       JSObjectSetPropertyAtIndex(ctx_, entry, 0, JSValueMakeString(ctx_, name.get()), &exception);
       JSObjectSetPropertyAtIndex(ctx_, entry, 1, functions, &exception);
+      JSObjectSetPropertyAtIndex(ctx_, entry, 2, synchronous, &exception);
       JSObjectSetPropertyAtIndex(ctx_, table, m, entry, &exception);
       if (exception) return fail(exception);
     }
@@ -194,7 +198,8 @@ void ScriptEngine::start() {
   const HookSlot slots[] = {
       {"dispatchEvent", &dispatchEvent_},   {"dispatchURL", &dispatchURL_},
       {"dispatchPress", &dispatchPress_},   {"fireTimer", &fireTimer_},
-      {"runApplication", &runApplication_}, {"describeError", &describeError_}};
+      {"runApplication", &runApplication_}, {"describeError", &describeError_},
+      {"settle", &settle_}};
   for (const auto& [name, slot] : slots) {
     JSValueRef hook = property(hooksObject, name);
     if (!hook || !JSValueIsObject(ctx_, hook)) return fail(nullptr);
@@ -209,10 +214,6 @@ void ScriptEngine::start() {
 
   memoryWatch_.attach(ctx_);
   settleBatch_ = ProtectedValue(ctx_, makeNativeFunction(&ScriptEngine::nativeSettleBatch));
-  JSObjectRef callFunctions = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
-  if (exception || !callFunctions) return fail(exception);
-  JSObjectSetPrototype(ctx_, callFunctions, JSValueMakeNull(ctx_));
-  callFunctions_ = ProtectedValue(ctx_, callFunctions);
   calls_.reserve(1024);
   freeCalls_.reserve(1024);
   batch_.reserve(256);
@@ -276,7 +277,7 @@ void ScriptEngine::teardown() {
   for (ProtectedValue* value :
        {&functionPrototype_, &typeErrorConstructor_, &exitSignal_, &dispatchEvent_,
         &dispatchURL_, &dispatchPress_, &fireTimer_, &runApplication_, &describeError_,
-        &settleBatch_, &callFunctions_})
+        &settle_, &settleBatch_})
     value->reset();
   conversion_.reset();
   webGlobals_.teardown();
@@ -447,7 +448,7 @@ ScriptSettlement ScriptEngine::valueTooLarge() {
                                       " MiB, more than the script can be handed"}};
 }
 
-std::uint64_t ScriptEngine::addCall(JSContextRef ctx, JSObjectRef resolve, JSObjectRef reject) {
+std::uint64_t ScriptEngine::addCall() {
   std::uint32_t index;
   if (!freeCalls_.empty()) {
     index = freeCalls_.back();
@@ -458,9 +459,15 @@ std::uint64_t ScriptEngine::addCall(JSContextRef ctx, JSObjectRef resolve, JSObj
   }
   PendingCall& call = calls_[index];
   call.pending = true;
-  JSObjectSetPropertyAtIndex(ctx, callFunctions_.object(), 2 * index, resolve, nullptr);
-  JSObjectSetPropertyAtIndex(ctx, callFunctions_.object(), 2 * index + 1, reject, nullptr);
   return (static_cast<std::uint64_t>(call.generation) << 32) | index;
+}
+
+void ScriptEngine::dropCall(std::uint64_t id) {
+  const auto index = static_cast<std::uint32_t>(id);
+  PendingCall& call = calls_[index];
+  call.pending = false;
+  ++call.generation;
+  freeCalls_.push_back(index);
 }
 
 void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
@@ -469,33 +476,24 @@ void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
   if (index >= calls_.size()) return;
   PendingCall& call = calls_[index];
   if (call.generation != generation || !call.pending) return;
-  // Held on the stack from here on, which keeps them alive; the slot may be reused at once.
-  JSObjectRef table = callFunctions_.object();
-  JSValueRef undefined = JSValueMakeUndefined(ctx_);
-  JSValueRef resolve = JSObjectGetPropertyAtIndex(ctx_, table, 2 * index, nullptr);
-  JSValueRef reject = JSObjectGetPropertyAtIndex(ctx_, table, 2 * index + 1, nullptr);
-  JSObjectSetPropertyAtIndex(ctx_, table, 2 * index, undefined, nullptr);
-  JSObjectSetPropertyAtIndex(ctx_, table, 2 * index + 1, undefined, nullptr);
-  call.pending = false;
-  ++call.generation;
-  freeCalls_.push_back(index);
-  if (exited_ || !JSValueIsObject(ctx_, resolve) || !JSValueIsObject(ctx_, reject)) return;
+  // The slot may be reused at once: the prelude takes its functions out before calling one.
+  dropCall(id);
+  if (exited_) return;
 
   JSValueRef exception = nullptr;
   if (settlement.fulfilled && !fitsTheScript(settlement.value)) settlement = valueTooLarge();
+  JSValueRef arguments[] = {slotNumber(ctx_, id), JSValueMakeBoolean(ctx_, settlement.fulfilled),
+                            nullptr};
   if (settlement.fulfilled) {
-    JSValueRef value = toJSValue(ctx_, std::move(settlement.value), conversion_, &exception);
-    if (value) {
-      JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(resolve), nullptr, 1, &value,
-                             &exception);
-      checkMemory();
-      return;
+    arguments[2] = toJSValue(ctx_, std::move(settlement.value), conversion_, &exception);
+    if (!arguments[2]) {
+      arguments[1] = JSValueMakeBoolean(ctx_, false);
+      settlement.error = {"ERR_INTERNAL", "The result could not be passed to the script"};
+      exception = nullptr;
     }
-    settlement.error = {"ERR_INTERNAL", "The result could not be passed to the script"};
-    exception = nullptr;
   }
-  JSValueRef error = makeError(ctx_, settlement.error.code, settlement.error.message);
-  JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(reject), nullptr, 1, &error, &exception);
+  if (!arguments[2]) arguments[2] = makeError(ctx_, settlement.error.code, settlement.error.message);
+  JSObjectCallAsFunction(ctx_, settle_.object(), nullptr, 3, arguments, &exception);
   checkMemory();
 }
 

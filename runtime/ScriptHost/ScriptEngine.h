@@ -75,9 +75,9 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
     JSValueRef arg(std::size_t i) const { return i < argc ? argv[i] : JSValueMakeUndefined(ctx); }
   };
   // A module call waiting for its settlement. Slots are reused; the generation in the call's id
-  // tells a stale or repeated settlement from the current one. Slot i's resolve and reject
-  // functions are elements 2i and 2i+1 of callFunctions_: one protected table, rather than a
-  // protect and an unprotect of each function on every call.
+  // tells a stale or repeated settlement from the current one. The call's resolve and reject
+  // functions are the prelude's, kept by slot: the script's side makes the promise and keeps them,
+  // so a call costs no engine calls for that, and a settlement is one call of the settle hook.
   struct PendingCall {
     std::uint32_t generation = 0;
     bool pending = false;
@@ -113,7 +113,13 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   void handleException(JSValueRef exception, const std::string& where);
   std::string describeException(JSValueRef exception);
 
-  std::uint64_t addCall(JSContextRef ctx, JSObjectRef resolve, JSObjectRef reject);
+  // Takes a slot for a call whose promise the prelude makes; its id, and the slot for the script.
+  std::uint64_t addCall();
+  // Frees the slot of a call that failed before the script kept its functions: nothing is settled.
+  void dropCall(std::uint64_t id);
+  static JSValueRef slotNumber(JSContextRef ctx, std::uint64_t id) {
+    return JSValueMakeNumber(ctx, static_cast<double>(static_cast<std::uint32_t>(id)));
+  }
   void settleCall(std::uint64_t id, ScriptSettlement settlement);
   static ScriptSettlement valueTooLarge();
   void handle(EventMessage& message);
@@ -155,10 +161,9 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   ProtectedValue functionPrototype_, typeErrorConstructor_;
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, dispatchPress_, fireTimer_, runApplication_,
-      describeError_;
+      describeError_, settle_;
   WebGlobals webGlobals_;
   std::vector<PendingCall> calls_;
-  ProtectedValue callFunctions_;  // an array without a prototype, so no script setter is reached
   std::vector<std::uint32_t> freeCalls_;
   std::vector<ScriptMessage> batch_;
   ProtectedValue settleBatch_;           // nativeSettleBatch as a function object

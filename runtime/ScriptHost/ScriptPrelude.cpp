@@ -4,14 +4,17 @@ namespace orvanta {
 
 // Called as prelude(native, moduleTable, initialURL) where
 //   native = { print(level, text), report(error, where), schedule(timerId, milliseconds),
-//              exit(code), renderUI(tree) -> promise }  (report rethrows the exit signal once the
+//              exit(code), renderUI(tree) -> slot }  (report rethrows the exit signal once the
 //              script has exited),
-//   moduleTable = [[name, { functionName: nativeFunction, ... }], ...] in registry order,
+//   moduleTable = [[name, { functionName: nativeFunction, ... }, { synchronousName: true, ... }],
+//                  ...] in registry order; an async native function returns its call's slot,
+//                  which settle(slot, fulfilled, value) later settles,
 //   initialURL = the launch URL string or null.
 // Installs host, console, the timer functions and queueMicrotask on the global object and returns
 // the hooks the runtime calls: dispatchEvent(module, event, body), dispatchURL(url),
 // dispatchPress(id),
-// fireTimer(id), runApplication(name, props) -> registered? and describeError(error) -> text.
+// fireTimer(id), runApplication(name, props) -> registered?, describeError(error) -> text and
+// settle(slot, fulfilled, value).
 //
 // Listener lists and timers live here rather than in native code: they are plain script state,
 // and keeping them here means the native side holds no script function beyond these hooks.
@@ -192,6 +195,41 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     };
   }
 
+  // ---- calls ----
+  // The resolve and reject functions of each native call still waiting, at 2 * slot and
+  // 2 * slot + 1. Without a prototype, so no setter a script put on Array.prototype is reached.
+  const pending = [];
+  Object.setPrototypeOf(pending, null);
+  const PromiseConstructor = Promise;
+  const apply = Reflect.apply;
+  const rejected = PromiseConstructor.reject.bind(PromiseConstructor);
+  // One executor for every call, told the slot through `started`: no closure is made per call.
+  let started = 0;
+  function keep(resolve, reject) {
+    pending[2 * started] = resolve;
+    pending[2 * started + 1] = reject;
+  }
+  // A promise for a native call: `slot` is the call's, or the error that kept it from starting.
+  function callPromise(slot) { started = slot; return new PromiseConstructor(keep); }
+  function nativeCall(start) {
+    let slot;
+    try { slot = start(); } catch (error) { return rejected(error); }
+    return callPromise(slot);
+  }
+  function settle(slot, fulfilled, value) {
+    const resolve = pending[2 * slot], reject = pending[2 * slot + 1];
+    pending[2 * slot] = undefined;
+    pending[2 * slot + 1] = undefined;
+    if (fulfilled) resolve(value); else reject(value);
+  }
+  function asyncFunction(native) {
+    return function (...args) {
+      let slot;
+      try { slot = apply(native, undefined, args); } catch (error) { return rejected(error); }
+      return callPromise(slot);
+    };
+  }
+
   // ---- modules ----
   // A module's object is made when the script first reads it: most bundles use a few of the
   // registry's modules, and making them all took a good part of every launch. Making one calls
@@ -202,27 +240,28 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   const defineProperty = Object.defineProperty;
   const keysOf = Object.keys;
   const field = (value) => ({ __proto__: null, value, writable: true, enumerable: true, configurable: true });
-  function makeModule(name, functions) {
+  function makeModule(name, functions, synchronous) {
     const listeners = makeListeners();
     moduleListeners[name] = listeners;
     const module = {};
     const keys = keysOf(functions);
     for (let i = 0; i < keys.length; i++) {
       const key = keys[i];
-      // Native functions have no name of their own; this one shows in the console.
-      defineProperty(functions[key], 'name', { __proto__: null, value: key, configurable: true });
-      defineProperty(module, key, field(functions[key]));
+      const f = synchronous[key] === true ? functions[key] : asyncFunction(functions[key]);
+      // Shown in the console.
+      defineProperty(f, 'name', { __proto__: null, value: key, configurable: true });
+      defineProperty(module, key, field(f));
     }
     defineProperty(module, 'addListener', field(function addListener(eventName, listener) {
       return listeners.add(eventName, listener, name + '.addListener');
     }));
     return module;
   }
-  for (const [name, functions] of moduleTable) {
+  for (const [name, functions, synchronous] of moduleTable) {
     let module;
     defineProperty(modules, name, {
       get() {
-        if (module === undefined) module = makeModule(name, functions);
+        if (module === undefined) module = makeModule(name, functions, synchronous);
         return module;
       },
       // The script may put its own object in a module's place, as it could before.
@@ -302,7 +341,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
         forget();
         return Promise.reject(error);
       }
-      return renderUI(copied).then(() => {
+      return nativeCall(() => renderUI(copied)).then(() => {
         for (const id of shownPressIds) pressHandlers.delete(id);
         shownPressIds = ids;
         return null;
@@ -410,6 +449,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
       return true;
     },
     describeError,
+    settle,
   };
 }))JS";
 

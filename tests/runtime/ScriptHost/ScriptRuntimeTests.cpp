@@ -111,10 +111,15 @@ TEST_F(ScriptRuntimeTest, ModulesAppearInRegistryOrderAndMissingNamesAreUndefine
 }
 
 // A module's object is made when first read, with the built-ins as they were before the script ran
-// and past whatever the script put on the prototypes; the script may still put its own object in a
-// module's place.
+// and past whatever the script put on the prototypes, and its calls settle whatever the script
+// replaced (Promise, Reflect.apply, an index setter on Array.prototype); the script may still put
+// its own object in a module's place.
 TEST_F(ScriptRuntimeTest, ModulesAreMadeWhenFirstReadWhateverTheScriptReplaced) {
   ASSERT_EQ(run("const keys = Object.keys;\n"
+                "Object.defineProperty(Array.prototype, '1', { set() { throw new Error('replaced'); },\n"
+                "                                              configurable: true });\n"
+                "globalThis.Promise = function () { throw new Error('replaced'); };\n"
+                "Reflect.apply = () => { throw new Error('replaced'); };\n"
                 "Object.defineProperty(Object.prototype, 'noop', { set() {}, configurable: true });\n"
                 "Object.defineProperty(Object.prototype, 'get', { value: 1, configurable: true });\n"
                 "Array.prototype[Symbol.iterator] = function* () {};\n"
@@ -124,13 +129,15 @@ TEST_F(ScriptRuntimeTest, ModulesAreMadeWhenFirstReadWhateverTheScriptReplaced) 
                 "const second = host.modules.Second;\n"
                 "host.modules.Third = { mine: true };\n"
                 "P.record('lazy', keys(second), second.noop.name, second === host.modules.Second,\n"
-                "         host.modules.Third.mine, keys(host.modules));")
+                "         host.modules.Third.mine, keys(host.modules));\n"
+                "P.echo(5).then((v) => P.echo(v + 1)).then((v) => P.record('echoed', v));")
                 .status,
             Status::ran);
-  ASSERT_TRUE(modules->waitForRecords(1));
+  ASSERT_TRUE(modules->waitForRecords(2));
   EXPECT_EQ(tagged(*modules, "lazy").at(0),
             (ScriptArray{ScriptArray{"noop", "addListener"}, "noop", true, true,
                          ScriptArray{"Probe", "Second", "Third"}}));
+  EXPECT_EQ(tagged(*modules, "echoed").at(0), (ScriptArray{6.0}));
 }
 
 TEST_F(ScriptRuntimeTest, WithoutModulesHostModulesIsEmpty) {
