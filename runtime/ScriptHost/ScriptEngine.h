@@ -133,10 +133,15 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   JSValueRef nativeExit(const NativeCall& call);
   JSValueRef nativeRenderUI(const NativeCall& call);
   JSValueRef nativeUnhandledRejection(const NativeCall& call);
-  JSValueRef nativeSettleBatch(const NativeCall& call);
-  // Settles batch_[from, to), all settlements, inside one call into the engine: the engine is
-  // entered once for the run, and the script's reactions run after the last of them.
+  // Settles batch_[from, to), all settlements, entering the engine once for every few dozen of
+  // them: the script's reactions run after the last of each.
   void settleRun(std::size_t from, std::size_t to);
+  // Frees the call's slot; false when the settlement is stale or repeated, or the script exited.
+  bool takeCall(std::uint64_t id);
+  // How settleMany gets a settlement: a kind and a number for a primitive, or a value (or the
+  // error) that the caller passes beside them.
+  void encodeSettlement(ScriptSettlement settlement, double& kind, double& number,
+                        JSValueRef& value);
   JSValueRef nativeModuleFunction(const NativeCall& call);
   // A synchronous module function: its result is returned, its error thrown.
   JSValueRef nativeSyncModuleFunction(const NativeCall& call);
@@ -161,13 +166,11 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   ProtectedValue functionPrototype_, typeErrorConstructor_;
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, dispatchPress_, fireTimer_, runApplication_,
-      describeError_, settle_;
+      describeError_, settle_, settleMany_;
   WebGlobals webGlobals_;
   std::vector<PendingCall> calls_;
   std::vector<std::uint32_t> freeCalls_;
   std::vector<ScriptMessage> batch_;
-  ProtectedValue settleBatch_;           // nativeSettleBatch as a function object
-  std::size_t runFrom_ = 0, runTo_ = 0;  // the run of batch_ it settles
   std::string startFailure_;
   bool started_ = false;
   bool exited_ = false;   // host.exit was called: nothing of the script runs any more

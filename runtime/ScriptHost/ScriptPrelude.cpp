@@ -14,7 +14,7 @@ namespace orvanta {
 // the hooks the runtime calls: dispatchEvent(module, event, body), dispatchURL(url),
 // dispatchPress(id),
 // fireTimer(id), runApplication(name, props) -> registered?, describeError(error) -> text and
-// settle(slot, fulfilled, value).
+// settle(slot, fulfilled, value) and settleMany(numbers, values, count).
 //
 // Listener lists and timers live here rather than in native code: they are plain script state,
 // and keeping them here means the native side holds no script function beyond these hooks.
@@ -221,6 +221,17 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     pending[2 * slot] = undefined;
     pending[2 * slot + 1] = undefined;
     if (fulfilled) resolve(value); else reject(value);
+  }
+  // numbers: slot, kind, number for each of `count` settlements; kinds 0 a number, 1 null,
+  // 2 true, 3 false, 4 the next of values, 5 the next of values as the rejection's reason.
+  function settleMany(numbers, values, count) {
+    let next = 0;
+    for (let i = 0; i < 3 * count; i += 3) {
+      const kind = numbers[i + 1];
+      const value = kind === 0 ? numbers[i + 2] : kind === 1 ? null : kind === 2 ? true
+        : kind === 3 ? false : values[next++];
+      settle(numbers[i], kind !== 5, value);
+    }
   }
   function asyncFunction(native) {
     return function (...args) {
@@ -450,6 +461,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     },
     describeError,
     settle,
+    settleMany,
   };
 }))JS";
 

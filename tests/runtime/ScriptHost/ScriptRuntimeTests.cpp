@@ -713,6 +713,46 @@ TEST_F(ScriptRuntimeTest, EachCallIsSettledOnceByItsOwnSettlementInTheOrderSent)
   EXPECT_EQ(tagged(*modules, "done").size(), 1u);
 }
 
+// Settlements that arrive together are handed over together; each keeps its kind of value.
+TEST_F(ScriptRuntimeTest, SettlementsArrivingTogetherKeepTheirValues) {
+  ASSERT_EQ(run(R"JS(
+    for (let i = 0; i < 80; i++) {
+      P.hold().then((v) => P.record('settled', i, typeof v, v), (e) => P.record('settled', i, 'error', e.code));
+    }
+  )JS")
+                .status,
+            Status::ran);
+  const ScriptSettlement kinds[] = {
+      {true, 2.5, {}},
+      {true, nullptr, {}},
+      {true, true, {}},
+      {true, false, {}},
+      {true, "text", {}},
+      {true, ScriptDictionary{{"a", ScriptArray{1.0}}}, {}},
+      {false, {}, {"ERR_HELD", "refused"}},
+      {true, std::int64_t{1} << 60, {}},
+  };
+  const std::pair<std::string, ScriptValue> seen[] = {
+      {"number", 2.5},       {"object", nullptr},
+      {"boolean", true},     {"boolean", false},
+      {"string", "text"},    {"object", ScriptDictionary{{"a", ScriptArray{1.0}}}},
+      {"error", "ERR_HELD"}, {"bigint", std::int64_t{1} << 60},
+  };
+  auto held = modules->takeHeld();
+  ASSERT_EQ(held.size(), 80u);
+  std::thread([&] {
+    for (std::size_t i = 0; i < held.size(); ++i) held[i](kinds[i % std::size(kinds)]);
+  }).join();
+  ASSERT_TRUE(modules->waitForRecords(80));
+  const auto records = tagged(*modules, "settled");
+  ASSERT_EQ(records.size(), 80u);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto& [type, value] = seen[k % std::size(seen)];
+    EXPECT_EQ(records[k], (ScriptArray{static_cast<double>(k), type, value}));
+  }
+}
+
 TEST_F(ScriptRuntimeTest, StopCancelsTimersAndIgnoresLateSettlements) {
   ASSERT_EQ(run("setTimeout(() => P.record('timer'), 30);\n"
                 "P.hold().then(() => P.record('settled'));\n"
