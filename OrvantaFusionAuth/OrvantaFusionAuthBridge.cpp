@@ -24,6 +24,7 @@ void OrvantaFusionAuthBridge::startWithTemplateId(
     const std::string& templateId, const std::shared_ptr<UIViewController>& viewController) {
   if (!handler_ || !delegate_) return;
   templateId_ = templateId;
+  delegate_->setReportsOpen(true);
   delegate_->setPresentingController(viewController);
   // A keyboard that is up goes away before the SDK's page comes over it.
   if (viewController) viewController->view()->endEditing(true);
@@ -48,8 +49,12 @@ void OrvantaFusionAuthBridge::continueSceneWithTemplateId(const std::string& tem
 
 void OrvantaFusionAuthBridge::stopWithTemplateId(const std::string& templateId) {
   if (!handler_ || !delegate_) return;
+  const bool started = templateId_ && *templateId_ == templateId;
+  // Before the SDK is told, and waiting for a report being made: once this returns, nothing of
+  // the stopped template reaches the module, even a report the SDK was making at that moment.
+  if (started) delegate_->setReportsOpen(false);
   handler_->stopScene(templateId);
-  if (templateId_ && *templateId_ == templateId) templateId_.reset();
+  if (started) templateId_.reset();
 }
 
 void OrvantaFusionAuthBridge::destroy() {

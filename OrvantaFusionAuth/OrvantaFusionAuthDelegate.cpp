@@ -29,6 +29,11 @@ void OrvantaFusionAuthDelegate::setEventBlock(OrvantaFusionAuthEventBlock eventB
   // The old block goes out of scope here, outside the lock, in case it holds what it reports to.
 }
 
+void OrvantaFusionAuthDelegate::setReportsOpen(bool open) {
+  std::lock_guard lock(reportMutex_);
+  reportsOpen_ = open;
+}
+
 bool OrvantaFusionAuthDelegate::hasEventBlock() const {
   std::lock_guard lock(reportMutex_);
   return static_cast<bool>(eventBlock_);
@@ -80,7 +85,7 @@ void OrvantaFusionAuthDelegate::orvantaEmitWithType(const std::string& type,
     if (innerCode) codes->emplace("innerCode", innerCode->UTF8String());
   }
   std::lock_guard lock(reportMutex_);
-  if (eventBlock_) eventBlock_(type, token, nodeName, codes);
+  if (eventBlock_ && reportsOpen_) eventBlock_(type, token, nodeName, codes);
 }
 
 std::shared_ptr<NumberAuthToken> OrvantaFusionAuthDelegate::tokenForRefresh(NumberAuthHandler&) {

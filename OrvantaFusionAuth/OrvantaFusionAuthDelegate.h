@@ -47,6 +47,11 @@ class OrvantaFusionAuthDelegate : public NSObject,
   // that was already being made on another thread: a report holds reportMutex_ while it calls.
   void setEventBlock(OrvantaFusionAuthEventBlock eventBlock);
   bool hasEventBlock() const;
+  // Holds reports back from the event block while the started template is stopped, as a clear
+  // would, and lets them through again for the next start. The SDK's callbacks do not say which
+  // template they come from, so a report on its way when its template is stopped is told apart
+  // only by this.
+  void setReportsOpen(bool open);
   void setHalfwayBlock(OrvantaFusionAuthHalfwayBlock halfwayBlock);
   // Reads the halfway answer and clears it in one step, so it is handed out at most once.
   OrvantaFusionAuthHalfwayBlock takeHalfwayBlock();
@@ -131,8 +136,9 @@ class OrvantaFusionAuthDelegate : public NSObject,
   mutable std::mutex stateMutex_;  // guards authToken_ and halfwayBlock_
   std::optional<std::string> authToken_;
   OrvantaFusionAuthHalfwayBlock halfwayBlock_;
-  mutable std::mutex reportMutex_;  // guards eventBlock_, held while a report calls it
+  mutable std::mutex reportMutex_;  // guards eventBlock_ and reportsOpen_, held while a report calls
   OrvantaFusionAuthEventBlock eventBlock_;
+  bool reportsOpen_ = true;
   std::weak_ptr<UIViewController> presentingController_;
 };
 

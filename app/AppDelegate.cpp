@@ -3,6 +3,7 @@
 #include "ModuleBridge/AppDelegateSubscriberManager.h"
 #include "ScriptHost/LinkingHandler.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UISystemScreenUser.h"
 #include "app/HostDelegate.h"
 
 namespace orvanta {
@@ -13,8 +14,10 @@ bool AppDelegate::application(const std::shared_ptr<UIApplication>& application,
                               const std::optional<UIApplicationLaunchOptions>& launchOptions) {
   const auto& launch = application->launchArguments();
   auto delegate = std::make_shared<HostDelegate>();
+  // Whoever plays the person at the device (the simulated user) also hears how the script runs.
+  auto observer = std::dynamic_pointer_cast<ScriptRunObserver>(UISystemScreenUser::current());
   auto factory = std::make_shared<ScriptHostFactory>(
-      delegate, ScriptHostFactory::Settings{launch.bundle, launch.verbose});
+      delegate, ScriptHostFactory::Settings{launch.bundle, launch.verbose, observer});
   delegate->setDependencyProvider(std::make_shared<DependencyProvider>());
   setHostDelegate(delegate);
   setScriptHostFactory(factory);

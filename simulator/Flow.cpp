@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "Foundation/FileConfinement.h"
+#include "simulator/FlowDialect.h"
+#include "simulator/FlowReading.h"
 #include "simulator/FlowText.h"
 
 namespace orvanta {
@@ -21,12 +23,7 @@ using Kind = FlowStep::Kind;
 
 // Far above any flow a person writes; keeps a wrong file (a video, a device) from being read whole.
 constexpr std::uintmax_t kMaximumFlowBytes = 1024 * 1024;
-// A step that waits longer than an hour is a mistake, not a flow.
-constexpr double kMaximumTimeoutSeconds = 3600;
-// Points and factors beyond this are typing errors; they would only overflow the geometry.
-constexpr double kMaximumMagnitude = 1e6;
 constexpr std::size_t kMaximumPicks = 100;
-constexpr std::size_t kMaximumScreenshotName = 200;
 
 struct StepKeyword {
   const char* keyword;
@@ -44,6 +41,13 @@ constexpr StepKeyword kKeywords[] = {
     {"assertNotVisible", Kind::assertNotVisible},
     {"takeScreenshot", Kind::takeScreenshot},
     {"exit", Kind::exit},
+    {"scroll", Kind::scroll},
+    {"scrollUntilVisible", Kind::scrollUntilVisible},
+    {"inputText", Kind::inputText},
+    {"eraseText", Kind::eraseText},
+    {"hideKeyboard", Kind::hideKeyboard},
+    {"pressKey", Kind::pressKey},
+    {"back", Kind::back},
 };
 
 std::optional<Kind> kindNamed(const std::string& keyword) {
@@ -53,117 +57,8 @@ std::optional<Kind> kindNamed(const std::string& keyword) {
 }
 
 bool takesNothing(Kind kind) {
-  return kind == Kind::swipeDown || kind == Kind::cancel || kind == Kind::exit;
-}
-
-[[noreturn]] void fail(const std::string& message) {
-  throw Flow::Error("flow: " + message);
-}
-
-// Messages name a step by its number and, once known, its keyword.
-class StepContext {
- public:
-  explicit StepContext(std::size_t number) : number_(number) {}
-  void setKeyword(std::string keyword) { keyword_ = std::move(keyword); }
-  [[noreturn]] void fail(const std::string& message) const {
-    std::string name = "step " + std::to_string(number_);
-    if (!keyword_.empty()) name += " (" + keyword_ + ")";
-    orvanta::fail(name + " " + message);
-  }
-
- private:
-  std::size_t number_;
-  std::string keyword_;
-};
-
-std::string scalarText(const YAML::Node& node, const StepContext& step, const char* what) {
-  if (!node.IsScalar()) step.fail("needs " + std::string(what) + " as a string");
-  return node.Scalar();
-}
-
-std::string nonEmptyText(const YAML::Node& node, const StepContext& step, const char* what) {
-  std::string text = scalarText(node, step, what);
-  if (text.empty()) step.fail("needs " + std::string(what) + " that is not empty");
-  return text;
-}
-
-// Numbers are read by hand: yaml-cpp's own conversion goes through a stream, which takes "1e400"
-// for infinity on some libraries and leaves the rest unread on others.
-double number(const YAML::Node& node, const StepContext& step, const char* what) {
-  if (!node.IsScalar()) step.fail("needs " + std::string(what) + " as a number");
-  const std::string& text = node.Scalar();
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  double value = 0;
-  const auto [stop, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || stop != end || begin == end || !std::isfinite(value) ||
-      std::fabs(value) > kMaximumMagnitude)
-    step.fail("needs " + std::string(what) + " as a number from -1000000 to 1000000");
-  return value;
-}
-
-std::size_t wholeNumber(const YAML::Node& node, const StepContext& step, const char* what) {
-  std::size_t value = 0;
-  const std::string text = node.IsScalar() ? node.Scalar() : std::string();
-  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value > 10000)
-    step.fail("needs " + std::string(what) + " as a whole number from 0 to 10000");
-  return value;
-}
-
-// The keys of a map, checked against what it may hold.
-std::set<std::string> keysOf(const YAML::Node& map, std::initializer_list<const char*> allowed,
-                             const StepContext& step, const char* what) {
-  std::set<std::string> keys;
-  for (const auto& entry : map) {
-    if (!entry.first.IsScalar())
-      step.fail("has a key in " + std::string(what) + " that is not a string");
-    const std::string key = entry.first.Scalar();
-    bool known = false;
-    for (const char* a : allowed) known = known || key == a;
-    if (!known) step.fail("has " + quoted(key) + " in " + what + ", which it does not take");
-    if (!keys.insert(key).second) step.fail("has " + quoted(key) + " twice in " + what);
-  }
-  return keys;
-}
-
-std::filesystem::path pickPath(const std::string& relative, const FileConfinement& folder,
-                               const StepContext& step) {
-  const std::filesystem::path given(relative);
-  if (relative.empty() || given.is_absolute() || relative.find('\0') != std::string::npos)
-    step.fail("needs a path relative to the flow's folder");
-  const auto resolution = folder.resolve((folder.root(0) / given).string());
-  if (resolution.status == FileConfinement::Status::outside)
-    step.fail("picks a file outside the flow's folder");
-  struct stat st {};
-  if (resolution.status != FileConfinement::Status::inside || !resolution.exists ||
-      ::stat(resolution.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    step.fail("picks something that is not a file");
-  return resolution.path;
-}
-
-bool isClassName(const std::string& name) {
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-  for (const char c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  return true;
-}
-
-void checkScreenshotName(const std::string& name, const StepContext& step) {
-  bool printable = true;
-  for (const char c : name)
-    printable = printable && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
-  if (name.empty() || name.size() > kMaximumScreenshotName || !printable ||
-      name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-      name.find("..") != std::string::npos)
-    step.fail("needs a file name of 1 to 200 characters without a path separator or \"..\"");
-}
-
-std::string formatNumber(double value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
+  return kind == Kind::swipeDown || kind == Kind::cancel || kind == Kind::exit ||
+         kind == Kind::hideKeyboard || kind == Kind::back || kind == Kind::eraseText;
 }
 
 void readArgument(FlowStep& step, const YAML::Node& value, const FileConfinement& folder,
@@ -174,7 +69,7 @@ void readArgument(FlowStep& step, const YAML::Node& value, const FileConfinement
         const auto keys = keysOf(value, {"text", "index"}, context, "its map");
         if (!keys.count("text")) context.fail("needs a text to tap on");
         step.target = nonEmptyText(value["text"], context, "a text");
-        if (keys.count("index")) step.index = wholeNumber(value["index"], context, "the index");
+        if (keys.count("index")) step.index = flowWholeNumber(value["index"], context, "the index");
         step.text = "tapOn: {text: " + step.target + ", index: " + std::to_string(step.index) + "}";
       } else {
         step.target = nonEmptyText(value, context, "a text to tap on");
@@ -186,8 +81,8 @@ void readArgument(FlowStep& step, const YAML::Node& value, const FileConfinement
       const auto keys = keysOf(value, {"on", "dx", "dy"}, context, "its map");
       if (!keys.count("on")) context.fail("needs \"on\": the label of the scroll view");
       step.target = nonEmptyText(value["on"], context, "the label of a scroll view");
-      if (keys.count("dx")) step.translation.x = number(value["dx"], context, "dx");
-      if (keys.count("dy")) step.translation.y = number(value["dy"], context, "dy");
+      if (keys.count("dx")) step.translation.x = flowNumber(value["dx"], context, "dx");
+      if (keys.count("dy")) step.translation.y = flowNumber(value["dy"], context, "dy");
       step.text = "pan: {on: " + step.target + ", dx: " + formatNumber(step.translation.x) +
                   ", dy: " + formatNumber(step.translation.y) + "}";
       return;
@@ -198,14 +93,14 @@ void readArgument(FlowStep& step, const YAML::Node& value, const FileConfinement
       if (!keys.count("on")) context.fail("needs \"on\": the label of the scroll view");
       if (!keys.count("scale")) context.fail("needs a scale");
       step.target = nonEmptyText(value["on"], context, "the label of a scroll view");
-      step.scale = number(value["scale"], context, "the scale");
+      step.scale = flowNumber(value["scale"], context, "the scale");
       if (!(step.scale > 0)) context.fail("needs a scale that is a positive, finite number");
       step.text = "pinch: {on: " + step.target + ", scale: " + formatNumber(step.scale);
       if (keys.count("at")) {
         const auto at = value["at"];
         if (!at.IsSequence() || at.size() != 2) context.fail("needs \"at\" as [X, Y]");
         step.location =
-            CGPoint{number(at[0], context, "X in \"at\""), number(at[1], context, "Y in \"at\"")};
+            CGPoint{flowNumber(at[0], context, "X in \"at\""), flowNumber(at[1], context, "Y in \"at\"")};
         step.text += ", at: [" + formatNumber(step.location->x) + ", " +
                      formatNumber(step.location->y) + "]";
       }
@@ -222,16 +117,56 @@ void readArgument(FlowStep& step, const YAML::Node& value, const FileConfinement
       }
       std::string list;
       for (const auto& path : given) {
-        step.files.push_back(pickPath(path, folder, context));
+        step.files.push_back(fileInFlowFolder(path, folder, context, "picks"));
         list += (list.empty() ? "" : ", ") + path;
       }
       step.text = "pick: " + (value.IsSequence() ? "[" + list + "]" : list);
       return;
     }
     case Kind::waitFor:
-      step.target = scalarText(value, context, "a view controller class");
-      if (!isClassName(step.target)) context.fail("needs a view controller's class name");
+      step.target = nonEmptyText(value, context, "a view controller class or a screen's title");
       step.text = "waitFor: " + step.target;
+      return;
+    case Kind::scroll: {
+      if (!value.IsMap()) context.fail("needs a map {on: LABEL, dy: Y}");
+      const auto keys = keysOf(value, {"on", "dx", "dy"}, context, "its map");
+      if (!keys.count("on")) context.fail("needs \"on\": the label of the scroll view");
+      step.target = nonEmptyText(value["on"], context, "the label of a scroll view");
+      if (keys.count("dx")) step.translation.x = flowNumber(value["dx"], context, "dx");
+      if (keys.count("dy")) step.translation.y = flowNumber(value["dy"], context, "dy");
+      step.text = "scroll: {on: " + step.target + ", dx: " + formatNumber(step.translation.x) +
+                  ", dy: " + formatNumber(step.translation.y) + "}";
+      return;
+    }
+    case Kind::scrollUntilVisible:
+      if (value.IsMap()) {
+        const auto keys = keysOf(value, {"text", "direction"}, context, "its map");
+        if (!keys.count("text")) context.fail("needs a text to scroll to");
+        step.target = nonEmptyText(value["text"], context, "a text");
+        if (keys.count("direction")) {
+          const std::string direction = scalarText(value["direction"], context, "a direction");
+          if (direction != "up" && direction != "down")
+            context.fail("needs a direction up or down");
+          step.upward = direction == "up";
+        }
+      } else {
+        step.target = nonEmptyText(value, context, "a text to scroll to");
+      }
+      step.text = "scrollUntilVisible: {text: " + step.target +
+                  ", direction: " + (step.upward ? "up" : "down") + "}";
+      return;
+    case Kind::inputText:
+      step.target = nonEmptyText(value, context, "a text to type");
+      step.text = "inputText: " + step.target;
+      return;
+    case Kind::eraseText:
+      if (!value.IsNull()) step.count = flowWholeNumber(value, context, "how many characters");
+      step.text = step.count ? "eraseText: " + std::to_string(*step.count) : "eraseText";
+      return;
+    case Kind::pressKey:
+      step.target = scalarText(value, context, "a key");
+      if (step.target != "Enter") context.fail("takes the key Enter");
+      step.text = "pressKey: Enter";
       return;
     case Kind::assertVisible:
     case Kind::assertNotVisible:
@@ -246,9 +181,14 @@ void readArgument(FlowStep& step, const YAML::Node& value, const FileConfinement
     case Kind::swipeDown:
     case Kind::cancel:
     case Kind::exit:
+    case Kind::hideKeyboard:
+    case Kind::back:
       if (!value.IsNull()) context.fail("takes nothing");
       step.text = flowStepKeyword(step.kind);
       return;
+    default:
+      // The common dialect's commands, which this format does not spell.
+      context.fail("is not a step of this format");
   }
 }
 
@@ -294,8 +234,8 @@ FlowStep parseStep(const YAML::Node& entry, std::size_t number, const FileConfin
   step.kind = *kind;
   readArgument(step, value, folder, context);
   if (timeout) {
-    const double seconds = orvanta::number(*timeout, context, "the timeout");
-    if (!(seconds > 0) || seconds > kMaximumTimeoutSeconds)
+    const double seconds = flowNumber(*timeout, context, "the timeout");
+    if (!(seconds > 0) || seconds > kMaximumStepTimeoutSeconds)
       context.fail("needs a timeout of more than 0 and at most 3600 seconds");
     step.timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
   }
@@ -311,35 +251,43 @@ const char* flowStepKeyword(FlowStep::Kind kind) {
   return "step";
 }
 
-Flow Flow::load(const std::filesystem::path& file) {
+Flow Flow::load(const std::filesystem::path& file, const Environment& environment) {
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(file, ec);
   struct stat st {};
   if (ec || ::stat(absolute.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    fail("cannot read the flow file");
+    failFlow("cannot read the flow file");
   if (static_cast<std::uintmax_t>(st.st_size) > kMaximumFlowBytes)
-    fail("the flow file is larger than 1 MiB");
+    failFlow("the flow file is larger than 1 MiB");
   std::ifstream in(absolute, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  if (!in && !in.eof()) fail("cannot read the flow file");
-  Flow flow = parse(text.str(), absolute.parent_path());
-  if (const auto stem = absolute.stem().string(); !stem.empty()) flow.name = oneLine(stem);
+  if (!in && !in.eof()) failFlow("cannot read the flow file");
+  const bool dialect = isFlowDialect(text.str());
+  Flow flow = dialect ? parseFlowDialect(text.str(), absolute, environment)
+                      : parse(text.str(), absolute.parent_path());
+  if (const auto stem = absolute.stem().string(); !stem.empty() && (!dialect || flow.name.empty()))
+    flow.name = oneLine(stem);
   return flow;
 }
 
-Flow Flow::parse(const std::string& text, const std::filesystem::path& folder) {
+Flow Flow::parse(const std::string& text, const std::filesystem::path& folder,
+                 const Environment& environment) {
+  if (isFlowDialect(text)) return parseFlowDialect(text, folder / "flow.yaml", environment);
   std::vector<YAML::Node> documents;
   try {
     documents = YAML::LoadAll(text);
   } catch (const YAML::Exception& e) {
     // yaml-cpp counts lines and columns from 0.
-    fail("not valid YAML at line " + std::to_string(e.mark.line + 1) + ", column " +
+    failFlow("not valid YAML at line " + std::to_string(e.mark.line + 1) + ", column " +
          std::to_string(e.mark.column + 1) + ": " + oneLine(e.msg));
   }
-  if (documents.size() > 1) fail("holds more than one YAML document");
+  if (documents.size() > 1)
+    failFlow(
+        "holds more than one YAML document; a flow in the common dialect starts with a config "
+        "map holding appId, then ---, then its list of commands");
   const YAML::Node document = documents.empty() ? YAML::Node() : documents.front();
-  if (!document.IsMap()) fail("needs a map with a \"steps\" list");
+  if (!document.IsMap()) failFlow("needs a map with a \"steps\" list");
   Flow flow;
   std::optional<YAML::Node> stepsEntry;
   bool hasCarrier = false;
@@ -349,32 +297,32 @@ Flow Flow::parse(const std::string& text, const std::filesystem::path& folder) {
       stepsEntry = entry.second;
     } else if (key == "carrier" && !hasCarrier) {
       hasCarrier = true;
-      if (!entry.second.IsMap()) fail("needs \"carrier\" as a map");
+      if (!entry.second.IsMap()) failFlow("needs \"carrier\" as a map");
       flow.carrier = entry.second;
     } else {
-      fail("has " + quoted(oneLine(key)) +
+      failFlow("has " + quoted(oneLine(key)) +
            " at the top, where only \"steps\" and \"carrier\" belong, each once");
     }
   }
-  if (!stepsEntry || !stepsEntry->IsSequence()) fail("needs a map with a \"steps\" list");
+  if (!stepsEntry || !stepsEntry->IsSequence()) failFlow("needs a map with a \"steps\" list");
   const YAML::Node& steps = *stepsEntry;
 
   const FileConfinement confinement({folder});
-  if (!confinement.rootsExist()) fail("cannot read the flow's folder");
+  if (!confinement.rootsExist()) failFlow("cannot read the flow's folder");
   std::set<std::string> screenshots;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     try {
       flow.steps.push_back(parseStep(steps[i], i + 1, confinement));
     } catch (const YAML::Exception&) {
       // Every access above is checked first; this only keeps a surprise from ending the process.
-      fail("step " + std::to_string(i + 1) + " cannot be read");
+      failFlow("step " + std::to_string(i + 1) + " cannot be read");
     }
     const FlowStep& step = flow.steps.back();
     if (step.kind == Kind::exit && i + 1 != steps.size())
-      fail("step " + std::to_string(i + 1) + " (exit) is not the last step, which exit must be");
+      failFlow("step " + std::to_string(i + 1) + " (exit) is not the last step, which exit must be");
     // A second screenshot of the same name would overwrite the first.
     if (step.kind == Kind::takeScreenshot && !screenshots.insert(step.target).second)
-      fail("step " + std::to_string(i + 1) + " (takeScreenshot) reuses the name " +
+      failFlow("step " + std::to_string(i + 1) + " (takeScreenshot) reuses the name " +
            quoted(step.target));
   }
   return flow;

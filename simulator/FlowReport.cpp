@@ -10,50 +10,88 @@ namespace orvanta {
 
 namespace {
 
-// Text for an attribute or element: the five markup characters escaped, and what XML 1.0 cannot
-// hold at all (control characters, broken UTF-8) replaced, so that a flow's odd text never makes
-// the whole report unreadable.
+// Whether XML 1.0 can hold the character at all, escaped or not.
+bool xmlCanHold(gunichar c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Text for an attribute or element: the five markup characters escaped, line ends written as
+// references so attributes keep them, and what XML 1.0 cannot hold at all (most control
+// characters, U+FFFE and U+FFFF, broken UTF-8) replaced with U+FFFD, so that a flow's odd text
+// never makes the whole report unreadable.
 std::string xmlText(const std::string& text) {
-  std::string valid;
+  std::string out;
+  out.reserve(text.size());
   const char* p = text.data();
   const char* end = p + text.size();
   while (p < end) {
-    const char* bad = nullptr;
-    g_utf8_validate(p, end - p, &bad);
-    valid.append(p, bad);
-    if (bad == end) break;
-    valid += "\xEF\xBF\xBD";  // U+FFFD
-    p = bad + 1;
-  }
-  std::string out;
-  for (const char c : valid) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        if (u < 0x20 && c != '\n' && c != '\t')
-          out += "\xEF\xBF\xBD";
-        else if (c == '\n')
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x80) {
+      ++p;
+      switch (byte) {
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        case '\'':
+          out += "&apos;";
+          break;
+        case '\n':
           out += "&#10;";
-        else
-          out += c;
+          break;
+        case '\r':
+          out += "&#13;";
+          break;
+        case '\t':
+          out += "&#9;";
+          break;
+        default:
+          if (xmlCanHold(byte))
+            out += static_cast<char>(byte);
+          else
+            out += "\xEF\xBF\xBD";
+      }
+      continue;
     }
+    const gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      ++p;
+      continue;
+    }
+    const char* next = g_utf8_next_char(p);
+    if (xmlCanHold(c))
+      out.append(p, next);
+    else
+      out += "\xEF\xBF\xBD";
+    p = next;
   }
   return out;
+}
+
+// Element content keeps its line breaks as they are: readers show system-out as it was written.
+std::string xmlContent(const std::string& text) {
+  std::string out = xmlText(text);
+  std::string kept;
+  kept.reserve(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out.compare(i, 5, "&#10;") == 0) {
+      kept += '\n';
+      i += 4;
+    } else {
+      kept += out[i];
+    }
+  }
+  return kept;
 }
 
 std::string seconds(double value) {
@@ -65,11 +103,11 @@ std::string seconds(double value) {
 }  // namespace
 
 std::string flowReportXML(const Flow& flow, const std::vector<FlowStepOutcome>& outcomes,
-                          double totalSeconds) {
+                          double totalSeconds, const FlowRunOutput& output) {
   using Status = FlowStepOutcome::Status;
   std::size_t failures = 0, skipped = 0;
   for (const auto& o : outcomes) {
-    failures += o.status == Status::failed;
+    failures += o.status == Status::failed || o.status == Status::running;
     skipped += o.status == Status::skipped;
   }
   const std::string name = xmlText(flow.name);
@@ -80,30 +118,53 @@ std::string flowReportXML(const Flow& flow, const std::vector<FlowStepOutcome>& 
   xml += "<testsuites name=\"" + name + "\"" + counts + ">\n";
   xml += "  <testsuite name=\"" + name + "\"" + counts + ">\n";
   for (std::size_t i = 0; i < flow.steps.size(); ++i) {
-    const FlowStepOutcome outcome = i < outcomes.size() ? outcomes[i] : FlowStepOutcome{};
+    static const FlowStepOutcome notReached;
+    const FlowStepOutcome& outcome = i < outcomes.size() ? outcomes[i] : notReached;
     xml += "    <testcase name=\"" + xmlText(flow.steps[i].text) + "\" classname=\"" + name +
            "\" time=\"" + seconds(outcome.seconds) + "\"";
+    std::string body;
+    const std::string type = "step " + std::to_string(flow.steps[i].number);
     switch (outcome.status) {
       case Status::passed:
-        xml += "/>\n";
         break;
       case Status::failed:
-        xml += ">\n      <failure message=\"" + xmlText(outcome.message) + "\" type=\"step " +
-               std::to_string(flow.steps[i].number) + "\"/>\n    </testcase>\n";
+        body += "      <failure message=\"" + xmlText(outcome.message) + "\" type=\"" + type + "\"";
+        body +=
+            outcome.details.empty() ? "/>\n" : ">" + xmlContent(outcome.details) + "</failure>\n";
+        break;
+      case Status::running:
+        body +=
+            "      <failure message=\"not finished: the run ended while this step was "
+            "running\" type=\"" +
+            type + "\"/>\n";
         break;
       case Status::skipped:
-        xml +=
-            ">\n      <skipped message=\"" + xmlText(outcome.message) + "\"/>\n    </testcase>\n";
+        body += "      <skipped message=\"" + xmlText(outcome.message) + "\"/>\n";
         break;
     }
+    if (!outcome.attachments.empty()) {
+      body += "      <system-out>";
+      for (const auto& file : outcome.attachments)
+        body += "[[ATTACHMENT|" + xmlContent(file.string()) + "]]\n";
+      body += "</system-out>\n";
+    }
+    xml += body.empty() ? "/>\n" : ">\n" + body + "    </testcase>\n";
   }
+  if (!output.standardOutput.empty())
+    xml += "    <system-out>" + xmlContent(output.standardOutput) + "</system-out>\n";
+  if (!output.standardError.empty())
+    xml += "    <system-err>" + xmlContent(output.standardError) + "</system-err>\n";
   xml += "  </testsuite>\n</testsuites>\n";
   return xml;
 }
 
 std::error_code writeFlowReport(const std::filesystem::path& file, const Flow& flow,
-                                const std::vector<FlowStepOutcome>& outcomes, double totalSeconds) {
-  return writeFileAtomically(file, flowReportXML(flow, outcomes, totalSeconds));
+                                const std::vector<FlowStepOutcome>& outcomes, double totalSeconds,
+                                const FlowRunOutput& output) {
+  // Rewritten at every step: whole after a crash of the process is what it needs, and a flush to
+  // the disk at every step would cost more than the step.
+  return writeFileAtomically(file, flowReportXML(flow, outcomes, totalSeconds, output),
+                             {.newFileMode = 0666, .flush = false});
 }
 
 }  // namespace orvanta

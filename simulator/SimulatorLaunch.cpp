@@ -11,7 +11,10 @@
 #include <string>
 
 #include "Dispatch/Dispatch.h"
+#include "ProcessExit/ProcessExit.h"
 #include "Foundation/AtomicFileWrite.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSString.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UILaunchArguments.h"
 #include "simulator/FlowCarrier.h"
@@ -63,14 +66,30 @@ fs::path reportFile(const std::string& given) {
   return file;
 }
 
+// What the flow's launchApp asks of the launch: an empty container, launch arguments.
+void prepareLaunch(const Flow& flow, UIApplication& application) {
+  if (flow.clearStateAtLaunch) {
+    std::error_code ec;
+    const fs::path container = NSFileManager::defaultManager().containerPath();
+    for (const auto& entry : fs::directory_iterator(container, ec)) {
+      fs::remove_all(entry.path(), ec);
+      if (ec) throw LaunchProblem{"launchApp: cannot clear the app's data container"};
+    }
+  }
+  for (const auto& [name, value] : flow.launchArguments)
+    application.addLaunchOption({name}, NSString::stringWithString(value));
+}
+
 }  // namespace
 
 void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& application) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   const auto& launch = application->launchArguments();
   Settings settings;
+  settings.allowScriptErrors = launch.allowScriptErrors;
   try {
-    if (launch.flow) settings.flow = Flow::load(*launch.flow);
+    if (launch.flow) settings.flow = Flow::load(*launch.flow, launch.flowEnvironment);
+    if (settings.flow) prepareLaunch(*settings.flow, *application);
     // The simulated carrier is set up before anything can start a verification.
     if (settings.flow && settings.flow->carrier.IsMap())
       numberauth::NumberAuthCarrier::shared().configure(carrierFromFlow(settings.flow->carrier));
@@ -85,6 +104,18 @@ void SimulatedUser::startForLaunch(const std::shared_ptr<UIApplication>& applica
   }
   auto user = std::make_shared<SimulatedUser>(std::move(settings));
   UISystemScreenUser::setCurrent(user);
+  // A timeout or the memory cap asks for the end from another thread; the report says which, on
+  // the step it cut short. Posted before the end itself is, so it is there when the report is
+  // written.
+  setProcessEndHook([weak = std::weak_ptr(user)](ProcessEndCause cause, int) {
+    if (cause != ProcessEndCause::timeout && cause != ProcessEndCause::memoryCap) return;
+    const char* reason = cause == ProcessEndCause::timeout
+                             ? "the --timeout passed"
+                             : "the script passed its memory cap and was ended";
+    DispatchQueue::main()->async([weak, reason] {
+      if (auto user = weak.lock()) user->runWillEndBecause(reason);
+    });
+  });
   application->addWillTerminateObserver([user] {
     user->runWillEnd();
     UISystemScreenUser::setCurrent(nullptr);

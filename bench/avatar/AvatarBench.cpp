@@ -21,6 +21,7 @@
 #include "OrvantaAvatar/AvatarCropRenderer.h"
 #include "OrvantaAvatar/AvatarImage.h"
 #include "OrvantaAvatar/OrvantaAvatarModule.h"
+#include "RunFolder.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 
@@ -38,12 +39,8 @@ constexpr Fixture kPng{"photo-40mp.png", 8000, 5000};
 constexpr Fixture kHeic{"photo-12mp.heic", 4000, 3000};
 
 const fs::path& folder() {
-  static const fs::path path = [] {
-    fs::path p = fs::temp_directory_path() / ("avatar-bench-" + std::to_string(::getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
-  return path;
+  static const bench::RunFolder run("avatar-bench");
+  return run.path();
 }
 
 fs::path pathOf(const Fixture& f) {
@@ -307,7 +304,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(folder(), ec);
   return 0;
 }

@@ -22,7 +22,7 @@ class ScriptBenchAppDelegate : public BridgeAppDelegate {
     const auto& launch = application->launchArguments();
     factory_ = std::make_shared<ScriptHostFactory>(
         std::make_shared<BridgeFactoryDelegate>(),
-        ScriptHostFactory::Settings{launch.bundle, launch.verbose});
+        ScriptHostFactory::Settings{launch.bundle, launch.verbose, {}});
     window_ = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
     factory_->start("main", window_, std::nullopt);
     return true;

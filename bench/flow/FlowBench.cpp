@@ -16,11 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "RunFolder.h"
+
 extern char** environ;
 
 namespace {
 
 constexpr int kTaps = 50;
+
+const bench::RunFolder& runFolder() {
+  static const bench::RunFolder folder("orvanta-flow-bench");
+  return folder;
+}
 
 double runShell(std::vector<std::string> arguments) {
   std::vector<char*> argv;
@@ -41,14 +48,14 @@ double runShell(std::vector<std::string> arguments) {
 
 std::vector<std::string> shell(std::vector<std::string> extra) {
   std::vector<std::string> arguments = {
-      ORVANTA_APP "/Orvanta",    "--bundle",  FLOW_BUNDLE, "--data-dir",
-      "/tmp/orvanta-flow-bench", "--timeout", "60"};
+      ORVANTA_APP "/Orvanta", "--bundle",  FLOW_BUNDLE, "--data-dir",
+      runFolder() / "data",   "--timeout", "60"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   return arguments;
 }
 
 std::string writeFlow() {
-  const std::string path = "/tmp/orvanta-flow-bench.yaml";
+  const std::string path = runFolder() / "flow.yaml";
   std::ofstream flow(path);
   flow << "steps:\n  - assertVisible: Count 0\n";
   for (int i = 1; i <= kTaps; ++i)

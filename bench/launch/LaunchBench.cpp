@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "RunFolder.h"
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::atoi(argv[1]) : 30;
-  const std::string dataDir = "/tmp/orvanta-launch-bench";
+  const bench::RunFolder folder("orvanta-launch-bench");
+  const std::string dataDir = folder / "data";
   const std::vector<std::string> shell = {ORVANTA_APP "/Orvanta", "--bundle", LAUNCH_BUNDLE,
                                           "--data-dir", dataDir};
   const std::vector<std::string> anchor = {JSC_ANCHOR};
@@ -30,7 +32,6 @@ int main(int argc, char** argv) {
     ourMemory.push_back(ours.peakMiB);
     theirMemory.push_back(theirs.peakMiB);
   }
-  std::filesystem::remove_all(dataDir);
   std::printf("medians of %d alternating runs (shell %.1f to %.1f ms, anchor %.1f to %.1f ms)\n",
               repetitions, bench::quantile(ourTime, 0), bench::quantile(ourTime, 1),
               bench::quantile(theirTime, 0), bench::quantile(theirTime, 1));

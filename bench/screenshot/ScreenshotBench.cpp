@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
+#include "RunFolder.h"
 #include "UIKit/CALayer.h"
 #include "UIKit/UIBezierPath.h"
 #include "UIKit/UIButton.h"
@@ -32,8 +33,8 @@
 
 namespace {
 
-const std::filesystem::path out =
-    std::filesystem::temp_directory_path() / "orvanta-screenshot-bench.png";
+const bench::RunFolder runFolder("orvanta-screenshot-bench");
+const std::filesystem::path out = runFolder / "screen.png";
 
 // A 512 × 512 picture with the detail of a photo: smooth shading and fine grain, which
 // compresses about as badly.
@@ -164,8 +165,7 @@ void BM_CairoAloneWritePNG(benchmark::State& state) {
   cairo_set_source_rgb(cr, 0.08, 0.08, 0.08);
   cairo_paint(cr);
   cairo_destroy(cr);
-  const std::string file =
-      (std::filesystem::temp_directory_path() / "orvanta-cairo-bench.png").string();
+  const std::string file = runFolder / "cairo.png";
   for (auto _ : state) cairo_surface_write_to_png(s, file.c_str());
   cairo_surface_destroy(s);
 }
@@ -189,8 +189,7 @@ void BM_CairoAloneWritePNGWithPhoto(benchmark::State& state) {
       }
     cairo_surface_mark_dirty(s);
   }
-  const std::string file =
-      (std::filesystem::temp_directory_path() / "orvanta-cairo-bench.png").string();
+  const std::string file = runFolder / "cairo.png";
   for (auto _ : state) cairo_surface_write_to_png(s, file.c_str());
   cairo_surface_destroy(s);
 }

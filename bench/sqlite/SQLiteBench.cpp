@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "RunFolder.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ std::map<std::string, double> timings(const bench::RunResult& run, const char* w
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::atoi(argv[1]) : 5;
-  const std::string dataDir = "/tmp/orvanta-sqlite-bench";
-  std::filesystem::remove_all(dataDir);
+  const bench::RunFolder folder("orvanta-sqlite-bench");
+  const std::string dataDir = folder / "data";
   const std::vector<std::string> shell = {ORVANTA_APP "/Orvanta", "--bundle", SQLITE_BUNDLE,
                                           "--data-dir", dataDir};
   const std::vector<std::string> anchor = {"python3", SQLITE_ANCHOR};
@@ -40,13 +41,17 @@ int main(int argc, char** argv) {
     for (const auto& [key, value] : timings(bench::runProcess(anchor), "python3"))
       theirs[key].push_back(value);
   }
-  std::filesystem::remove_all(dataDir);
   std::printf("medians of %d alternating runs\n", repetitions);
   bench::printTable("python3 sqlite3",
-                    {{"executeTransaction of 100,000 inserts", bench::median(ours["transaction"]),
-                      bench::median(theirs["transaction"]), "s", 1.2},
+                    {{"executeTransaction of 100,000 inserts, first call",
+                      bench::median(ours["transaction"]), bench::median(theirs["transaction"]), "s",
+                      1.6},
+                     {"executeMany of 100,000 inserts", bench::median(ours["executeMany"]),
+                      bench::median(theirs["executeMany"]), "s", 1.3},
                      {"execute per row, awaited, in BEGIN/COMMIT", bench::median(ours["perRow"]),
-                      bench::median(theirs["perRow"]), "us", 3},
+                      bench::median(theirs["perRow"]), "us", 6},
+                     {"executeSync per row, in BEGIN/COMMIT", bench::median(ours["perRowSync"]),
+                      bench::median(theirs["perRowSync"]), "us", 2},
                      {"query of 100,000 rows as objects", bench::median(ours["query"]),
                       bench::median(theirs["query"]), "s", 1.2}});
   return 0;

@@ -33,7 +33,7 @@ const std::map<std::string, double>& nodeTimes() {
   static const std::map<std::string, double> times = [] {
     std::map<std::string, double> out;
     const std::string command =
-        "node " WORK_DIR "/node-side.js encode1MB randomValues64KB 2>/dev/null";
+        "node " WORK_DIR "/node-side.js encode1MB randomValues64KB compress10MB 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
     std::string text;
@@ -68,7 +68,9 @@ struct Context {
   }
 };
 
-void compareWithNode(benchmark::State& state, const char* name) {
+// `finished`, when given, names a global the function sets once its promise's work is done: the
+// engine runs the promise jobs before the call returns to us, as there is no event loop here.
+void compareWithNode(benchmark::State& state, const char* name, const char* finished = nullptr) {
   Context context;
   JSObjectRef function = context.function(name);
   const auto start = std::chrono::steady_clock::now();
@@ -77,6 +79,8 @@ void compareWithNode(benchmark::State& state, const char* name) {
     benchmark::DoNotOptimize(
         JSObjectCallAsFunction(context.ctx, function, nullptr, 0, nullptr, &exception));
     if (exception) state.SkipWithError("the script threw");
+    if (finished && JSValueToNumber(context.ctx, context.function(finished), nullptr) <= 0)
+      state.SkipWithError("the script's work did not finish within the call");
   }
   const double oursNs =
       std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
@@ -102,6 +106,12 @@ void BM_GetRandomValues64KB(benchmark::State& state) {
   compareWithNode(state, "randomValues64KB");
 }
 BENCHMARK(BM_GetRandomValues64KB)->Unit(benchmark::kMicrosecond);
+
+// Target: within 1.3x Node.js.
+void BM_CompressionStreamGzip10MB(benchmark::State& state) {
+  compareWithNode(state, "compress10MB", "compressedBytes");
+}
+BENCHMARK(BM_CompressionStreamGzip10MB)->Unit(benchmark::kMillisecond);
 
 // What launch pays: a context with the host's prelude, as the engine starts it, then the same
 // with the web globals installed too. The difference is what the globals cost at launch, since

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <string>
 
 #include "modules/SQLite/SQLiteStatementCache.h"
@@ -13,13 +14,18 @@ namespace orvanta {
 
 class SQLiteConnection {
  public:
-  // Opens (creating) `name` in `folder`, an absolute path; throws the module error.
-  SQLiteConnection(const std::string& folder, const std::string& name);
+  // Opens (creating) `name` in `folder`, an absolute path, with the library's own temporary files
+  // in `temporaryFolder`; throws the module error.
+  SQLiteConnection(const std::string& folder, const std::string& name,
+                   const std::string& temporaryFolder);
   ~SQLiteConnection();
   SQLiteConnection(const SQLiteConnection&) = delete;
   SQLiteConnection& operator=(const SQLiteConnection&) = delete;
 
   sqlite3* get() const { return db_; }
+  // Held for every use of the connection, its statements and its rules: the module's queue and
+  // the script's thread both use it.
+  std::mutex& mutex() { return mutex_; }
   // The statements execute and query keep between calls.
   SQLiteStatementCache& statements() { return statements_; }
 
@@ -34,8 +40,10 @@ class SQLiteConnection {
   static int authorize(void* self, int action, const char* first, const char* second,
                        const char* database, const char* trigger);
   bool mayAttach(const char* fileName) const;
+  static bool isRefusedFunction(const char* name);
 
   const std::string folder_;
+  std::mutex mutex_;  // held by each user of everything below (see mutex())
   sqlite3* db_ = nullptr;
   bool refuseTransactionControl_ = false;
   static constexpr std::size_t kKeptStatements = 64;

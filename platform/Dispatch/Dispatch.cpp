@@ -350,6 +350,8 @@ void DispatchQueue::waitForWork(Clock::time_point until) {
 void DispatchQueue::Core::waitForWork(Clock::time_point until) {
   spinForWork(until);
   std::unique_lock lock(mutex);
+  // Work posted since the caller looked (a timer a run-loop observer set) may fall due sooner.
+  if (!delayed.empty()) until = std::min(until, delayed.front().due);
   sleep(lock, until, [&] {
     return stopping || !ready.empty() ||
            (!delayed.empty() && delayed.front().due <= Clock::now()) ||

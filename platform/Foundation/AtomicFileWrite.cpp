@@ -61,13 +61,14 @@ FileDescriptor openFolderOf(const std::filesystem::path& path) {
       ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Creates a private (0600) temporary named after `name` in `folder`, as mkostemp does; the name
-// goes to `temporary`.
-FileDescriptor createTemporary(int folder, const std::string& name, std::string& temporary) {
+// Creates a temporary named after `name` in `folder`, as mkostemp does, with `mode` less the
+// umask; the name goes to `temporary`.
+FileDescriptor createTemporary(int folder, const std::string& name, std::string& temporary,
+                               mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = hiddenTemporaryName(name);
     FileDescriptor fd(::openat(folder, temporary.c_str(),
-                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd.valid() || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -77,8 +78,9 @@ FileDescriptor createTemporary(int folder, const std::string& name, std::string&
 // Fills a new private temporary in `folder` and flushes it; `temporary` gets its name. When
 // `modeOf` names a regular file in the folder, it lends the temporary its permissions.
 std::error_code writeTemporary(int folder, const std::string& name, const Fill& fill,
-                               const std::string* modeOf, std::string& temporary) {
-  FileDescriptor fd = createTemporary(folder, name, temporary);
+                               const std::string* modeOf, std::string& temporary,
+                               const AtomicWriteOptions& options = {}) {
+  FileDescriptor fd = createTemporary(folder, name, temporary, options.newFileMode);
   if (!fd.valid()) return lastError();
   std::error_code error;
   struct stat existing {};
@@ -86,32 +88,34 @@ std::error_code writeTemporary(int folder, const std::string& name, const Fill& 
       S_ISREG(existing.st_mode) && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
     error = lastError();
   if (!error) error = fill(fd.get());
-  if (!error && ::fsync(fd.get()) != 0) error = lastError();
+  if (!error && options.flush && ::fsync(fd.get()) != 0) error = lastError();
   if (::close(fd.release()) != 0 && !error) error = lastError();
   if (error) ::unlinkat(folder, temporary.c_str(), 0);
   return error;
 }
 
-std::error_code replaceWithAt(int folder, const std::string& name, const Fill& fill) {
+std::error_code replaceWithAt(int folder, const std::string& name, const Fill& fill,
+                              const AtomicWriteOptions& options = {}) {
   if (name.empty() || name == "." || name == "..")
     return std::make_error_code(std::errc::is_a_directory);
   std::string temporary;
-  if (auto error = writeTemporary(folder, name, fill, &name, temporary)) return error;
+  if (auto error = writeTemporary(folder, name, fill, &name, temporary, options)) return error;
   if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
     const auto error = lastError();
     ::unlinkat(folder, temporary.c_str(), 0);
     return error;
   }
   // The rename is only durable once the folder that holds the new name is flushed too.
-  ::fsync(folder);
+  if (options.flush) ::fsync(folder);
   return {};
 }
 
-std::error_code replaceWith(const std::filesystem::path& path, const Fill& fill) {
+std::error_code replaceWith(const std::filesystem::path& path, const Fill& fill,
+                            const AtomicWriteOptions& options = {}) {
   if (path.filename().empty()) return std::make_error_code(std::errc::is_a_directory);
   FileDescriptor folder = openFolderOf(path);
   if (!folder.valid()) return lastError();
-  return replaceWithAt(folder.get(), path.filename().string(), fill);
+  return replaceWithAt(folder.get(), path.filename().string(), fill, options);
 }
 
 }  // namespace
@@ -120,8 +124,10 @@ std::error_code writeFileAtomicallyAt(int folder, const std::string& name, std::
   return replaceWithAt(folder, name, [data](int fd) { return writeAll(fd, data); });
 }
 
-std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
-  return replaceWith(path, [data](int fd) { return writeAll(fd, data); });
+std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data,
+                                    const AtomicWriteOptions& options) {
+  return replaceWith(
+      path, [data](int fd) { return writeAll(fd, data); }, options);
 }
 
 std::error_code writeFileAtomically(const std::filesystem::path& path, int source,

@@ -3,6 +3,8 @@
 // bytes go to a temporary file beside it, are flushed to the disk, and only then take the file's
 // name. A failure at any step leaves what was there as it was and removes the temporary file.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,11 +13,22 @@
 
 namespace orvanta {
 
+struct AtomicWriteOptions {
+  // A new file's permissions, less the process's umask; the app's own files stay the user's alone,
+  // files written for the person running the shell (reports, screenshots) follow the umask as any
+  // program's do.
+  mode_t newFileMode = 0600;
+  // Flushed to the disk before it takes the name, so that even a power loss leaves one whole
+  // version. Without it the file is still whole for every reader and after a crash of the
+  // process, which is all a file rewritten many times a second needs.
+  bool flush = true;
+};
+
 // Writes `data` to `path`, creating the file or replacing it whole; an existing file keeps its
-// permissions and a new one is readable by the user alone. Returns the error of the step that
-// failed, or no error. `path` is used as it is: a link in its last component is replaced, not
-// written through, so confine it first.
-std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data);
+// permissions. Returns the error of the step that failed, or no error. `path` is used as it is: a
+// link in its last component is replaced, not written through, so confine it first.
+std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data,
+                                    const AtomicWriteOptions& options = {});
 // The same, with the bytes read from the descriptor `source` to its end; `copied` gets their count.
 std::error_code writeFileAtomically(const std::filesystem::path& path, int source,
                                     std::int64_t& copied);

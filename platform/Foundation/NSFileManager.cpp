@@ -42,6 +42,27 @@ void NSFileManager::setContainerPath(std::string path) {
   container_ = std::move(path);
 }
 
+namespace {
+
+// The folder below the container, made with its parents when missing; null when it cannot be made
+// or when it or a folder between it and the container is not a folder of its own (a link).
+std::shared_ptr<NSURL> folderInContainer(const std::string& container, const char* sub) {
+  if (container.empty()) return nullptr;
+  auto path = std::filesystem::path(container) / sub;
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  // Every folder below the container, checked without following links.
+  auto folder = std::filesystem::path(container);
+  for (const auto& part : std::filesystem::path(sub)) {
+    folder /= part;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+  }
+  return NSURL::fileURLWithPath(path.string());
+}
+
+}  // namespace
+
 std::shared_ptr<NSURL> NSFileManager::URLForDirectory(NSSearchPathDirectory directory) {
   const char* sub = "Documents";
   switch (directory) {
@@ -55,17 +76,9 @@ std::shared_ptr<NSURL> NSFileManager::URLForDirectory(NSSearchPathDirectory dire
       sub = "Library/Application Support";
       break;
   }
-  const std::string container = containerPath();
-  if (container.empty()) return nullptr;
-  auto path = std::filesystem::path(container) / sub;
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  // Every folder below the container, checked without following links.
-  auto folder = std::filesystem::path(container);
-  for (const auto& part : std::filesystem::path(sub)) {
-    folder /= part;
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
-  }
-  return NSURL::fileURLWithPath(path.string());
+  return folderInContainer(containerPath(), sub);
+}
+
+std::shared_ptr<NSURL> NSFileManager::temporaryDirectory() {
+  return folderInContainer(containerPath(), "tmp");
 }

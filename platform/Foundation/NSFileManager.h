@@ -30,6 +30,8 @@ class NSFileManager {
   // made, or when it or a folder between it and the container is a symbolic link: the app's
   // directories are its own, never somewhere a link leads.
   std::shared_ptr<NSURL> URLForDirectory(NSSearchPathDirectory directory);
+  // The container's folder "tmp", made when missing; null on the same terms as URLForDirectory.
+  std::shared_ptr<NSURL> temporaryDirectory();
 
  private:
   std::mutex mutex_;  // guards container_

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/FileDescriptor.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/RegularFileOpen.h"
 #include "UniformTypeIdentifiers/UTType.h"
 
 namespace {
@@ -74,22 +76,17 @@ NSError copyError() {
                                   "The file couldn't be opened.");
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+// The copy's folder, removed with what it holds however the load ends, once the completion has
+// run.
+struct RemovedFolder {
+  explicit RemovedFolder(fs::path path) : path(std::move(path)) {}
+  ~RemovedFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
   }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  bool close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
+  RemovedFolder(const RemovedFolder&) = delete;
+  RemovedFolder& operator=(const RemovedFolder&) = delete;
+  const fs::path path;
 };
 
 enum class CopyOutcome { copied, cancelled, failed };
@@ -98,8 +95,10 @@ enum class CopyOutcome { copied, cancelled, failed };
 // large copy quickly. The kernel moves the bytes where it can, so they are not carried through a
 // buffer here; where it cannot (some file systems, older kernels across file systems), they are.
 CopyOutcome copyContents(const fs::path& from, const fs::path& to, NSProgress& progress) {
-  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return CopyOutcome::failed;
+  // The file may have become a pipe since it was picked: such a copy fails rather than waits.
+  auto opening = openRegularFileForReading(from);
+  if (opening.status != RegularFileOpening::Status::opened) return CopyOutcome::failed;
+  const int source = opening.file.get();
   FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (out.get() < 0) return CopyOutcome::failed;
   constexpr std::size_t kChunk = 1 << 20;
@@ -110,7 +109,7 @@ CopyOutcome copyContents(const fs::path& from, const fs::path& to, NSProgress& p
     if (progress.isCancelled()) return CopyOutcome::cancelled;
     ssize_t n;
     if (inKernel) {
-      n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, kChunk, 0);
+      n = ::copy_file_range(source, nullptr, out.get(), nullptr, kChunk, 0);
       if (n < 0 && errno == EINTR) continue;
       // Refused before a byte moved, or an end at once that a file reporting no size may give
       // falsely: the same bytes through the buffer instead.
@@ -123,7 +122,7 @@ CopyOutcome copyContents(const fs::path& from, const fs::path& to, NSProgress& p
       if (n < 0) return CopyOutcome::failed;
       if (n == 0) break;
     } else {
-      n = ::read(in.get(), buffer.data(), buffer.size());
+      n = ::read(source, buffer.data(), buffer.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return CopyOutcome::failed;
       if (n == 0) break;
@@ -137,15 +136,16 @@ CopyOutcome copyContents(const fs::path& from, const fs::path& to, NSProgress& p
     copied += n;
     progress.setCompletedUnitCount(copied);
   }
-  return out.close() ? CopyOutcome::copied : CopyOutcome::failed;
+  return ::close(out.release()) == 0 ? CopyOutcome::copied : CopyOutcome::failed;
 }
 
-// Anything but a regular file is copied as the file manager copies items: a link as a link, a
-// directory with what it holds.
+// A link is copied as a link and a directory with what it holds, as the file manager copies
+// items. A pipe, a device or a socket is not copied: reading one may wait forever.
 CopyOutcome copyItem(const fs::path& from, const fs::path& to, NSProgress& progress) {
   struct stat info {};
   if (::lstat(from.c_str(), &info) != 0) return CopyOutcome::failed;
   if (S_ISREG(info.st_mode)) return copyContents(from, to, progress);
+  if (!S_ISLNK(info.st_mode) && !S_ISDIR(info.st_mode)) return CopyOutcome::failed;
   std::error_code ec;
   fs::copy(from, to, fs::copy_options::copy_symlinks | fs::copy_options::recursive, ec);
   return ec ? CopyOutcome::failed : CopyOutcome::copied;
@@ -196,24 +196,22 @@ std::shared_ptr<NSProgress> NSItemProvider::loadFileRepresentationForTypeIdentif
       completion(nullptr, cancelledError());
       return;
     }
-    std::string folderTemplate = NSTemporaryDirectory() + ".NSItemProvider-XXXXXX";
-    if (!::mkdtemp(folderTemplate.data())) {
+    // In the app's own temporary folder, inside its container, as on the device.
+    const std::string temporary = NSTemporaryDirectory();
+    std::string folderTemplate = temporary + ".NSItemProvider-XXXXXX";
+    if (temporary.empty() || !::mkdtemp(folderTemplate.data())) {
       completion(nullptr, copyError());
       return;
     }
-    const fs::path folder = folderTemplate;
-    const fs::path copy = folder / source.filename();
+    const RemovedFolder folder(folderTemplate);
+    const fs::path copy = folder.path / source.filename();
     const CopyOutcome outcome = copyItem(source, copy, *progress);
     if (outcome != CopyOutcome::copied || progress->isCancelled()) {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
       completion(nullptr, outcome == CopyOutcome::failed ? copyError() : cancelledError());
       return;
     }
     progress->setCompletedUnitCount(progress->totalUnitCount());
     completion(NSURL::fileURLWithPath(copy.string()), std::nullopt);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   });
   return progress;
 }

@@ -2,10 +2,11 @@
 // Hands over an item that another party holds (here: a file the person chose in a system
 // picker), under the type identifiers it can be had as.
 //
-// A file representation is loaded as on the device: the file is copied to a temporary place on a
-// thread of the provider's own, the completion runs on that thread with the copy's URL, and the
-// copy is deleted as soon as the completion returns, so a caller that needs the file longer
-// copies or reads it inside the completion.
+// A file representation is loaded as on the device: the file is copied into the app's temporary
+// folder (NSTemporaryDirectory, inside its container) on a thread of the provider's own, the
+// completion runs on that thread with the copy's URL, and the copy is deleted as soon as the
+// completion returns, so a caller that needs the file longer copies or reads it inside the
+// completion.
 
 #include <functional>
 #include <memory>

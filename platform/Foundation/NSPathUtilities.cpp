@@ -1,10 +1,11 @@
 #include "Foundation/NSPathUtilities.h"
 
-#include <cstdlib>
+#include "Foundation/NSFileManager.h"
 
 std::string NSTemporaryDirectory() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
-  if (folder.back() != '/') folder += '/';
+  const auto url = NSFileManager::defaultManager().temporaryDirectory();
+  if (!url) return "";
+  std::string folder = url->path();
+  if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }

@@ -3,14 +3,39 @@
 #include <glib.h>
 
 #include <filesystem>
+#include <string_view>
 
 namespace {
+
 std::string orEmpty(const char* s) {
   return s ? s : "";
 }
+
+// Only what a URL may hold as it is written: the unreserved and reserved characters, and '%'
+// before two hex digits. Anything else (a NUL, a blank or another control, a quote, a brace, a
+// byte of a non-ASCII character) must arrive percent-escaped, or the text is no URL: the
+// platform's parser refuses such text too, and GLib's would read some of it (a blank in a host)
+// or stop at a NUL and parse only the text before it.
+bool holdsOnlyURLCharacters(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (g_ascii_isalnum(c)) continue;
+    if (c == '%') {
+      if (i + 2 >= text.size() || !g_ascii_isxdigit(text[i + 1]) ||
+          !g_ascii_isxdigit(text[i + 2]))
+        return false;
+      i += 2;
+      continue;
+    }
+    if (std::string_view("-._~:/?#[]@!$&'()*+,;=").find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::shared_ptr<NSURL> NSURL::URLWithString(const std::string& text) {
+  if (!holdsOnlyURLCharacters(text)) return nullptr;
   GError* error = nullptr;
   GUri* uri =
       g_uri_parse(text.c_str(),

@@ -17,7 +17,8 @@ inline constexpr const char* NSURLIsSymbolicLinkKey = "NSURLIsSymbolicLinkKey";
 
 class NSURL : public NSObject {
  public:
-  // Parses an absolute URL; null when the text is not one.
+  // Parses an absolute URL from the whole text; null when the text is not one. Characters a URL
+  // cannot hold as written (a NUL, a blank, a non-ASCII character) must be percent-escaped.
   static std::shared_ptr<NSURL> URLWithString(const std::string& text);
   // A file URL for an absolute path (a relative path is made absolute against the working folder).
   static std::shared_ptr<NSURL> fileURLWithPath(const std::string& path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/NSNumber.h"
+#include "ImageIO/PngChunkLimits.h"
 #include "ImageIO/VipsRuntime.h"
 
 using namespace ImageIOInternal;
@@ -49,6 +50,7 @@ Image load(const CGImageSource& source, const LoadRequest& request) {
                                       "shrink", request.jpegShrink, "autorotate", FALSE, nullptr);
       break;
     case Format::png:
+      if (!pngChunksWithinLimits(file.get())) return image;
       status = vips().pngload_source(file.get(), image.out(), "access", access, "fail_on", failOn,
                                      nullptr);
       break;
@@ -284,9 +286,10 @@ std::shared_ptr<CGImage> CGImageSourceCreateThumbnailAtIndex(
   }
 
   if (source->format == Format::jpeg) {
+    // libvips gives a shrunk JPEG the sides divided and rounded down, and a side of 0 ends the
+    // process in one of its assertions, so the test rounds down too.
     for (int shrink : {8, 4, 2}) {
-      if ((width + shrink - 1) / shrink >= targetWidth &&
-          (height + shrink - 1) / shrink >= targetHeight) {
+      if (width / shrink >= targetWidth && height / shrink >= targetHeight) {
         request.jpegShrink = shrink;
         break;
       }

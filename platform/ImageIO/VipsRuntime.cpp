@@ -63,7 +63,11 @@ bool load() {
   get(library.region_new, "vips_region_new");
   get(library.region_prepare, "vips_region_prepare");
   get(library.resize, "vips_resize");
+  get(library.source_length, "vips_source_length");
   get(library.source_new_from_file, "vips_source_new_from_file");
+  get(library.source_read, "vips_source_read");
+  get(library.source_rewind, "vips_source_rewind");
+  get(library.source_seek, "vips_source_seek");
   get(library.tiffload_source, "vips_tiffload_source");
   get(library.type_find, "vips_type_find");
   get(library.version, "vips_version");

@@ -50,7 +50,11 @@ struct VipsLibrary {
   decltype(&vips_region_new) region_new;
   decltype(&vips_region_prepare) region_prepare;
   decltype(&vips_resize) resize;
+  decltype(&vips_source_length) source_length;
   decltype(&vips_source_new_from_file) source_new_from_file;
+  decltype(&vips_source_read) source_read;
+  decltype(&vips_source_rewind) source_rewind;
+  decltype(&vips_source_seek) source_seek;
   decltype(&vips_tiffload_source) tiffload_source;
   decltype(&vips_type_find) type_find;
   decltype(&vips_version) version;

@@ -50,6 +50,8 @@ class PHPickerViewController : public UIViewController, public UISystemPicker {
   // selection limit.
   bool userPickFiles(std::vector<std::shared_ptr<NSURL>> urls) override;
   bool userCancel() override;
+  // A swipe dismisses the sheet without an answer; the presentation controller's delegate hears it.
+  bool swipeDownIsCancel() const override { return false; }
 
   void loadView() override;
   void viewDidLayoutSubviews() override;

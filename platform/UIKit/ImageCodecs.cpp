@@ -105,6 +105,32 @@ std::shared_ptr<CGImage> decodePNG(std::span<const uint8_t> data) {
                        CGImageAlphaInfo::last);
 }
 
+std::optional<PictureSize> pictureSize(std::span<const uint8_t> data) {
+  if (data.size() >= 8 && drawing::pngLibrary().getOrReport() &&
+      drawing::png().sig_cmp(data.data(), 0, 8) == 0) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!drawing::png().image_begin_read_from_memory(&image, data.data(), data.size()))
+      return std::nullopt;
+    const PictureSize size{image.width, image.height};
+    drawing::png().image_free(&image);
+    return size;
+  }
+  if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return std::nullopt;
+  if (!drawing::turboJpegLibrary().getOrReport()) return std::nullopt;
+  tjhandle handle = drawing::turboJpeg().InitDecompress();
+  if (!handle) return std::nullopt;
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  std::optional<PictureSize> size;
+  if (drawing::turboJpeg().DecompressHeader3(handle, data.data(),
+                                             static_cast<unsigned long>(data.size()), &width,
+                                             &height, &subsampling, &colorspace) == 0)
+    size = PictureSize{static_cast<uint64_t>(width), static_cast<uint64_t>(height)};
+  drawing::turboJpeg().Destroy(handle);
+  return size;
+}
+
 std::shared_ptr<CGImage> decodeJPEG(std::span<const uint8_t> data) {
   if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return nullptr;
   if (!drawing::turboJpegLibrary().getOrReport()) return nullptr;

@@ -13,6 +13,11 @@ namespace orvanta::codecs {
 
 std::shared_ptr<CGImage> decodePNG(std::span<const uint8_t> data);
 std::shared_ptr<CGImage> decodeJPEG(std::span<const uint8_t> data);
+// The pixel size a PNG's or JPEG's header declares, read without decoding; null for anything else.
+struct PictureSize {
+  uint64_t width, height;
+};
+std::optional<PictureSize> pictureSize(std::span<const uint8_t> data);
 
 std::optional<std::vector<uint8_t>> encodeJPEG(const CGImage& image, int quality);
 

@@ -43,7 +43,7 @@ PangoContext* measuringContext() {
 
 PangoFontDescription* describe(const UIFont& font) {
   PangoFontDescription* d = drawing::pango().font_description_new();
-  drawing::pango().font_description_set_family(d, font.familyName().c_str());
+  drawing::pango().font_description_set_family(d, font.cascadeFamilies().c_str());
   drawing::pango().font_description_set_weight(d, static_cast<PangoWeight>(font.numericWeight()));
   drawing::pango().font_description_set_absolute_size(d, font.pointSize() * PANGO_SCALE);
   return d;

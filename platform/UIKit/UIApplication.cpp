@@ -1,5 +1,6 @@
 #include "UIKit/UIApplication.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "Dispatch/Dispatch.h"
@@ -56,6 +57,12 @@ const UILaunchArguments& UIApplication::launchArguments() const {
   return launchArguments_;
 }
 
+void UIApplication::addLaunchOption(UIApplicationLaunchOptionsKey key,
+                                    std::shared_ptr<NSObject> value) {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  addedLaunchOptions_[std::move(key)] = std::move(value);
+}
+
 bool UIApplication::idleTimerDisabled() const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   return idleTimerDisabled_;
@@ -107,14 +114,17 @@ void UIApplication::deliverBackgroundURLSessionEvents(std::string identifier,
       });
 }
 
-void UIApplication::terminateWithStatus(int status) {
-  if (terminationRequested_.exchange(true)) return;
+bool UIApplication::terminateWithStatus(int status, ProcessEndCause cause,
+                                        const std::string& line) {
+  if (terminationRequested_.exchange(true)) return false;
+  if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
   // From here the process ends by the deadline, even if work below never returns.
-  beginProcessExit(status);
+  beginProcessExit(status, cause);
   auto weak = std::weak_ptr<UIApplication>(sharedAs<UIApplication>());
   DispatchQueue::main()->async([weak, status] {
     if (auto app = weak.lock()) app->terminateNow(status);
   });
+  return true;
 }
 
 void UIApplication::addWillTerminateObserver(std::function<void()> observer) {
@@ -128,6 +138,7 @@ void UIApplication::setUnfinishedWorkStatus(int status) {
 }
 
 void UIApplication::terminateNow(int status) {
+  processExitPickedUp();
   auto self = sharedAs<UIApplication>();  // a hook may drop the last other reference
   if (auto delegate = delegate_) delegate->applicationWillTerminate(self);
   // An observer may add another; it runs too, after the ones already waiting.

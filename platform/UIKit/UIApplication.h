@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserActivity.h"
+#include "ProcessExit/ProcessExit.h"
 #include "UIKit/UIApplicationDelegate.h"
 #include "UIKit/UIApplicationOpenURLOptionsKey.h"
 #include "UIKit/UILaunchArguments.h"
@@ -38,6 +40,9 @@ class UIApplication : public UIResponder {
   // The command line as UIApplicationMain read it, once, for the layers above: empty for an
   // application that UIApplicationMain did not make.
   const UILaunchArguments& launchArguments() const;
+  // Options the launch hands the delegate beside the URL it opens, set before the launch (a
+  // flow's launch arguments). Main thread.
+  void addLaunchOption(UIApplicationLaunchOptionsKey key, std::shared_ptr<NSObject> value);
 
   bool idleTimerDisabled() const;
   void setIdleTimerDisabled(bool disabled);
@@ -61,7 +66,11 @@ class UIApplication : public UIResponder {
   // Ends the run: on a later main-queue turn calls the delegate's applicationWillTerminate, then
   // each will-terminate observer in the order they were added, then makes UIApplicationMain
   // return the status. Callable from any thread; only the first call counts.
-  void terminateWithStatus(int status);
+  void terminateWithStatus(int status) { terminateWithStatus(status, ProcessEndCause::requested); }
+  // The same for an end with a cause of its own: this call alone, if it counts, first writes
+  // `line` (when not empty) on standard error. Returns whether it counted. The cause sets how
+  // long the process waits for the main thread to get to the end (ProcessExit).
+  bool terminateWithStatus(int status, ProcessEndCause cause, const std::string& line = {});
   void addWillTerminateObserver(std::function<void()> observer);
   // For a will-terminate observer whose work the run cut short: a run that would have ended
   // with 0 ends with this status instead, so that success is never reported for unfinished work.
@@ -77,6 +86,7 @@ class UIApplication : public UIResponder {
   std::optional<int> terminationStatus() const { return terminationStatus_; }
 
   std::shared_ptr<UIApplicationDelegate> delegate_;
+  UIApplicationLaunchOptions addedLaunchOptions_;
   std::vector<std::shared_ptr<UIWindowScene>> scenes_;
   UILaunchArguments launchArguments_;
   bool idleTimerDisabled_ = false;

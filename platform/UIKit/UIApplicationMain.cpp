@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSProcessInfo.h"
+#include "ProcessExit/DeadlineTimer.h"
 #include "ProcessExit/ProcessExit.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UILaunchArguments.h"
@@ -64,6 +66,12 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
     fail(error.what());
     return 2;
   }
+  if (launch.help || launch.version) {
+    const std::string text =
+        launch.help ? UILaunchArguments::helpText() : UILaunchArguments::versionText();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (launch.dataDir) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(*launch.dataDir, ec);
@@ -92,17 +100,19 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
   UIApplication::setSharedApplication(application);
   const std::weak_ptr<UIApplication> weak = application;
 
+  // On a thread of its own: a main thread that is busy or blocked does not hold it.
+  std::optional<DeadlineTimer> timeout;
   if (launch.timeoutSeconds) {
     const double seconds = *launch.timeoutSeconds;
-    DispatchQueue::main()->asyncAfter(std::chrono::duration_cast<DispatchQueue::Clock::duration>(
-                                          std::chrono::duration<double>(seconds)),
-                                      [weak, seconds] {
-                                        auto app = weak.lock();
-                                        if (!app) return;
-                                        std::fprintf(stderr, "Orvanta: timed out after %.15g s\n",
-                                                     seconds);
-                                        app->terminateWithStatus(1);
-                                      });
+    timeout.emplace(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(seconds)),
+                    [weak, seconds] {
+                      auto app = weak.lock();
+                      if (!app) return;
+                      char line[96];
+                      std::snprintf(line, sizeof line, "Orvanta: timed out after %.15g s", seconds);
+                      app->terminateWithStatus(1, ProcessEndCause::timeout, line);
+                    });
   }
 
   DispatchQueue::main()->async([weak, url = launch.openURL] {
@@ -111,7 +121,8 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
     // launch.
     if (!app || app->terminationRequested_) return;
     std::optional<UIApplicationLaunchOptions> options;
-    if (url) options = UIApplicationLaunchOptions{{UIApplicationLaunchOptionsURLKey, url}};
+    if (url || !app->addedLaunchOptions_.empty()) options = app->addedLaunchOptions_;
+    if (url) (*options)[UIApplicationLaunchOptionsURLKey] = url;
     auto appDelegate = app->delegate();
     const bool launched = !appDelegate || appDelegate->application(app, options);
     if (url && launched) app->deliverOpenURL(url);
@@ -119,9 +130,10 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName,
 
   RunLoop::run();
 
+  timeout.reset();
   const int status = application->terminationStatus().value_or(0);
-  // Work left running may still use what unwinding the program would destroy.
-  endProcessIfWorkWasLeftBehind(status);
+  // Threads still running may be inside libraries whose exit handlers would tear them down.
+  finishProcessExit(status);
   UIApplication::setSharedApplication(nullptr);
   return status;
 }

@@ -24,6 +24,10 @@ inline constexpr UIControlEvents UIControlEventTouchUpOutside = 1 << 7;
 inline constexpr UIControlEvents UIControlEventTouchCancel = 1 << 8;
 inline constexpr UIControlEvents UIControlEventValueChanged = 1 << 12;
 inline constexpr UIControlEvents UIControlEventPrimaryActionTriggered = 1 << 13;
+inline constexpr UIControlEvents UIControlEventEditingDidBegin = 1 << 16;
+inline constexpr UIControlEvents UIControlEventEditingChanged = 1 << 17;
+inline constexpr UIControlEvents UIControlEventEditingDidEnd = 1 << 18;
+inline constexpr UIControlEvents UIControlEventEditingDidEndOnExit = 1 << 19;
 inline constexpr UIControlEvents UIControlEventAllTouchEvents = 0x0FFF;
 inline constexpr UIControlEvents UIControlEventAllEvents = 0xFFFFFFFF;
 
@@ -88,7 +92,7 @@ class UIControl : public UIView {
   // The person's tap: touch down, then touch up inside (and the primary action). Refused (false,
   // nothing sent) when the control is disabled, or it or a view above it is hidden, fully
   // transparent or does not take touches, or it is in no window.
-  bool userTap();
+  virtual bool userTap();
 
  private:
   struct Action {

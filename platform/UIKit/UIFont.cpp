@@ -16,7 +16,13 @@ std::shared_ptr<UIFont> UIFont::boldSystemFontOfSize(CGFloat size) {
 }
 
 std::string UIFont::familyName() const {
-  return "Noto Sans CJK SC";
+  return "Noto Sans";
+}
+
+// Emoji come from the font library's own fallback: named here, the emoji face would also take
+// digits and "#", which it holds as keycap bases, and draw them grey and twice as wide.
+std::string UIFont::cascadeFamilies() const {
+  return familyName() + ",Noto Sans CJK SC";
 }
 
 int UIFont::numericWeight() const {

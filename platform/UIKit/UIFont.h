@@ -1,7 +1,8 @@
 #pragma once
-// System fonts by size and weight. The system face here is Noto Sans CJK, which covers Latin and
-// Chinese text alike; the weight picks the nearest installed face. Fonts are immutable and may be
-// shared between threads.
+// System fonts by size and weight. The system face here is Noto Sans, for Latin, Greek and
+// Cyrillic; what it lacks comes, character by character, from Noto Sans CJK (Chinese and
+// Japanese) and then Noto Color Emoji, as the platform falls back from its own system face. The
+// weight picks the nearest installed face. Fonts are immutable and may be shared between threads.
 
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ class UIFont : public NSObject {
   CGFloat pointSize() const { return pointSize_; }
   UIFontWeight weight() const { return weight_; }
   std::string familyName() const;
+  // The families text in this font is laid out and drawn with, in the order each character tries
+  // them, as the text library reads a family list: measuring and drawing use the same fallback.
+  std::string cascadeFamilies() const;
   // The weight on the 100 to 900 scale of font files, as the text library asks for it.
   int numericWeight() const;
   // The same face at another size.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UIKit/ExifOrientation.h"
 #include "UIKit/ImageCodecs.h"
 #include "UIKit/UIGraphics.h"
 
@@ -49,10 +50,21 @@ std::shared_ptr<UIImage> UIImage::imageWithCGImage(std::shared_ptr<::CGImage> cg
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithData(std::span<const uint8_t> data, CGFloat scale) {
-  auto bitmap = orvanta::codecs::decodePNG(data);
-  if (!bitmap) bitmap = orvanta::codecs::decodeJPEG(data);
+  if (auto bitmap = orvanta::codecs::decodePNG(data))
+    return std::make_shared<UIImage>(std::move(bitmap), scale);
+  auto bitmap = orvanta::codecs::decodeJPEG(data);
   if (!bitmap) return nullptr;
-  return std::make_shared<UIImage>(std::move(bitmap), scale);
+  // A camera stores its pictures as the sensor saw them and says in Exif which way is up.
+  static constexpr UIImageOrientation byExif[] = {UIImageOrientation::up,
+                                                  UIImageOrientation::upMirrored,
+                                                  UIImageOrientation::down,
+                                                  UIImageOrientation::downMirrored,
+                                                  UIImageOrientation::leftMirrored,
+                                                  UIImageOrientation::right,
+                                                  UIImageOrientation::rightMirrored,
+                                                  UIImageOrientation::left};
+  return std::make_shared<UIImage>(std::move(bitmap), scale,
+                                   byExif[orvanta::codecs::jpegExifOrientation(data) - 1]);
 }
 
 CGSize UIImage::size() const {

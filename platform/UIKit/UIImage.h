@@ -14,7 +14,8 @@
 #include "Foundation/NSObject.h"
 #include "UIKit/UIEdgeInsets.h"
 
-// Only up is produced here: decoded pictures are upright, and renderers draw upright.
+// Pictures from data take their orientation from a JPEG's Exif block, as on the platform;
+// renderers draw upright.
 enum class UIImageOrientation {
   up,
   down,

@@ -25,6 +25,7 @@ void UILabel::setText(std::string text) {
 }
 
 void UILabel::rebuild() {
+  forgetMeasures();
   if (text_.empty()) {
     attributed_.reset();
     return;
@@ -42,10 +43,12 @@ std::shared_ptr<NSAttributedString> UILabel::attributedText() const {
 void UILabel::setAttributedText(std::shared_ptr<NSAttributedString> text) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   if (!text || text->length() == 0) {
+    forgetMeasures();
     text_.clear();
     attributed_.reset();
     return;
   }
+  forgetMeasures();
   attributed_ = std::move(text);
   text_ = attributed_->string();
   // As on the platform, the label's own font and colour become those the text starts with.
@@ -93,13 +96,24 @@ int UILabel::numberOfLines() const {
 void UILabel::setNumberOfLines(int lines) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   numberOfLines_ = lines < 0 ? 0 : lines;
+  forgetMeasures();
+}
+
+void UILabel::forgetMeasures() {
+  for (auto& m : measures_) m.width = -1;
 }
 
 CGSize UILabel::sizeThatFits(CGSize size) const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   if (!attributed_) return CGSizeZero;
-  return orvanta::text::measure(*attributed_, {font_, textColor_, alignment_, numberOfLines_},
-                                size.width);
+  // Stack layout asks the same question more than once a pass.
+  for (const auto& m : measures_)
+    if (m.width == size.width) return m.size;
+  const CGSize fit = orvanta::text::measure(
+      *attributed_, {font_, textColor_, alignment_, numberOfLines_}, size.width);
+  measures_[nextMeasure_] = {size.width, fit};
+  nextMeasure_ = (nextMeasure_ + 1) % 2;
+  return fit;
 }
 
 void UILabel::drawRect(CGRect rect) {

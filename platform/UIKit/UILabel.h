@@ -39,6 +39,7 @@ class UILabel : public UIView {
 
  private:
   void rebuild();
+  void forgetMeasures();
 
   std::string text_;
   std::shared_ptr<NSAttributedString> attributed_;
@@ -46,4 +47,11 @@ class UILabel : public UIView {
   std::shared_ptr<UIColor> textColor_;
   NSTextAlignment alignment_ = NSTextAlignment::natural;
   int numberOfLines_ = 1;
+  // The last sizes measured, by the width asked for; a width of -1 is no entry.
+  struct Measure {
+    CGFloat width = -1;
+    CGSize size;
+  };
+  mutable Measure measures_[2];
+  mutable int nextMeasure_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "UIKit/UILaunchArguments.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -9,20 +11,38 @@ namespace {
 
 using Error = UILaunchArguments::Error;
 
-enum class Option { bundle, flow, screenshots, report, dataDir, screen, openURL, timeout, verbose };
+enum class Option {
+  bundle,
+  flow,
+  screenshots,
+  report,
+  dataDir,
+  screen,
+  openURL,
+  timeout,
+  verbose,
+  allowScriptErrors,
+};
 
 struct OptionName {
   std::string_view name;
   Option option;
-  bool takesValue;
+  const char* value;  // null for an option that takes none
+  const char* help;
 };
 
 constexpr OptionName options[] = {
-    {"--bundle", Option::bundle, true},           {"--flow", Option::flow, true},
-    {"--screenshots", Option::screenshots, true}, {"--report", Option::report, true},
-    {"--data-dir", Option::dataDir, true},        {"--screen", Option::screen, true},
-    {"--open-url", Option::openURL, true},        {"--timeout", Option::timeout, true},
-    {"--verbose", Option::verbose, false},
+    {"--bundle", Option::bundle, "PATH", "run this bundle instead of the package's own"},
+    {"--data-dir", Option::dataDir, "DIR", "the app's data container"},
+    {"--screen", Option::screen, "WxH[@S]", "device profile (default 390x844@3)"},
+    {"--open-url", Option::openURL, "URL", "launch with this URL, then deliver it as a URL open"},
+    {"--timeout", Option::timeout, "SECONDS", "end the run with an error if it has not ended"},
+    {"--verbose", Option::verbose, nullptr, "the shell's diagnostics on standard error"},
+    {"--flow", Option::flow, "PATH", "the simulated user's flow"},
+    {"--report", Option::report, "PATH", "a JUnit XML report of the flow"},
+    {"--screenshots", Option::screenshots, "DIR", "where the flow's screenshots go"},
+    {"--allow-script-errors", Option::allowScriptErrors, nullptr,
+     "script errors are printed but do not fail the flow"},
 };
 
 // The whole text as a number, or nothing.
@@ -61,11 +81,55 @@ std::optional<UILaunchArguments::Screen> parseScreen(std::string_view text) {
 
 }  // namespace
 
+std::string UILaunchArguments::helpText() {
+  std::string text =
+      "Usage: Orvanta [OPTION]...\n"
+      "Runs the app's script bundle in the shell; with --flow, a simulated user drives it.\n\n";
+  for (const auto& option : options) {
+    std::string left = "  " + std::string(option.name);
+    if (option.value) left += std::string(" ") + option.value;
+    left.resize(std::max<std::size_t>(left.size() + 2, 30), ' ');
+    text += left + option.help + "\n";
+  }
+  text += "  -e NAME=VALUE               a value for ${NAME} in flows; may be given again\n"
+          "  --flow FOLDER, or --flow again, runs many flows, each in a process of its own:\n"
+          "  --jobs N                    run N flows at once (default 1)\n"
+          "  --shard-index I --shard-count N\n"
+          "                              run only the I-th of N parts of the flows\n"
+          "  --report-html PATH          one page of every flow's steps and screenshots\n"
+          "  --help                      this text\n"
+          "  --version                   the shell's version\n\n"
+          "Exit status: the script's host.exit(code); 0 after a flow's exit step; 1 for a failed\n"
+          "step, a script error in a flow or a timeout; 2 for bad options or a bundle that cannot\n"
+          "be run. Details: docs/command-line.md.\n";
+  return text;
+}
+
+std::string UILaunchArguments::versionText() {
+  return std::string("Orvanta ") + ORVANTA_VERSION + "\n";
+}
+
 UILaunchArguments UILaunchArguments::parse(const std::vector<std::string>& arguments) {
   UILaunchArguments result;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    result.help = result.help || arguments[i] == "--help";
+    result.version = result.version || arguments[i] == "--version";
+  }
+  if (result.help || result.version) return result;
   std::set<Option> seen;
   for (size_t i = 1; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
+    if (argument == "-e") {
+      const std::string pair = i + 1 < arguments.size() ? arguments[++i] : std::string();
+      const auto equals = pair.find('=');
+      bool named = equals != std::string::npos && equals > 0 &&
+                   !std::isdigit(static_cast<unsigned char>(pair[0]));
+      for (std::size_t k = 0; named && k < equals; ++k)
+        named = std::isalnum(static_cast<unsigned char>(pair[k])) || pair[k] == '_';
+      if (!named) throw Error("option -e takes NAME=VALUE, a name of letters, digits and _");
+      result.flowEnvironment[pair.substr(0, equals)] = pair.substr(equals + 1);
+      continue;
+    }
     if (!argument.starts_with("--"))
       throw Error("unexpected argument at position " + std::to_string(i) +
                   "; options start with --");
@@ -79,7 +143,8 @@ UILaunchArguments UILaunchArguments::parse(const std::vector<std::string>& argum
       throw Error("option " + std::string(name) + " is given more than once");
 
     std::string value;
-    if (!known->takesValue) {
+    const bool takesValue = known->value != nullptr;
+    if (!takesValue) {
       if (equals != std::string_view::npos)
         throw Error("option " + std::string(name) + " takes no value");
     } else if (equals != std::string_view::npos) {
@@ -87,8 +152,7 @@ UILaunchArguments UILaunchArguments::parse(const std::vector<std::string>& argum
     } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
       value = arguments[++i];
     }
-    if (known->takesValue && value.empty())
-      throw Error("option " + std::string(name) + " needs a value");
+    if (takesValue && value.empty()) throw Error("option " + std::string(name) + " needs a value");
 
     switch (known->option) {
       case Option::bundle:
@@ -130,6 +194,9 @@ UILaunchArguments UILaunchArguments::parse(const std::vector<std::string>& argum
       }
       case Option::verbose:
         result.verbose = true;
+        break;
+      case Option::allowScriptErrors:
+        result.allowScriptErrors = true;
         break;
     }
   }

@@ -2,8 +2,9 @@
 // The shell's command line, checked as a whole before anything starts. Options take their value
 // as the next argument or after "=" ("--bundle PATH", "--bundle=PATH"); a next argument that
 // starts with "--" is not taken as a value, so a forgotten value is reported, not swallowed.
-// Each option may be given once.
+// Each option may be given once, except -e NAME=VALUE, which gives a flow's ${NAME} its value.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -35,6 +36,12 @@ struct UILaunchArguments {
   std::shared_ptr<NSURL> openURL;
   std::optional<double> timeoutSeconds;
   bool verbose = false;
+  // -e NAME=VALUE, each: values for ${NAME} in flows.
+  std::map<std::string, std::string> flowEnvironment;
+  bool allowScriptErrors = false;
+  // --help or --version anywhere on the line: the rest is not read, and the run only answers.
+  bool help = false;
+  bool version = false;
 
   // A bad command line. The message is one line naming the option and what it takes; it does
   // not repeat the value given, which may be a URL with credentials in it.
@@ -45,4 +52,9 @@ struct UILaunchArguments {
 
   // Reads the arguments after the program name (arguments[0]). Throws Error.
   static UILaunchArguments parse(const std::vector<std::string>& arguments);
+
+  // What --help prints: how to run the shell and each option in a line.
+  static std::string helpText();
+  // What --version prints: "Orvanta 0.1.0".
+  static std::string versionText();
 };

@@ -75,11 +75,13 @@ void UINavigationBar::showItem(const std::shared_ptr<UIViewController>& top,
   if (auto left = item->leftBarButtonItem()) {
     leftButton_ = makeButton(*left, left->action());
   } else if (below && !item->hidesBackButton()) {
+    // As on the platform: the screen below's back title, else its title, else "Back".
     auto belowItem = below->navigationItem();
-    UIBarButtonItem backItem(
-        "‹ " + (belowItem->backButtonTitle().empty() ? std::string("Back")
-                                                     : belowItem->backButtonTitle()),
-        nullptr);
+    std::string backTitle = belowItem->backButtonTitle();
+    if (backTitle.empty())
+      backTitle = belowItem->title().empty() ? below->title() : belowItem->title();
+    if (backTitle.empty()) backTitle = "Back";
+    UIBarButtonItem backItem("‹ " + backTitle, nullptr);
     backItem.setAccessibilityLabel("Back");
     leftButton_ = makeButton(backItem, std::move(back));
   }

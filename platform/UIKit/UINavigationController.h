@@ -3,7 +3,8 @@
 // points below the top safe-area edge; the top screen's view fills the rest. The bar shows the
 // top screen's navigation item: its title view, or its title (or the screen's) in the bar's
 // title text attributes, its left and right buttons, and, for a screen above the root without a
-// left button, a back button that pops it.
+// left button, a back button that pops it, titled with the back title of the screen below, else
+// its title, else "Back".
 //
 // Pushes and pops take effect at once; only modal presentations are animated here.
 

@@ -94,7 +94,8 @@ void UIScreenshotWritePNG(const std::filesystem::path& file) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   const auto png = orvanta::uikit::ScreenCapture().encodePNG();
   const std::error_code error = orvanta::writeFileAtomically(
-      file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+      file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+      {.newFileMode = 0666});
   if (error)
     throw std::runtime_error("screenshot: cannot write " + file.string() + ": " + error.message());
 }

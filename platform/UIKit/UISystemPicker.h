@@ -14,4 +14,7 @@ class UISystemPicker {
   virtual bool userPickFiles(std::vector<std::shared_ptr<NSURL>> urls) = 0;
   // The person taps Cancel. False when the picker cannot be answered now.
   virtual bool userCancel() = 0;
+  // Whether swiping the picker's sheet down is its Cancel (the document picker reports it as
+  // one) rather than a dismissal its presentation controller's delegate hears (the photo picker).
+  virtual bool swipeDownIsCancel() const { return true; }
 };

@@ -1,4 +1,7 @@
 #include "UIKit/UIView.h"
+#include "UIKit/UIStackView.h"
+
+#include <utility>
 
 #include <algorithm>
 #include <cmath>
@@ -231,7 +234,10 @@ bool UIView::isHidden() const {
 
 void UIView::setHidden(bool hidden) {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (hidden_ == hidden) return;
   hidden_ = hidden;
+  // A stack view gives a hidden arranged view no room, so it lays out again.
+  if (auto stack = std::dynamic_pointer_cast<UIStackView>(superview())) stack->setNeedsLayout();
 }
 
 std::shared_ptr<UIColor> UIView::backgroundColor() const {
@@ -376,6 +382,12 @@ UIEdgeInsets UIView::safeAreaInsets() const {
 void UIView::setNeedsLayout() {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
   needsLayout_ = true;
+  ++layoutGeneration_;
+  // A layout pass then visits only the branches that lead to views waiting for it.
+  for (auto v = superview_.lock(); v; v = v->superview_.lock()) {
+    v->descendantNeedsLayout_ = true;
+    ++v->layoutGeneration_;
+  }
   if (auto w = window()) w->scheduleLayoutPass();
 }
 
@@ -396,6 +408,7 @@ void UIView::layoutSubtreeIfNeeded() {
     layoutSubviews();
     if (auto controller = viewDelegate_.lock()) controller->viewDidLayoutSubviews();
   }
+  if (!std::exchange(descendantNeedsLayout_, false)) return;
   const auto children = subviews_;  // layout may add or remove subviews
   for (const auto& child : children)
     if (child->superview_.lock() == self) child->layoutSubtreeIfNeeded();

@@ -7,7 +7,8 @@
 // A view is drawn only when a screenshot or an image renderer asks (see UIScreenshot.h): its
 // layer's background with its corner radius, then drawRect, then its subviews back to front, the
 // whole at its alpha, cut to its bounds (and corners) when it clips. Hidden views and views with
-// alpha 0 draw nothing.
+// alpha 0 draw nothing; a clipping view outside what can show is skipped with its subtree, and so
+// are a stack view's arranged views (UIStackView.h) outside it, which keeps long lists cheap.
 
 #include <memory>
 #include <string>
@@ -85,6 +86,11 @@ class UIView : public UIResponder {
   // What assistive technology, and the simulated user, call the view. Empty means none.
   const std::string& accessibilityLabel() const;
   void setAccessibilityLabel(std::string label);
+  // What tests and the simulated user find the view by, never shown or spoken. Empty means none.
+  const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+  void setAccessibilityIdentifier(std::string identifier) {
+    accessibilityIdentifier_ = std::move(identifier);
+  }
   // A view that does not take touches passes none to its subviews either.
   bool isUserInteractionEnabled() const;
   void setUserInteractionEnabled(bool enabled);
@@ -107,9 +113,13 @@ class UIView : public UIResponder {
 
   // Layout is requested with setNeedsLayout and carried out on a later main-queue turn for views
   // in a window, or at once by layoutIfNeeded. A pass calls layoutSubviews on each view that
-  // asked, then the controller's viewDidLayoutSubviews when the view is a controller's view.
+  // asked, then the controller's viewDidLayoutSubviews when the view is a controller's view; it
+  // visits only the branches that lead to such views.
   void setNeedsLayout();
   void layoutIfNeeded();
+  // Counts the layout requests of this view and every view below it: a size measured from the
+  // subtree holds while it stays the same.
+  unsigned long long layoutGeneration() const { return layoutGeneration_; }
   virtual void layoutSubviews();
 
   // Resigns the first responder when it is this view or lies below it; with force, whether or
@@ -145,10 +155,13 @@ class UIView : public UIResponder {
   std::shared_ptr<UIColor> tintColor_;
   UIViewContentMode contentMode_ = UIViewContentMode::scaleToFill;
   std::string accessibilityLabel_;
+  std::string accessibilityIdentifier_;
   bool userInteractionEnabled_ = true;
   std::weak_ptr<UIView> superview_;
   std::vector<std::shared_ptr<UIView>> subviews_;
   std::weak_ptr<UIViewController> viewDelegate_;  // the controller whose view this is
   bool hidden_ = false;
   bool needsLayout_ = true;
+  bool descendantNeedsLayout_ = false;  // some view below waits for layout
+  unsigned long long layoutGeneration_ = 0;
 };

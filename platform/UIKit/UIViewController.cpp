@@ -196,7 +196,13 @@ void UIViewController::setModalInPresentation(bool modal) {
 
 std::shared_ptr<UIViewController> UIViewController::presentedViewController() const {
   dispatchAssertMainThread(__PRETTY_FUNCTION__);
-  return presented_;
+  if (presented_) return presented_;
+  // A child presents through its outermost container; what that presented is the child's too,
+  // as on the platform.
+  auto parent = parent_.lock();
+  if (!parent) return nullptr;
+  while (auto up = parent->parent_.lock()) parent = up;
+  return parent->presented_;
 }
 
 std::shared_ptr<UIViewController> UIViewController::presentingViewController() const {

@@ -80,6 +80,7 @@ class UIViewController : public UIResponder {
   bool isModalInPresentation() const;
   void setModalInPresentation(bool modal);
 
+  // A child of a container also sees what its outermost container presented.
   std::shared_ptr<UIViewController> presentedViewController() const;
   std::shared_ptr<UIViewController> presentingViewController() const;
   bool isBeingPresented() const;

@@ -8,6 +8,7 @@
 #include "UIKit/CALayer.h"
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
+#include "UIKit/UIStackView.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
@@ -46,8 +47,42 @@ std::unordered_set<const UIView*> sheetViews(UIWindow& window) {
   return sheets;
 }
 
+// The stack's arranged views that meet the part of it that can show, found by halving: they lie
+// in order along its axis. All of them when the stack holds other views or hidden ones, whose
+// frames are not kept in that order. What an arranged view draws outside its frame is left out
+// with it.
+std::pair<std::size_t, std::size_t> visibleRange(const UIView& view, CGContextRef c) {
+  const auto& children = view.subviews();
+  const auto* stack = dynamic_cast<const UIStackView*>(&view);
+  if (!stack || children.size() < 16 || stack->arrangedSubviews() != children)
+    return {0, children.size()};
+  for (const auto& child : children)
+    if (child->isHidden() || !CGAffineTransformIsIdentity(child->transform()))
+      return {0, children.size()};
+  double x1, y1, x2, y2;
+  drawing::cairo().clip_extents(c->cairo(), &x1, &y1, &x2, &y2);
+  const bool vertical = stack->axis() == UILayoutConstraintAxis::vertical;
+  const double low = vertical ? y1 : x1;
+  const double high = vertical ? y2 : x2;
+  auto start = [&](const std::shared_ptr<UIView>& v) {
+    return vertical ? CGRectGetMinY(v->frame()) : CGRectGetMinX(v->frame());
+  };
+  auto end = [&](const std::shared_ptr<UIView>& v) {
+    return vertical ? CGRectGetMaxY(v->frame()) : CGRectGetMaxX(v->frame());
+  };
+  const auto first = std::partition_point(children.begin(), children.end(),
+                                          [&](const auto& v) { return end(v) < low; });
+  const auto last =
+      std::partition_point(first, children.end(), [&](const auto& v) { return start(v) <= high; });
+  return {static_cast<std::size_t>(first - children.begin()),
+          static_cast<std::size_t>(last - children.begin())};
+}
+
 void drawChildren(UIView& view, CGContextRef c) {
-  const auto children = view.subviews();  // drawing code may not change the tree, but be safe
+  const auto [first, last] = visibleRange(view, c);
+  // Drawing code may not change the tree, but be safe.
+  const std::vector<std::shared_ptr<UIView>> children(view.subviews().begin() + first,
+                                                      view.subviews().begin() + last);
   auto* window = dynamic_cast<UIWindow*>(&view);
   const auto sheets = window ? sheetViews(*window) : std::unordered_set<const UIView*>{};
   for (const auto& child : children) {
@@ -67,6 +102,8 @@ void drawChildren(UIView& view, CGContextRef c) {
     drawViewTree(*child, c);
     CGContextRestoreGState(c);
   }
+  if (window)
+    if (auto keyboard = window->keyboard()) drawViewTree(*keyboard, c);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include "Dispatch/Dispatch.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIKeyboard.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UITextField.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindowScene.h"
 
@@ -86,6 +89,17 @@ std::shared_ptr<UIView> UIWindow::firstResponderView() const {
   // One that has left this window since it became first responder is no longer one.
   if (!responder || responder->window().get() != this) return nullptr;
   return responder;
+}
+
+std::shared_ptr<UIView> UIWindow::keyboard() const {
+  dispatchAssertMainThread(__PRETTY_FUNCTION__);
+  if (!std::dynamic_pointer_cast<UITextField>(firstResponderView())) return nullptr;
+  if (!keyboard_) keyboard_ = std::make_shared<UIKeyboard>();
+  const CGRect area = bounds();
+  const CGFloat height = UIKeyboard::heightForScreen(
+      area.size, UIScreen::mainScreen()->profile().safeAreaInsets.bottom);
+  keyboard_->setFrame(CGRectMake(0, area.size.height - height, area.size.width, height));
+  return keyboard_;
 }
 
 void UIWindow::scheduleLayoutPass() {

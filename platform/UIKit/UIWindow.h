@@ -34,6 +34,10 @@ class UIWindow : public UIView {
   // Keeps the root view and the views of the controllers presented over it sized to the window.
   void layoutSubviews() override;
 
+  // The keyboard panel while the window's first responder is a text field, else null. It lies
+  // over everything in the window, at its bottom, and is drawn after it.
+  std::shared_ptr<UIView> keyboard() const;
+
  private:
   friend class UIView;
 
@@ -43,5 +47,6 @@ class UIWindow : public UIView {
   std::shared_ptr<UIViewController> rootViewController_;
   std::weak_ptr<UIWindowScene> windowScene_;
   std::weak_ptr<UIView> firstResponder_;
+  mutable std::shared_ptr<UIView> keyboard_;
   bool layoutPassScheduled_ = false;
 };

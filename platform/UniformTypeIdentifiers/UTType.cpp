@@ -1,9 +1,13 @@
 #include "UniformTypeIdentifiers/UTType.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 const std::vector<UTType>& UTType::all() {
@@ -134,17 +138,27 @@ bool UTType::conformsToType(const UTType& other) const {
 }
 
 std::optional<UTType> UTType::typeOfContentsOfFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec) return std::nullopt;
-  if (std::filesystem::is_directory(status)) return folder();
-  if (!std::filesystem::is_regular_file(status)) return data();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  // Opened without blocking and looked at by descriptor: a pipe put in the file's place is data,
+  // not a wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  if (S_ISDIR(info.st_mode)) return folder();
+  if (!S_ISREG(info.st_mode)) return data();
   std::array<unsigned char, 64> head{};
-  in.read(reinterpret_cast<char*>(head.data()), head.size());
-  if (in.bad()) return std::nullopt;
-  if (const char* image = imageTypeOf(head.data(), static_cast<std::size_t>(in.gcount())))
-    return known(image);
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (const char* image = imageTypeOf(head.data(), got)) return known(image);
   return data();
 }

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "Dispatch/Dispatch.h"
-#include "ProcessExit/ProcessExit.h"
 
 namespace orvanta {
 
@@ -135,12 +134,10 @@ void ModuleBridge::shutdown(std::chrono::milliseconds turn) {
   RunLoop::runUntil([&] { return done->load(); }, turn);
   setEventSink(nullptr);
   if (!done->load()) {
-    // A hook that has not returned may still use its module, so the modules stay as they are and
-    // the process is told that work was left behind.
+    // A hook that has not returned may still use its module, so the modules stay as they are.
     bridgeThread.detach();
     std::fprintf(stderr, "Orvanta: the modules did not shut down within %lld ms; leaving them\n",
                  static_cast<long long>(turn.count()));
-    processLeftWorkBehind();
     abandon(std::move(entries_), context_);
     return;
   }

@@ -11,14 +11,6 @@ JS_EXPORT void JSGlobalContextSetUnhandledRejectionCallback(JSGlobalContextRef c
                                                             JSObjectRef function,
                                                             JSValueRef* exception);
 
-// Called once script in the group has run for `limit` seconds without returning; true ends the
-// running script with an exception it cannot catch, false lets it go on (the limit is then spent:
-// set it again to be called again).
-typedef bool (*JSShouldTerminateCallback)(JSContextRef ctx, void* context);
-JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
-                                                   JSShouldTerminateCallback callback,
-                                                   void* context);
-
 // Whether an exception also records the native frames under the script (on by default).
 JS_EXPORT void JSGlobalContextSetIncludesNativeCallStackWhenReportingExceptions(
     JSGlobalContextRef ctx, bool includesNativeCallStack);

@@ -145,11 +145,14 @@ void ScriptEngine::start() {
   exitSignal_ = ProtectedValue(ctx_, JSObjectMake(ctx_, nullptr, nullptr));
 
   JSObjectRef native = JSObjectMake(ctx_, nullptr, nullptr);
-  bool ok = setProperty(native, "print", makeNativeFunction(&ScriptEngine::nativePrint)) &&
-            setProperty(native, "report", makeNativeFunction(&ScriptEngine::nativeReport)) &&
-            setProperty(native, "schedule", makeNativeFunction(&ScriptEngine::nativeSchedule)) &&
-            setProperty(native, "exit", makeNativeFunction(&ScriptEngine::nativeExit)) &&
-            setProperty(native, "renderUI", makeNativeFunction(&ScriptEngine::nativeRenderUI));
+  bool ok =
+      setProperty(native, "print", makeNativeFunction(&ScriptEngine::nativePrint)) &&
+      setProperty(native, "report", makeNativeFunction(&ScriptEngine::nativeReport)) &&
+      setProperty(native, "schedule", makeNativeFunction(&ScriptEngine::nativeSchedule)) &&
+      setProperty(native, "exit", makeNativeFunction(&ScriptEngine::nativeExit)) &&
+      setProperty(native, "renderUI", makeNativeFunction(&ScriptEngine::nativeRenderUI)) &&
+      setProperty(native, "started", makeNativeFunction(&ScriptEngine::nativeStarted)) &&
+      setProperty(native, "startFailed", makeNativeFunction(&ScriptEngine::nativeStartFailed));
   if (!ok) return fail(nullptr);
 
   JSObjectRef table = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
@@ -173,7 +176,15 @@ void ScriptEngine::start() {
       if (exception || !entry || !ok) return fail(exception);
       JSObjectSetPropertyAtIndex(ctx_, entry, 0, JSValueMakeString(ctx_, name.get()), &exception);
       JSObjectSetPropertyAtIndex(ctx_, entry, 1, functions, &exception);
-      JSObjectSetPropertyAtIndex(ctx_, entry, 2, synchronous, &exception);
+      std::vector<JSValueRef> eventNames;
+      std::vector<JSString> eventTexts;
+      for (const auto& event : descriptions[m].events) eventTexts.emplace_back(event);
+      for (const auto& text : eventTexts) eventNames.push_back(JSValueMakeString(ctx_, text.get()));
+      JSObjectRef events =
+          JSObjectMakeArray(ctx_, eventNames.size(), eventNames.data(), &exception);
+      if (exception || !events) return fail(exception);
+      JSObjectSetPropertyAtIndex(ctx_, entry, 2, events, &exception);
+      JSObjectSetPropertyAtIndex(ctx_, entry, 3, synchronous, &exception);
       JSObjectSetPropertyAtIndex(ctx_, table, m, entry, &exception);
       if (exception) return fail(exception);
     }
@@ -213,7 +224,7 @@ void ScriptEngine::start() {
     return;
   }
 
-  memoryWatch_.attach(ctx_);
+  memoryWatch_.start([this] { memoryCapPassedNow(); });
   calls_.reserve(1024);
   freeCalls_.reserve(1024);
   batch_.reserve(256);
@@ -223,7 +234,7 @@ void ScriptEngine::start() {
   started_ = true;
 }
 
-ScriptRuntime::LoadResult ScriptEngine::load(const std::string& source,
+ScriptRuntime::LoadResult ScriptEngine::load(std::shared_ptr<const std::string> source,
                                              const std::string& sourceURL,
                                              const std::string& applicationName,
                                              const ScriptValue& props) {
@@ -233,36 +244,58 @@ ScriptRuntime::LoadResult ScriptEngine::load(const std::string& source,
   if (!started_) return {Status::failed, "Orvanta: " + startFailure_};
   if (exited_) return {Status::exited, {}};
   if (verbose_) writeLine(stderr, "Orvanta: running bundle " + sourceURL);
+  applicationName_ = applicationName;
+  sourceURL_ = sourceURL;
+  sourceMap_.emplace(sourceURL, source);
+  bundleSource_ = source;
 
-  JSString script(source);
+  JSString script(*source);
   JSString url(sourceURL);
   JSValueRef exception = nullptr;
+  loading_ = true;
   JSEvaluateScript(ctx_, script.get(), nullptr, url.get(), 1, &exception);
   checkMemory();
-  if (exited_ || exception == exitSignal_.get()) return {Status::exited, {}};
-  if (exception) {
-    std::string message = toString(ctx_, exception);
-    if (JSValueIsObject(ctx_, exception)) {
-      JSValueRef line =
-          JSObjectGetProperty(ctx_, const_cast<JSObjectRef>(exception), lineName_.get(), nullptr);
-      if (line && JSValueIsNumber(ctx_, line))
-        message += " (line " +
-                   std::to_string(static_cast<long>(JSValueToNumber(ctx_, line, nullptr))) + ")";
-    }
-    return {Status::failed, "Orvanta: cannot load bundle " + sourceURL + ": " + message};
+  if (exception && exception != exitSignal_.get()) {
+    loading_ = false;
+    exited_ = true;  // the bundle is half run; nothing of it may run on
+    std::string failure = describeLoadFailure(exception);
+    bundleSource_.reset();
+    return {Status::failed, "Orvanta: cannot load bundle " + sourceURL + ": " + failure};
   }
+  auto endLoad = [&]() -> std::optional<ScriptRuntime::LoadResult> {
+    loading_ = false;
+    bundleSource_.reset();
+    if (startFailed_) {
+      if (onExit_) onExit_(1);
+      return ScriptRuntime::LoadResult{Status::exited, {}};
+    }
+    if (pendingExit_) {
+      if (onExit_) onExit_(*pendingExit_);
+      return ScriptRuntime::LoadResult{Status::exited, {}};
+    }
+    if (exited_) return ScriptRuntime::LoadResult{Status::exited, {}};
+    return std::nullopt;
+  };
+  if (exited_ || exception == exitSignal_.get()) return *endLoad();
 
   JSValueRef propsValue = toJSValue(ctx_, props, conversion_, &exception);
-  if (!propsValue) return {Status::failed, "Orvanta: cannot pass the launch options to the script"};
+  if (!propsValue) {
+    loading_ = false;
+    return {Status::failed, "Orvanta: cannot pass the launch options to the script"};
+  }
   JSString name(applicationName);
   JSValueRef arguments[] = {JSValueMakeString(ctx_, name.get()), propsValue};
   JSValueRef registered = callHook(runApplication_, 2, arguments, "the application");
-  if (exited_) return {Status::exited, {}};
+  if (auto ended = endLoad()) return *ended;
   if (!registered || !JSValueToBoolean(ctx_, registered)) {
     return {Status::failed, "Orvanta: the bundle " + sourceURL +
                                 " does not register the application \"" + applicationName + "\""};
   }
   if (verbose_) writeLine(stderr, "Orvanta: application \"" + applicationName + "\" started");
+  if (auto observer = observer_.lock()) {
+    observer->scriptApplicationDidRun();
+    if (startSettled_) observer->scriptApplicationDidStart();
+  }
   return {Status::ran, {}};
 }
 
@@ -281,7 +314,7 @@ void ScriptEngine::teardown() {
     value->reset();
   conversion_.reset();
   webGlobals_.teardown();
-  memoryWatch_.detach();
+  memoryWatch_.stop();
   codeName_.reset();
   lineName_.reset();
   // Releasing the last context collects the whole heap, most of a millisecond, for memory the
@@ -307,19 +340,32 @@ JSValueRef ScriptEngine::callHook(const ProtectedValue& hook, std::size_t argc,
   return result;
 }
 
-void ScriptEngine::checkMemory() {
-  if (exited_ || !memoryWatch_.exceeded()) return;
-  exited_ = true;
-  writeLine(stderr, "Orvanta: the script used more than " +
-                        std::to_string(memoryWatch_.limitBytes() >> 20) +
-                        " MiB of memory and was ended");
-  if (onExit_) onExit_(1);
+void ScriptEngine::memoryCapPassedNow() {
+  if (exitCalled_.load()) return;
+  const std::string line = "Orvanta: the script used more than " +
+                           std::to_string(memoryWatch_.limitBytes() >> 20) +
+                           " MiB of memory and was ended";
+  if (onMemoryCap_) onMemoryCap_(line);
 }
 
 void ScriptEngine::handleException(JSValueRef exception, const std::string& where) {
   if (exited_ || exception == exitSignal_.get()) return;
-  writeLine(stderr,
-            "Orvanta: uncaught exception in " + where + ": " + describeException(exception));
+  reportFailure("uncaught exception in " + where, exception, 0);
+}
+
+void ScriptEngine::reportFailure(const std::string& where, JSValueRef exception, int endsRunWith) {
+  ScriptFailure failure;
+  failure.where = where;
+  failure.description = describeException(exception);
+  failure.title = failure.description.substr(0, failure.description.find('\n'));
+  failure.endsRunWith = endsRunWith;
+  emitLine(stderr, "Orvanta: " + where + ": " + failure.description);
+  if (auto observer = observer_.lock()) observer->scriptDidFail(failure);
+}
+
+void ScriptEngine::emitLine(std::FILE* stream, std::string text) {
+  if (auto observer = observer_.lock()) observer->scriptDidWrite(stream == stderr, text);
+  writeLine(stream, std::move(text));
 }
 
 namespace {
@@ -344,14 +390,79 @@ std::string cutForPrinting(std::string text) {
 }  // namespace
 
 std::string ScriptEngine::describeException(JSValueRef exception) {
-  if (describeError_) {
-    JSValueRef failure = nullptr;
-    JSValueRef text =
-        JSObjectCallAsFunction(ctx_, describeError_.object(), nullptr, 1, &exception, &failure);
-    if (!failure && text && JSValueIsString(ctx_, text))
-      return cutForPrinting(toString(ctx_, text));
+  std::string text;
+  JSValueRef failure = nullptr;
+  JSValueRef described = describeError_ ? JSObjectCallAsFunction(ctx_, describeError_.object(),
+                                                                 nullptr, 1, &exception, &failure)
+                                        : nullptr;
+  if (!failure && described && JSValueIsString(ctx_, described))
+    text = toString(ctx_, described);
+  else
+    text = toString(ctx_, exception);
+  if (sourceMap_) {
+    text = sourceMap_->map(text);
+    if (auto problem = sourceMap_->takeProblem(); !problem.empty())
+      emitLine(stderr, "Orvanta: " + problem);
   }
-  return cutForPrinting(toString(ctx_, exception));
+  return cutForPrinting(std::move(text));
+}
+
+std::string ScriptEngine::describeLoadFailure(JSValueRef exception) {
+  std::string text = describeException(exception);
+  if (!JSValueIsObject(ctx_, exception)) return text;
+  auto object = const_cast<JSObjectRef>(exception);
+  JSValueRef name = JSObjectGetProperty(ctx_, object, JSString("name").get(), nullptr);
+  if (!name || !JSValueIsString(ctx_, name) || toString(ctx_, name) != "SyntaxError") return text;
+  // A syntax error has no stack into the bundle; its line is on the error itself.
+  JSValueRef line = JSObjectGetProperty(ctx_, object, lineName_.get(), nullptr);
+  if (line && JSValueIsNumber(ctx_, line)) {
+    const double number = JSValueToNumber(ctx_, line, nullptr);
+    if (number >= 1 && number <= 1e9) {
+      const auto lineNumber = static_cast<std::size_t>(number);
+      std::string place = sourceURL_ + ":" + std::to_string(lineNumber);
+      if (auto column = syntaxErrorColumn(text, lineNumber)) place += ":" + std::to_string(*column);
+      if (sourceMap_) place = sourceMap_->map(place);
+      text += " at " + place;
+    }
+  }
+  bool moduleSyntax = false;
+  for (const char* sign :
+       {"'import'", "'export'", "import call expects", "import statement", "import.meta"})
+    moduleSyntax = moduleSyntax || text.find(sign) != std::string::npos;
+  if (moduleSyntax)
+    text +=
+        "; bundles are classic scripts, not modules: bundle with, for example, "
+        "esbuild --bundle --format=iife";
+  return text;
+}
+
+std::optional<std::size_t> ScriptEngine::syntaxErrorColumn(const std::string& message,
+                                                           std::size_t line) const {
+  // The engine gives the line alone. The column is where the token its message names stands,
+  // when it stands there once: anything less sure is left out rather than guessed.
+  const auto open = message.find(" '");
+  const auto close = open == std::string::npos ? open : message.find('\'', open + 2);
+  if (close == std::string::npos || close == open + 2) return std::nullopt;
+  const std::string token = message.substr(open + 2, close - open - 2);
+  const std::string* source = bundleSource_.get();
+  if (!source) return std::nullopt;
+  std::size_t start = 0;
+  for (std::size_t i = 1; i < line; ++i) {
+    start = source->find('\n', start);
+    if (start == std::string::npos) return std::nullopt;
+    ++start;
+  }
+  std::size_t end = source->find('\n', start);
+  if (end == std::string::npos) end = source->size();
+  const std::string_view text(source->data() + start, end - start);
+  const auto at = text.find(token);
+  if (at == std::string_view::npos || text.find(token, at + 1) != std::string_view::npos)
+    return std::nullopt;
+  // Columns count characters, from 1.
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < at; ++i)
+    column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+  return column;
 }
 
 void ScriptEngine::drainInbox() {
@@ -496,8 +607,14 @@ void ScriptEngine::handle(URLMessage& message) {
 
 void ScriptEngine::handle(PressMessage& message) {
   if (exited_) return;
-  JSValueRef argument = JSValueMakeNumber(ctx_, static_cast<double>(message.handler));
-  callHook(dispatchPress_, 1, &argument, "an onPress handler");
+  JSValueRef arguments[2] = {JSValueMakeNumber(ctx_, static_cast<double>(message.handler)),
+                             nullptr};
+  std::optional<JSString> text;
+  if (message.text) {
+    text.emplace(*message.text);
+    arguments[1] = JSValueMakeString(ctx_, text->get());
+  }
+  callHook(dispatchPress_, message.text ? 2 : 1, arguments, "a handler of the screen");
 }
 
 void ScriptEngine::fireTimer(double id) {

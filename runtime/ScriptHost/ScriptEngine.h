@@ -3,6 +3,7 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,9 @@
 #include "ScriptHost/ScriptValueConversion.h"
 #include "ScriptHost/WebGlobals.h"
 #include "ScriptInterface/NativeModuleHost.h"
+#include "ScriptInterface/ScriptRunObserver.h"
 #include "ScriptInterface/ScriptValue.h"
+#include "SourceMap/BundleSourceMap.h"
 
 namespace orvanta {
 
@@ -39,18 +42,23 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
         modules_(std::move(options.modules)),
         initialURL_(std::move(options.initialURL)),
         onExit_(std::move(options.onExit)),
+        onMemoryCap_(std::move(options.onMemoryCap)),
         renderUI_(std::move(options.renderUI)),
+        observer_(std::move(options.observer)),
         verbose_(options.verbose),
         memoryWatch_(options.memoryLimitBytes) {}
   ScriptEngine(const ScriptEngine&) = delete;
   ScriptEngine& operator=(const ScriptEngine&) = delete;
 
   void start();
-  ScriptRuntime::LoadResult load(const std::string& source, const std::string& sourceURL,
-                                 const std::string& applicationName, const ScriptValue& props);
+  ScriptRuntime::LoadResult load(std::shared_ptr<const std::string> source,
+                                 const std::string& sourceURL, const std::string& applicationName,
+                                 const ScriptValue& props);
   void drainInbox();
   void fireTimer(double id);
   void teardown();
+  // Whether the script passed its memory cap. Any thread.
+  bool memoryCapPassed() const { return memoryWatch_.exceeded(); }
 
   // One write per line, so lines from the JS thread and the main thread do not interleave.
   static void writeLine(std::FILE* stream, std::string text);
@@ -107,11 +115,24 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   // Calls a prelude hook; an exception that escapes it is reported as coming from `where`.
   JSValueRef callHook(const ProtectedValue& hook, std::size_t argc, const JSValueRef argv[],
                       const char* where);
-  // After the script has run: past its memory cap it is ended, with status 1 and one line.
-  void checkMemory();
+  // After the script has run: past its memory cap nothing more of it runs.
+  void checkMemory() {
+    if (memoryWatch_.exceeded()) exited_ = true;
+  }
+  // On the watch's thread, once the cap is passed.
+  void memoryCapPassedNow();
   // Reports an exception that escaped a script callback, unless it is the exit signal.
   void handleException(JSValueRef exception, const std::string& where);
+  // Prints the failure and tells the observer; `endsRunWith` nonzero also ends the run.
+  void reportFailure(const std::string& where, JSValueRef exception, int endsRunWith);
+  // The error's description with its stack, mapped through the bundle's source map.
   std::string describeException(JSValueRef exception);
+  // The description of an exception the bundle's evaluation ended with: a syntax error with its
+  // place, a module syntax with what to do instead.
+  std::string describeLoadFailure(JSValueRef exception);
+  std::optional<std::size_t> syntaxErrorColumn(const std::string& message, std::size_t line) const;
+  // Writes a line and hands it to the observer.
+  void emitLine(std::FILE* stream, std::string text);
 
   // Takes a slot for a call whose promise the prelude makes; its id, and the slot for the script.
   std::uint64_t addCall();
@@ -133,6 +154,8 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   JSValueRef nativeExit(const NativeCall& call);
   JSValueRef nativeRenderUI(const NativeCall& call);
   JSValueRef nativeUnhandledRejection(const NativeCall& call);
+  JSValueRef nativeStarted(const NativeCall& call);
+  JSValueRef nativeStartFailed(const NativeCall& call);
   // Settles batch_[from, to), all settlements, entering the engine once for every few dozen of
   // them: the script's reactions run after the last of each.
   void settleRun(std::size_t from, std::size_t to);
@@ -154,7 +177,9 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   const std::shared_ptr<NativeModuleHost> modules_;
   const std::optional<std::string> initialURL_;
   const std::function<void(int)> onExit_;
+  const std::function<void(const std::string&)> onMemoryCap_;
   const decltype(ScriptRuntime::Options::renderUI) renderUI_;
+  const std::weak_ptr<ScriptRunObserver> observer_;
   const bool verbose_;
   ScriptMemoryWatch memoryWatch_;
 
@@ -172,8 +197,19 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   std::vector<std::uint32_t> freeCalls_;
   std::vector<ScriptMessage> batch_;
   std::string startFailure_;
+  std::string applicationName_;
+  std::string sourceURL_;
+  std::optional<BundleSourceMap> sourceMap_;
+  std::shared_ptr<const std::string> bundleSource_;  // while it loads, for a syntax error's place
+  // While the bundle and the application's start run, host.exit only records its code: an
+  // exception they end with still wins over an exit a microtask made before it was seen.
+  bool loading_ = false;
+  std::optional<int> pendingExit_;
+  bool startFailed_ = false;
+  bool startSettled_ = false;
   bool started_ = false;
   bool exited_ = false;   // host.exit was called: nothing of the script runs any more
+  std::atomic<bool> exitCalled_{false};  // host.exit was called; read by the memory watch
   bool stopped_ = false;  // torn down: the context is gone
 };
 

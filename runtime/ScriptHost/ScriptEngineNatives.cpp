@@ -80,7 +80,7 @@ JSValueRef ScriptEngine::nativeSyncModuleFunction(const NativeCall& call) {
 JSValueRef ScriptEngine::nativePrint(const NativeCall& call) {
   if (exited_) return throwExitSignal(call);
   const bool toStandardError = JSValueToBoolean(call.ctx, call.arg(0));
-  writeLine(toStandardError ? stderr : stdout, toString(call.ctx, call.arg(1)));
+  emitLine(toStandardError ? stderr : stdout, toString(call.ctx, call.arg(1)));
   return nullptr;
 }
 
@@ -112,10 +112,14 @@ JSValueRef ScriptEngine::nativeExit(const NativeCall& call) {
   if (!(code >= 0 && code <= 255 && std::floor(code) == code))
     return throwTypeError(call, "host.exit: the code must be an integer from 0 to 255");
   exited_ = true;
+  exitCalled_ = true;
   if (verbose_)
     writeLine(stderr,
               "Orvanta: the script exits with status " + std::to_string(static_cast<int>(code)));
-  if (onExit_) onExit_(static_cast<int>(code));
+  if (loading_)
+    pendingExit_ = static_cast<int>(code);
+  else if (onExit_)
+    onExit_(static_cast<int>(code));
   return throwExitSignal(call);
 }
 
@@ -126,13 +130,13 @@ JSValueRef ScriptEngine::nativeRenderUI(const NativeCall& call) {
   std::string failure;
   if (!toScriptValue(call.ctx, call.arg(0), conversion_, tree, failure)) {
     *call.exception = makeError(call.ctx, "ERR_UI_INVALID_TREE",
-                                "host.ui.render: the tree is or contains " + failure +
+                                "host.ui: the tree is or contains " + failure +
                                     ", which a view cannot show");
     return nullptr;
   }
   if (!renderUI_) {
     *call.exception =
-        makeError(call.ctx, "ERR_UI_NO_SCREEN", "host.ui.render: there is no screen here");
+        makeError(call.ctx, "ERR_UI_NO_SCREEN", "host.ui: there is no screen here");
     return nullptr;
   }
   const std::uint64_t id = addCall();
@@ -145,8 +149,30 @@ JSValueRef ScriptEngine::nativeRenderUI(const NativeCall& call) {
 JSValueRef ScriptEngine::nativeUnhandledRejection(const NativeCall& call) {
   JSValueRef reason = call.arg(1);
   if (exited_ || reason == exitSignal_.get()) return nullptr;
-  writeLine(stderr, "Orvanta: unhandled promise rejection: " + describeException(reason));
+  reportFailure("unhandled promise rejection", reason, 0);
   return nullptr;
+}
+
+JSValueRef ScriptEngine::nativeStarted(const NativeCall& call) {
+  if (exited_) return throwExitSignal(call);
+  if (loading_) {
+    startSettled_ = true;
+  } else if (auto observer = observer_.lock()) {
+    observer->scriptApplicationDidStart();
+  }
+  return nullptr;
+}
+
+JSValueRef ScriptEngine::nativeStartFailed(const NativeCall& call) {
+  if (exited_ || call.arg(0) == exitSignal_.get()) return throwExitSignal(call);
+  // The start is the app's one way in: without it there is nothing to run on.
+  reportFailure("the application \"" + applicationName_ + "\" failed to start", call.arg(0), 1);
+  exited_ = true;
+  if (loading_)
+    startFailed_ = true;
+  else if (onExit_)
+    onExit_(1);
+  return throwExitSignal(call);
 }
 
 }  // namespace orvanta

@@ -1,6 +1,5 @@
 #include "ScriptHost/ScriptHostFactory.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +11,10 @@
 #include "Foundation/FileDescriptor.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
+#include "Foundation/RegularFileOpen.h"
 #include "Foundation/NSUserActivity.h"
-#include "ScriptHost/ScriptRootViewController.h"
 #include "ScriptHost/ScriptRuntime.h"
+#include "ScriptUI/ScriptRootViewController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationLaunchOptionsKey.h"
 #include "UIKit/UIWindow.h"
@@ -26,25 +26,35 @@ namespace {
 // Far beyond any real bundle; keeps a wrong path (a disk image, a device) from being read whole.
 constexpr std::uintmax_t kMaxBundleBytes = 256u << 20;
 
-void failStart(const std::string& line) {
+// `line` starts with "Orvanta: ". Main thread.
+void failStart(const std::string& line, const std::weak_ptr<ScriptRunObserver>& weakObserver) {
   std::fprintf(stderr, "%s\n", line.c_str());
+  if (auto observer = weakObserver.lock()) {
+    const std::string what = line.substr(line.find(": ") + 2);
+    observer->scriptDidWrite(true, line);
+    observer->scriptDidFail({"the start", what.substr(0, what.find('\n')), what, 2});
+  }
   UIApplication::sharedApplication()->terminateWithStatus(2);
 }
 
-// Reads the whole file; on failure `error` says why, in words for a person. Opened without
-// blocking and checked through the descriptor, so a pipe or device put in its place (even after
-// a look at the path) is refused rather than waited on.
+// Reads the whole file; on failure `error` says why, in words for a person.
 bool readBundle(const std::string& path, std::string& out, std::string& error) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat info {};
-  if (!file.valid() || ::fstat(file.get(), &info) != 0) {
-    error = errno == ENOENT ? "no such file" : std::strerror(errno);
-    return false;
+  const auto opening = openRegularFileForReading(path);
+  switch (opening.status) {
+    case RegularFileOpening::Status::opened:
+      break;
+    case RegularFileOpening::Status::missing:
+      error = "no such file";
+      return false;
+    case RegularFileOpening::Status::notRegular:
+      error = "not a regular file";
+      return false;
+    case RegularFileOpening::Status::failed:
+      error = std::strerror(opening.error);
+      return false;
   }
-  if (!S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-    return false;
-  }
+  const FileDescriptor& file = opening.file;
+  const struct stat& info = opening.info;
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxBundleBytes) {
     error = "the file is too large";
     return false;
@@ -100,23 +110,26 @@ ScriptValue launchOptionsValue(const std::optional<ScriptLaunchOptions>& options
   return dictionary;
 }
 
-// host.ui.render: the tree goes to the main queue, where the root view controller shows it.
+// host.ui's requests go to the main queue, in order, where the root view controller carries
+// them out; each settles with the depth of the screens' stack.
 auto renderOn(const std::shared_ptr<ScriptRootViewController>& root,
               const std::shared_ptr<std::weak_ptr<ScriptRuntime>>& pressTarget) {
   return [weakRoot = std::weak_ptr(root), pressTarget](
-             ScriptValue tree, std::function<void(ScriptSettlement)> settle) {
+             ScriptValue request, std::function<void(ScriptSettlement)> settle) {
     DispatchQueue::main()->async(
-        [weakRoot, pressTarget, tree = std::move(tree), settle = std::move(settle)] {
+        [weakRoot, pressTarget, request = std::move(request), settle = std::move(settle)] {
           auto root = weakRoot.lock();
           if (!root)
-            return settle({false, {}, {"ERR_UI_NO_SCREEN", "host.ui.render: the screen is gone"}});
-          ScriptPressSink press = [pressTarget](std::int64_t handler) {
-            if (auto runtime = pressTarget->lock()) runtime->deliverPress(handler);
+            return settle({false, {}, {"ERR_UI_NO_SCREEN", "host.ui: the screen is gone"}});
+          ScriptHandlerSink handlers = [pressTarget](std::int64_t handler,
+                                                     std::optional<std::string> text) {
+            if (auto runtime = pressTarget->lock()) runtime->deliverPress(handler, std::move(text));
           };
-          const auto error =
-              root->render(tree, std::move(press), NSFileManager::defaultManager().containerPath());
-          if (error) return settle({false, {}, {"ERR_UI_INVALID_TREE", *error}});
-          settle({true, nullptr, {}});
+          const auto outcome =
+              root->perform(request, handlers, NSFileManager::defaultManager().containerPath());
+          if (outcome.error)
+            return settle({false, {}, {outcome.error->code(), outcome.error->what()}});
+          settle({true, static_cast<std::int64_t>(outcome.depth), {}});
         });
   };
 }
@@ -143,20 +156,21 @@ void ScriptHostFactory::start(const std::string& moduleName,
   if (settings_.bundlePath && !settings_.bundlePath->empty())
     bridge.setBundleURL(NSURL::fileURLWithPath(*settings_.bundlePath));
   auto url = delegate_ ? delegate_->sourceURLForBridge(bridge) : nullptr;
-  if (!url) return failStart("Orvanta: no script bundle found");
+  if (!url) return failStart("Orvanta: no script bundle found", settings_.observer);
   if (!url->isFileURL()) {
     return failStart("Orvanta: cannot load bundle with scheme \"" + url->scheme() +
-                     "\": only files can be loaded");
+                         "\": only files can be loaded",
+                     settings_.observer);
   }
   const std::string path = url->path();
   std::string source;
   std::string error;
   if (!readBundle(path, source, error))
-    return failStart("Orvanta: cannot load bundle " + path + ": " + error);
+    return failStart("Orvanta: cannot load bundle " + path + ": " + error, settings_.observer);
 
   std::shared_ptr<ScriptRootViewController> root;
   if (window) {
-    root = std::make_shared<ScriptRootViewController>(moduleName);
+    root = ScriptRootViewController::make(moduleName);
     window->setRootViewController(root);
     window->makeKeyAndVisible();
   }
@@ -166,6 +180,7 @@ void ScriptHostFactory::start(const std::string& moduleName,
   options.modules = modules;
   options.initialURL = initialURLFrom(launchOptions);
   options.verbose = settings_.verbose;
+  options.observer = settings_.observer;
   // Set once the runtime exists, before any script runs; read on the main thread only.
   auto pressTarget = std::make_shared<std::weak_ptr<ScriptRuntime>>();
   if (root) options.renderUI = renderOn(root, pressTarget);
@@ -179,13 +194,14 @@ void ScriptHostFactory::start(const std::string& moduleName,
     if (modules) modules->shutdown();
   });
 
-  runtime_->run(
-      std::move(source), path, moduleName,
-      ScriptDictionary{{"launchOptions", launchOptionsValue(launchOptions)}},
-      [](ScriptRuntime::LoadResult result) {
-        if (result.status != ScriptRuntime::LoadResult::Status::failed) return;
-        DispatchQueue::main()->async([message = std::move(result.message)] { failStart(message); });
-      });
+  runtime_->run(std::move(source), path, moduleName,
+                ScriptDictionary{{"launchOptions", launchOptionsValue(launchOptions)}},
+                [observer = settings_.observer](ScriptRuntime::LoadResult result) {
+                  if (result.status != ScriptRuntime::LoadResult::Status::failed) return;
+                  DispatchQueue::main()->async([observer, message = std::move(result.message)] {
+                    failStart(message, observer);
+                  });
+                });
 }
 
 }  // namespace orvanta

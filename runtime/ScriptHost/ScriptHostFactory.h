@@ -8,6 +8,7 @@
 
 #include "Foundation/NSObject.h"
 #include "ScriptInterface/ScriptHostFactoryDelegate.h"
+#include "ScriptInterface/ScriptRunObserver.h"
 
 class UIWindow;
 
@@ -22,6 +23,9 @@ class ScriptHostFactory {
   struct Settings {
     std::optional<std::string> bundlePath;  // the bridge object's bundle location
     bool verbose = false;                   // the host's diagnostics on standard error
+    // Hears the application start, the script's errors and its output; also a start the host
+    // cannot make (no bundle, one that cannot be read or evaluated).
+    std::weak_ptr<ScriptRunObserver> observer;
   };
 
   ScriptHostFactory(std::shared_ptr<ScriptHostFactoryDelegate> delegate, Settings settings);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -28,9 +29,11 @@ struct EventMessage {
 struct URLMessage {
   std::string url;
 };
-// A button of the script's screen was tapped: run the handler the script gave it.
+// A view of the script's screen fired (a button tapped, a field's text changed): run the handler
+// the script gave it, with the field's text where there is one.
 struct PressMessage {
   std::int64_t handler;
+  std::optional<std::string> text;
 };
 using ScriptMessage = std::variant<SettlementMessage, EventMessage, URLMessage, PressMessage>;
 

@@ -6,18 +6,15 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ScriptHost/JSPrivateAPI.h"
-
 namespace orvanta {
 
 namespace {
 
 // Faster than a script fills new memory here (arrays filled in a loop grow the process by about
-// 1 to 2 GiB a second), so a run is looked at before it can pass the cap by much.
+// 1 to 2 GiB a second), so the cap is not passed by much before a look sees it.
 constexpr double kFastestGrowthBytesPerSecond = double(std::size_t{4} << 30);
 constexpr double kShortestLookSeconds = 0.01;
 constexpr double kLongestLookSeconds = 0.5;
-constexpr auto kBetweenChecks = std::chrono::milliseconds(10);
 
 }  // namespace
 
@@ -27,45 +24,34 @@ double ScriptMemoryWatch::lookAfterSeconds(std::size_t residentBytes, std::size_
                     kLongestLookSeconds);
 }
 
-void ScriptMemoryWatch::attach(JSGlobalContextRef ctx) {
-  group_ = JSContextGetGroup(ctx);
-  look();
+void ScriptMemoryWatch::start(std::function<void()> passed) {
+  if (thread_.joinable()) return;
+  thread_ = std::thread([this, passed = std::move(passed)] {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      const std::size_t resident = residentBytes();
+      if (resident > limitBytes_) {
+        exceeded_ = true;
+        lock.unlock();
+        if (passed) passed();
+        return;
+      }
+      const auto wait = std::chrono::duration<double>(lookAfterSeconds(resident, limitBytes_));
+      stoppingChanged_.wait_for(lock, wait, [this] { return stopping_; });
+    }
+  });
 }
 
-bool ScriptMemoryWatch::onLongRun(JSContextRef, void* self) {
-  auto& watch = *static_cast<ScriptMemoryWatch*>(self);
-  // The limit is spent once it is called: look() sets the next one unless the cap is passed.
-  watch.armedSeconds_ = 0;
-  watch.look();
-  return watch.exceeded_;
-}
-
-bool ScriptMemoryWatch::exceeded() {
-  if (exceeded_) return true;
-  if (std::chrono::steady_clock::now() - lastCheck_ >= kBetweenChecks) look();
-  return exceeded_;
-}
-
-void ScriptMemoryWatch::look() {
-  lastCheck_ = std::chrono::steady_clock::now();
-  const std::size_t resident = residentBytes();
-  if (resident > limitBytes_) {
-    exceeded_ = true;
-    return;
+void ScriptMemoryWatch::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
   }
-  const double seconds = lookAfterSeconds(resident, limitBytes_);
-  // Set again only when it changes by half or more: setting it is a call into the engine.
-  if (armedSeconds_ == 0 || seconds < armedSeconds_ / 2 || seconds > armedSeconds_ * 2)
-    arm(seconds);
+  stoppingChanged_.notify_all();
+  if (thread_.joinable()) thread_.join();
 }
 
-void ScriptMemoryWatch::arm(double seconds) {
-  if (!group_) return;
-  armedSeconds_ = seconds;
-  JSContextGroupSetExecutionTimeLimit(group_, seconds, &ScriptMemoryWatch::onLongRun, this);
-}
-
-std::size_t ScriptMemoryWatch::residentBytes() const {
+std::size_t ScriptMemoryWatch::residentBytes() {
   // /proc/self/statm: total and resident size, in pages. Unreadable, it counts as nothing.
   const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;

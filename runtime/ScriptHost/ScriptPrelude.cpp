@@ -4,23 +4,57 @@ namespace orvanta {
 
 // Called as prelude(native, moduleTable, initialURL) where
 //   native = { print(level, text), report(error, where), schedule(timerId, milliseconds),
-//              exit(code), renderUI(tree) -> slot }  (report rethrows the exit signal once the
-//              script has exited),
-//   moduleTable = [[name, { functionName: nativeFunction, ... }, { synchronousName: true, ... }],
-//                  ...] in registry order; an async native function returns its call's slot,
-//                  which settle(slot, fulfilled, value) later settles,
+//              exit(code), renderUI({operation, tree, title}) -> slot, started(),
+//              startFailed(error) }
+//              (report and startFailed rethrow the exit signal once the script has exited),
+//   moduleTable = [[name, { functionName: nativeFunction, ... }, [eventName, ...],
+//                  { synchronousName: true, ... }], ...] in registry order; an async native
+//                  function, and renderUI, return their call's slot, which settle(slot,
+//                  fulfilled, value) or settleMany later settles (renderUI's with the depth of
+//                  the screens),
 //   initialURL = the launch URL string or null.
 // Installs host, console, the timer functions and queueMicrotask on the global object and returns
 // the hooks the runtime calls: dispatchEvent(module, event, body), dispatchURL(url),
-// dispatchPress(id),
-// fireTimer(id), runApplication(name, props) -> registered?, describeError(error) -> text and
+// dispatchPress(id, text?),
+// fireTimer(id), runApplication(name, props) -> registered?, describeError(error) -> text,
 // settle(slot, fulfilled, value) and settleMany(numbers, values, count).
 //
 // Listener lists and timers live here rather than in native code: they are plain script state,
 // and keeping them here means the native side holds no script function beyond these hooks.
 const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, initialURL) {
   'use strict';
-  const { print, report, schedule, exit, renderUI } = native;
+  const { print, report, schedule, exit, renderUI, started, startFailed } = native;
+
+  // ---- hints ----
+  // The nearest of `names` to `name` by edit distance, ignoring case, for a one-line hint.
+  function nearest(name, names) {
+    const a = String(name).toLowerCase();
+    let best = null;
+    let bestDistance = Infinity;
+    for (const candidate of names) {
+      const b = candidate.toLowerCase();
+      let previous = Array.from({ length: b.length + 1 }, (_, j) => j);
+      for (let i = 1; i <= a.length; i++) {
+        const row = [i];
+        for (let j = 1; j <= b.length; j++) {
+          row.push(Math.min(previous[j] + 1, row[j - 1] + 1,
+                            previous[j - 1] + (a[i - 1] === b[j - 1] ? 0 : 1)));
+        }
+        previous = row;
+      }
+      if (previous[b.length] < bestDistance) {
+        bestDistance = previous[b.length];
+        best = candidate;
+      }
+    }
+    return best;
+  }
+  const hinted = new Set();
+  function hintOnce(key, line) {
+    if (hinted.has(key)) return;
+    hinted.add(key);
+    print(1, 'Orvanta: ' + line);
+  }
 
   // ---- console ----
   const MAX_ITEMS = 100;
@@ -43,7 +77,10 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
       const title = errorTitle(error);
       const stack = typeof error.stack === 'string' ? error.stack.trim() : '';
       if (!stack) return title;
-      return title + '\n' + stack.split('\n').map((line) => '    ' + line).join('\n');
+      // The host's own frames say nothing about the app.
+      const frames = stack.split('\n').filter((line) => line.indexOf('orvanta://host/') < 0);
+      if (!frames.length) return title;
+      return title + '\n' + frames.map((line) => '    ' + line).join('\n');
     }
     try { return describe(error, 0, []); } catch (_) { return safeString(error); }
   }
@@ -155,7 +192,8 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   // ---- listeners ----
   // Taken now: a module's listeners are made when the script first reads the module.
   const ListenerMap = Map;
-  function makeListeners() {
+  // `firstListener(name)`, if given, hears when a name gains its first listener.
+  function makeListeners(firstListener) {
     const byEvent = new ListenerMap();
     return {
       add(eventName, listener, what) {
@@ -166,6 +204,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
           // A Set keeps the order listeners were added in and removes any one at once.
           entries = new Set();
           byEvent.set(name, entries);
+          if (firstListener !== undefined) firstListener(name);
         }
         const entry = { listener, active: true };
         entries.add(entry);
@@ -246,13 +285,39 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   // registry's modules, and making them all took a good part of every launch. Making one calls
   // only what is taken now, before the script can replace it, and neither iterates nor assigns,
   // so that nothing the script put on a prototype runs.
-  const modules = Object.create(null);
+  // A name the registry does not hold falls through to the prototype, which says so once: names
+  // that are there are the object's own and never reach it, so module calls pay nothing for it.
+  const moduleNames = moduleTable.map((entry) => entry[0]);
+  const quietNames = new Set(['then', 'toJSON', 'constructor', 'valueOf', 'toString', 'inspect',
+                              'nodeType', '$$typeof', '@@toStringTag', 'asymmetricMatch',
+                              '__proto__', 'hasOwnProperty', 'isPrototypeOf',
+                              'propertyIsEnumerable', 'toLocaleString']);
+  const missingModules = new Proxy(Object.create(null), {
+    get(target, key) {
+      if (typeof key === 'string' && !quietNames.has(key) && moduleNames.length > 0) {
+        hintOnce('module\u0000' + key, 'host.modules has no module "' + key +
+                 '"; the nearest is "' + nearest(key, moduleNames) + '"');
+      }
+      return undefined;
+    },
+  });
+  const modules = Object.create(missingModules);
   const moduleListeners = Object.create(null);
   const defineProperty = Object.defineProperty;
   const keysOf = Object.keys;
   const field = (value) => ({ __proto__: null, value, writable: true, enumerable: true, configurable: true });
-  function makeModule(name, functions, synchronous) {
-    const listeners = makeListeners();
+  function makeModule(name, functions, events, synchronous) {
+    // Looked at once per event name, as its first listener comes: adding listeners stays as cheap.
+    const checked = new Set();
+    const listeners = makeListeners((event) => {
+      if (checked.has(event)) return;
+      checked.add(event);
+      if (events.indexOf(event) >= 0) return;
+      hintOnce(name + '\u0000' + event, events.length === 0
+          ? name + ' sends no events, so the listener for "' + event + '" never runs'
+          : name + ' has no event "' + event + '"; its events are ' +
+            events.map((e) => '"' + e + '"').join(', '));
+    });
     moduleListeners[name] = listeners;
     const module = {};
     const keys = keysOf(functions);
@@ -268,11 +333,11 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     }));
     return module;
   }
-  for (const [name, functions, synchronous] of moduleTable) {
+  for (const [name, functions, events, synchronous] of moduleTable) {
     let module;
     defineProperty(modules, name, {
       get() {
-        if (module === undefined) module = makeModule(name, functions, synchronous);
+        if (module === undefined) module = makeModule(name, functions, events, synchronous);
         return module;
       },
       // The script may put its own object in a module's place, as it could before.
@@ -293,44 +358,76 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   };
 
   // ---- the script's screen ----
-  // The tree is copied here, so that what reaches native code is plain data: each onPress
-  // function stays behind under an id, which the button sends back when tapped. Cycles, size and
-  // depth are checked first, as native code could not show where they are.
+  // The tree is copied here, so that what reaches native code is plain data: each handler
+  // function stays behind under an id, which the view sends back when it fires. Cycles and depth
+  // are checked on the way, as native code could not show where a cycle is; native code checks
+  // size and depth again on what it reads. The copy goes through built-ins taken before the
+  // bundle ran and reads each array by index, so an own `map` or a replaced prototype method
+  // changes nothing.
   const MAX_UI_NODES = 10000;
   const MAX_UI_DEPTH = 30;
+  const HANDLER_KEYS = new Set(['onPress', 'onChangeText', 'onSubmit']);
+  const objectKeys = Object.keys;
+  const getPrototypeOf = Object.getPrototypeOf;
+  const isArray = Array.isArray;
+  const objectPrototype = Object.prototype;
   const pressHandlers = new Map();  // for every tree on screen or on its way there
-  let shownPressIds = [];
+  // The handler ids of each screen on the navigation stack, the root first.
+  const screenPressIds = [];
   let nextPressId = 1;
 
-  function uiError(message) {
-    const error = new Error('host.ui.render: ' + message);
-    error.code = 'ERR_UI_INVALID_TREE';
+  function uiError(message, code) {
+    const error = new Error('host.ui.' + message);
+    error.code = code || 'ERR_UI_INVALID_TREE';
     return error;
   }
 
-  function copyTree(root, ids) {
+  function copyTree(root, ids, what) {
     let count = 0;
     const ancestors = new Set();
     function copy(node, where, depth) {
-      if (node === null || typeof node !== 'object' || Array.isArray(node)) {
-        throw uiError(where + ' is not a node object');
+      if (node === null || typeof node !== 'object' || isArray(node)) {
+        throw uiError(what + ': ' + where + ' is not a node object');
       }
-      if (ancestors.has(node)) throw uiError(where + ' contains itself (the tree has a cycle)');
-      if (++count > MAX_UI_NODES) throw uiError('the tree has more than ' + MAX_UI_NODES + ' nodes');
-      if (depth > MAX_UI_DEPTH) throw uiError(where + ' is nested deeper than ' + MAX_UI_DEPTH + ' levels');
+      const prototype = getPrototypeOf(node);
+      if (prototype !== objectPrototype && prototype !== null) {
+        throw uiError(what + ': ' + where + ' is not a plain object (a class instance, a Date or ' +
+                      'another built-in object)');
+      }
+      if (ancestors.has(node)) throw uiError(what + ': ' + where + ' contains itself (the tree has a cycle)');
+      if (++count > MAX_UI_NODES) throw uiError(what + ': the tree has more than ' + MAX_UI_NODES + ' nodes');
+      if (depth > MAX_UI_DEPTH) throw uiError(what + ': ' + where + ' is nested deeper than ' + MAX_UI_DEPTH + ' levels');
       ancestors.add(node);
       const out = {};
-      for (const key of Object.keys(node)) {
+      const type = typeof node.type === 'string' ? node.type : 'node';
+      const keys = objectKeys(node);
+      for (let k = 0; k < keys.length; k++) {
+        const key = keys[k];
         const value = node[key];
         if (key === 'children') {
-          if (!Array.isArray(value)) throw uiError(where + '.children must be an array');
-          out.children = value.map((child, i) => copy(child, where + '.children[' + i + ']', depth + 1));
-        } else if (key === 'onPress') {
-          if (typeof value !== 'function') throw uiError(where + '.onPress must be a function');
+          if (!isArray(value)) throw uiError(what + ': ' + where + '.children must be an array');
+          const children = [];
+          const length = value.length;
+          for (let i = 0; i < length; i++) {
+            const child = value[i];
+            // Skipped, as `cond && node` leaves them.
+            if (child === null || child === undefined || child === true || child === false) {
+              children[i] = null;
+            } else {
+              children[i] = copy(child, where + '.children[' + i + ']', depth + 1);
+            }
+          }
+          out.children = children;
+        } else if (HANDLER_KEYS.has(key)) {
+          if (value === undefined || value === null) continue;
+          if (typeof value !== 'function') throw uiError(what + ': ' + where + '.' + key + ' must be a function');
           const id = nextPressId++;
           pressHandlers.set(id, value);
           ids.push(id);
-          out.onPress = id;
+          out[key] = id;
+        } else if (typeof value === 'function') {
+          throw uiError(what + ': ' + where + ' has "' + key + '" holding a function, which a ' +
+                        type + ' node does not take');
         } else {
           out[key] = value;
         }
@@ -341,35 +438,67 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     return copy(root, 'tree', 0);
   }
 
-  const ui = {
-    render(tree) {
-      const ids = [];
-      const forget = () => { for (const id of ids) pressHandlers.delete(id); };
-      let copied;
-      try {
-        copied = copyTree(tree, ids);
-      } catch (error) {
-        forget();
-        return Promise.reject(error);
+  // The screens the user took away with the back button are gone when native code answers with
+  // the depth of the stack.
+  function trimScreens(depth) {
+    while (screenPressIds.length > depth) {
+      for (const id of screenPressIds.pop()) pressHandlers.delete(id);
+    }
+  }
+
+  function uiCall(operation, tree, options) {
+    const what = operation;
+    const ids = [];
+    const forget = () => { for (const id of ids) pressHandlers.delete(id); };
+    let request;
+    try {
+      request = { operation };
+      if (operation !== 'pop') request.tree = copyTree(tree, ids, what);
+      if (options !== undefined && options !== null) {
+        if (typeof options !== 'object') throw uiError(what + ': the options must be an object');
+        const title = options.title;
+        if (title !== undefined && title !== null) {
+          if (typeof title !== 'string') throw uiError(what + ': the title must be a string');
+          request.title = title;
+        }
       }
-      return nativeCall(() => renderUI(copied)).then(() => {
-        for (const id of shownPressIds) pressHandlers.delete(id);
-        shownPressIds = ids;
-        return null;
-      }, (error) => {
-        forget();
-        throw error;
-      });
-    },
+    } catch (error) {
+      forget();
+      return Promise.reject(error);
+    }
+    return nativeCall(() => renderUI(request)).then((depth) => {
+      if (operation === 'render') {
+        trimScreens(depth);
+        if (screenPressIds.length === depth && depth > 0) {
+          for (const id of screenPressIds.pop()) pressHandlers.delete(id);
+        }
+        screenPressIds.push(ids);
+      } else if (operation === 'push') {
+        trimScreens(depth - 1);
+        screenPressIds.push(ids);
+      } else {
+        trimScreens(depth);
+      }
+      return null;
+    }, (error) => {
+      forget();
+      throw error;
+    });
+  }
+
+  const ui = {
+    render(tree, options) { return uiCall('render', tree, options); },
+    push(tree, options) { return uiCall('push', tree, options); },
+    pop() { return uiCall('pop'); },
   };
 
-  function dispatchPress(id) {
+  function dispatchPress(id, text) {
     const handler = pressHandlers.get(id);
     if (handler === undefined) return;
     try {
-      handler();
+      if (text === undefined) handler(); else handler(text);
     } catch (error) {
-      report(error, 'an onPress handler');
+      report(error, 'a handler of the screen');
     }
   }
 
@@ -449,14 +578,26 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     dispatchURL(url) { urlListeners.emit('url', { url }, 'a linking listener'); },
     dispatchPress,
     fireTimer,
+    // Tells native code when the start is over: at once, or once the promise it returned
+    // settles. What escapes it, at once or through the promise, goes to startFailed.
     runApplication(name, props) {
       const application = applications.get(name);
       if (application === undefined) return false;
+      let result;
       try {
-        application(props);
+        result = application(props);
+        if (result !== null && (typeof result === 'object' || typeof result === 'function')) {
+          const then = result.then;
+          if (typeof then === 'function') {
+            then.call(result, () => { started(); }, (error) => { startFailed(error); });
+            return true;
+          }
+        }
       } catch (error) {
-        report(error, 'the application "' + name + '"');
+        startFailed(error);
+        return true;
       }
+      started();
       return true;
     },
     describeError,

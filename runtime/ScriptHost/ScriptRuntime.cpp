@@ -1,5 +1,6 @@
 #include "ScriptHost/ScriptRuntime.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -25,19 +26,25 @@ void abandon(std::shared_ptr<DispatchQueue> queue, std::shared_ptr<ScriptEngine>
   std::lock_guard lock(mutex);
   abandoned.push_back(std::move(queue));
   abandoned.push_back(std::move(engine));
-  processLeftWorkBehind();
 }
 
 }  // namespace
 
 ScriptRuntime::ScriptRuntime(Options options)
     : modules_(options.modules), verbose_(options.verbose) {
+  // Asked for from the thread that saw the end, not through the main queue: the exit deadline
+  // is armed at once, so a busy or blocked main thread does not hold it.
+  const std::weak_ptr<UIApplication> application =
+      options.onExit && options.onMemoryCap ? nullptr : UIApplication::sharedApplication();
   if (!options.onExit) {
-    options.onExit = [](int code) {
-      DispatchQueue::main()->async([code] {
-        if (auto application = UIApplication::sharedApplication())
-          application->terminateWithStatus(code);
-      });
+    options.onExit = [application](int code) {
+      if (auto app = application.lock()) app->terminateWithStatus(code);
+    };
+  }
+  if (!options.onMemoryCap) {
+    options.onMemoryCap = [application](const std::string& line) {
+      if (auto app = application.lock())
+        app->terminateWithStatus(1, ProcessEndCause::memoryCap, line);
     };
   }
   const bool observeLinking = options.observeLinking;
@@ -73,9 +80,9 @@ void ScriptRuntime::run(std::string source, std::string sourceURL, std::string a
     if (done) done({LoadResult::Status::failed, "Orvanta: the script host has stopped"});
     return;
   }
-  queue_->async([engine = engine_, source = std::move(source), sourceURL = std::move(sourceURL),
-                 applicationName = std::move(applicationName), props = std::move(props),
-                 done = std::move(done)] {
+  queue_->async([engine = engine_, source = std::make_shared<const std::string>(std::move(source)),
+                 sourceURL = std::move(sourceURL), applicationName = std::move(applicationName),
+                 props = std::move(props), done = std::move(done)] {
     LoadResult result = engine->load(source, sourceURL, applicationName, props);
     if (done) done(std::move(result));
   });
@@ -85,8 +92,8 @@ bool ScriptRuntime::deliverURL(std::string url) {
   return inbox_->post(URLMessage{std::move(url)});
 }
 
-bool ScriptRuntime::deliverPress(std::int64_t handler) {
-  return inbox_->post(PressMessage{handler});
+bool ScriptRuntime::deliverPress(std::int64_t handler, std::optional<std::string> text) {
+  return inbox_->post(PressMessage{handler, std::move(text)});
 }
 
 void ScriptRuntime::stop(std::chrono::milliseconds grace) {
@@ -101,6 +108,10 @@ void ScriptRuntime::stop(std::chrono::milliseconds grace) {
     bool done = false;
   };
   auto latch = std::make_shared<Latch>();
+  // A script past its cap may still be filling memory: it gets a moment (an idle one stops in
+  // far less), and the line that said it was ended is all that is said.
+  const bool overCap = engine_->memoryCapPassed();
+  if (overCap) grace = std::min(grace, std::chrono::milliseconds(100));
   queue_->async([engine = engine_, latch] {
     engine->teardown();
     std::lock_guard lock(latch->mutex);
@@ -113,7 +124,8 @@ void ScriptRuntime::stop(std::chrono::milliseconds grace) {
     finished = latch->cv.wait_for(lock, grace, [&] { return latch->done; });
   }
   if (!finished) {
-    ScriptEngine::writeLine(stderr, "Orvanta: the script did not stop within " +
+    if (!overCap)
+      ScriptEngine::writeLine(stderr, "Orvanta: the script did not stop within " +
                                         std::to_string(grace.count()) + " ms; leaving it behind");
     abandon(std::move(queue_), std::move(engine_));
     return;

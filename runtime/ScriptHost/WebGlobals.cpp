@@ -72,6 +72,17 @@ struct LazyGlobal {
   const char* group;
 };
 constexpr LazyGlobal kLazyGlobals[] = {
+    // Bodies and streams.
+    {"Blob", "blob"}, {"File", "blob"}, {"FormData", "blob"},
+    {"ReadableStream", "streams"}, {"ReadableStreamDefaultReader", "streams"},
+    {"ReadableStreamBYOBReader", "streams"}, {"ReadableStreamDefaultController", "streams"},
+    {"ReadableByteStreamController", "streams"}, {"ReadableStreamBYOBRequest", "streams"},
+    {"WritableStream", "streams"}, {"WritableStreamDefaultWriter", "streams"},
+    {"WritableStreamDefaultController", "streams"}, {"TransformStream", "streams"},
+    {"TransformStreamDefaultController", "streams"}, {"ByteLengthQueuingStrategy", "streams"},
+    {"CountQueuingStrategy", "streams"}, {"TextEncoderStream", "transforms"},
+    {"TextDecoderStream", "transforms"}, {"CompressionStream", "transforms"},
+    {"DecompressionStream", "transforms"},
     {"TextEncoder", "basics"},    {"TextDecoder", "basics"},
     {"atob", "basics"},           {"btoa", "basics"},
     {"crypto", "basics"},         {"performance", "basics"},
@@ -176,6 +187,9 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
   const Entry entries[] = {
       {"now",
        [](WebGlobals& self, const web::NativeCall& call, std::size_t) { return self.now(call); }},
+      {"zlibOpen", &plain<web::zlibOpen>},
+      {"zlibPush", &plain<web::zlibPush>},
+      {"zlibEnd", &plain<web::zlibEnd>},
       {"encode", &plain<web::textEncode>},
       {"encodeInto", &plain<web::textEncodeInto>},
       {"decoderState", &plain<web::textDecoderState>},
@@ -199,7 +213,12 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
   for (const char* name : {"setTimeout", "clearTimeout", "queueMicrotask"})
     set(captured, name, get(ctx_, global, name, &exception));
   JSValueRef modules = get(ctx_, get(ctx_, global, "host", &exception), "modules", &exception);
-  set(captured, "fetchModule", get(ctx_, modules, "Fetch", &exception));
+  // Asked first: reading a module the registry lacks would tell the script it misspelt one.
+  const bool hasFetch =
+      JSValueIsObject(ctx_, modules) &&
+      JSObjectHasProperty(ctx_, const_cast<JSObjectRef>(modules), JSString("Fetch").get());
+  set(captured, "fetchModule",
+      hasFetch ? get(ctx_, modules, "Fetch", &exception) : JSValueMakeUndefined(ctx_));
   set(captured, "timeOrigin", JSValueMakeNumber(ctx_, timeOrigin));
   if (exception) return fail("the host API is not there");
   captured_ = ProtectedValue(ctx_, captured);

@@ -48,6 +48,9 @@ JSValueRef makeString(JSContextRef ctx, const char16_t* characters, std::size_t 
 JSValueRef throwTypeError(const NativeCall& call, const char* message);
 
 // The natives of each group, defined in the group's own file.
+JSValueRef zlibOpen(const NativeCall& call);
+JSValueRef zlibPush(const NativeCall& call);
+JSValueRef zlibEnd(const NativeCall& call);
 JSValueRef textEncode(const NativeCall& call);
 JSValueRef textEncodeInto(const NativeCall& call);
 JSValueRef textDecoderState(const NativeCall& call);

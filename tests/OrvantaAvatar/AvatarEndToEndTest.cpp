@@ -41,8 +41,15 @@ class AvatarEndToEndTest : public ::testing::Test {
   }
   testing::AppRun run(const std::string& script, const std::string& flow) {
     std::ofstream(top_ / "flow/flow.yaml") << flow;
-    return testing::runApp(script, {"--flow", (top_ / "flow/flow.yaml").string(), "--screenshots",
-                                    (top_ / "shots").string()});
+    return testing::runApp(
+        script,
+        {"--flow", (top_ / "flow/flow.yaml").string(), "--screenshots", (top_ / "shots").string()},
+        (top_ / "data").string());
+  }
+  // No copy of a picked file is left behind, in the app's temporary folder or the system's.
+  bool noCopiesLeft() const {
+    return fs::is_empty(top_ / "tmp") &&
+           (!fs::exists(top_ / "data/tmp") || fs::is_empty(top_ / "data/tmp"));
   }
   static std::shared_ptr<UIImage> readImage(const std::string& bytes) {
     return UIImage::imageWithData(
@@ -118,7 +125,7 @@ host.registerApplication("main", async () => {
     }
   EXPECT_LT(differing, compared / 20) << differing << " of " << compared << " samples differ";
   EXPECT_TRUE(fs::exists(top_ / "shots/picker.png"));
-  EXPECT_TRUE(fs::is_empty(top_ / "tmp"));
+  EXPECT_TRUE(noCopiesLeft());
 }
 
 TEST_F(AvatarEndToEndTest, RefusalsAndCancelsSettleAndTheNextPickGoesOn) {
@@ -150,7 +157,54 @@ host.registerApplication("main", async () => {
   EXPECT_NE(app.out.find("RESULTS [" + unavailable + "," + unavailable + ",null,null]"),
             std::string::npos)
       << app.out;
-  EXPECT_TRUE(fs::is_empty(top_ / "tmp"));
+  EXPECT_TRUE(noCopiesLeft());
+}
+
+// Pictures thinner than the decoder's reduction, in colour and in grey, are framed like any other.
+TEST_F(AvatarEndToEndTest, ThinPicturesArePickedAndFramed) {
+  testing::writeSolidImage(top_ / "flow/photos/dot.jpg", testing::ImageFormat::jpeg, 1, 1,
+                           {30, 200, 40});
+  testing::writeSolidGreyImage(top_ / "flow/photos/line.jpg", testing::ImageFormat::jpeg, 5000, 4,
+                               200);
+  const auto app = run(R"JS(
+host.registerApplication("main", async () => {
+  try {
+    for (let i = 0; i < 2; ++i) console.log("AVATAR " + await host.modules.OrvantaAvatar.pick());
+    host.exit(0);
+  } catch (error) {
+    console.log("FAILED " + error.code);
+    host.exit(3);
+  }
+});
+)JS",
+                       R"(steps:
+  - waitFor: PHPickerViewController
+  - pick: photos/dot.jpg
+  - waitFor: AvatarCropViewController
+  - takeScreenshot: dot
+  - tapOn: 使用照片
+  - waitFor: PHPickerViewController
+  - pick: photos/line.jpg
+  - waitFor: AvatarCropViewController
+  - tapOn: 使用照片
+)");
+  ASSERT_EQ(app.status, 0) << app.out << app.err;
+  const std::regex dataURL("AVATAR data:image/jpeg;base64,(\\S+)");
+  const testing::Rgba expected[] = {{30, 200, 40}, {200, 200, 200}};
+  int seen = 0;
+  for (auto it = std::sregex_iterator(app.out.begin(), app.out.end(), dataURL);
+       it != std::sregex_iterator() && seen < 2; ++it, ++seen) {
+    SCOPED_TRACE(seen);
+    const auto jpeg = NSDataFromBase64EncodedString((*it)[1]);
+    ASSERT_TRUE(jpeg);
+    // The framed square's side is the picture's shorter side, 1 pixel, never enlarged.
+    const auto bitmap = UIImage::imageWithData(*jpeg)->CGImage();
+    ASSERT_EQ(bitmap->width(), 1u);
+    ASSERT_EQ(bitmap->height(), 1u);
+    EXPECT_TRUE(testing::near(testing::pixelAt(*bitmap, 0, 0), expected[seen]));
+  }
+  EXPECT_EQ(seen, 2) << app.out;
+  EXPECT_TRUE(noCopiesLeft());
 }
 
 TEST_F(AvatarEndToEndTest, AnExitWhileThePickerIsUpEndsTheProcessWithTheScriptsCode) {

@@ -92,6 +92,40 @@ TEST_F(AvatarImageTest, LimitsAreInclusiveAndCheckedBeforeDecoding) {
   }
 }
 
+// Pictures thinner than the decoder's reduction: each side keeps at least one pixel, in colour
+// and in grey, in every format.
+TEST_F(AvatarImageTest, ThinPicturesLoadWithAtLeastOnePixelASide) {
+  const struct {
+    int width, height, thumbnailWidth, thumbnailHeight;
+  } shapes[] = {
+      {1, 1, 1, 1}, {5000, 4, 512, 1}, {1024, 1, 512, 1}, {3, 4096, 1, 512}, {32768, 1, 512, 1},
+  };
+  const struct {
+    ImageFormat format;
+    const char* extension;
+  } formats[] = {
+      {ImageFormat::jpeg, "jpg"}, {ImageFormat::png, "png"}, {ImageFormat::webp, "webp"}};
+  for (const auto& s : shapes) {
+    for (const auto& f : formats) {
+      // WebP holds at most 16,383 pixels a side.
+      if (f.format == ImageFormat::webp && std::max(s.width, s.height) > 16383) continue;
+      for (const bool grey : {false, true}) {
+        const std::string name = std::to_string(s.width) + "x" + std::to_string(s.height) +
+                                 (grey ? "-grey." : ".") + f.extension;
+        SCOPED_TRACE(name);
+        if (grey)
+          testing::writeSolidGreyImage(file(name), f.format, s.width, s.height, 200);
+        else
+          testing::writeSolidImage(file(name), f.format, s.width, s.height, kGreen);
+        const auto bitmap = AvatarImage::loadDownsampled(url(file(name)))->CGImage();
+        EXPECT_EQ(int(bitmap->width()), s.thumbnailWidth);
+        EXPECT_EQ(int(bitmap->height()), s.thumbnailHeight);
+        EXPECT_TRUE(near(pixelAt(*bitmap, 0, 0), grey ? Rgba{200, 200, 200} : kGreen));
+      }
+    }
+  }
+}
+
 TEST_F(AvatarImageTest, AMissingFileThrowsTheFileSystemsError) {
   try {
     AvatarImage::loadDownsampled(url(file("nothing-here.jpg")));

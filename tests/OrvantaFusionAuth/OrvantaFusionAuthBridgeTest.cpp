@@ -77,6 +77,7 @@ TEST_F(OrvantaFusionAuthBridgeTest, StopsAndDestroysInOrder) {
     const char* what;
     std::function<void(OrvantaFusionAuthBridge&, std::shared_ptr<UIViewController>)> before;
     Lines destroyMakes;
+    std::size_t halfwayReports = 1;  // none once the started template is stopped
   };
   const Case cases[] = {
       {"no start", [](auto&, auto) {}, {"destroy"}},
@@ -94,7 +95,8 @@ TEST_F(OrvantaFusionAuthBridgeTest, StopsAndDestroysInOrder) {
          b.startWithTemplateId("t1", c);
          b.stopWithTemplateId("t1");
        },
-       {"destroy"}},
+       {"destroy"},
+       0},
       {"started with an empty id",
        [](auto& b, auto c) { b.startWithTemplateId("", c); },
        {"destroy"}},
@@ -112,7 +114,7 @@ TEST_F(OrvantaFusionAuthBridgeTest, StopsAndDestroysInOrder) {
     bridge->destroy();
     EXPECT_EQ(sdk->log->take(), c.destroyMakes);
     // The report the SDK makes while it stops reaches nobody, nor does the halfway answer.
-    EXPECT_EQ(reports.size(), reportsBefore + 1);  // only the halfway success before destroy
+    EXPECT_EQ(reports.size(), reportsBefore + c.halfwayReports);  // what came before destroy
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(bridge->handler(), nullptr);
     EXPECT_EQ(bridge->delegate(), nullptr);
@@ -128,14 +130,23 @@ TEST_F(OrvantaFusionAuthBridgeTest, StopsAndDestroysInOrder) {
   }
 }
 
+// A report the SDK makes after the started template's stop (one already on its way on the SDK's
+// thread) reaches no one; a stop of another id holds back nothing, and the next start lets
+// reports through again.
 TEST_F(OrvantaFusionAuthBridgeTest, StopOfAnotherIdKeepsTheStartedOne) {
   bridge->startWithTemplateId("t1", controller);
   sdk->log->take();
   bridge->stopWithTemplateId("t2");
   EXPECT_EQ(sdk->log->take(), Lines{"stopScene t2"});
   EXPECT_EQ(bridge->templateId(), "t1");
+  bridge->delegate()->authEventDidOccur(*sdk->lastHandler, nullptr);
   bridge->stopWithTemplateId("t1");
   EXPECT_FALSE(bridge->templateId());
+  bridge->delegate()->verifyDidSucceed(*sdk->lastHandler, "node", "masked", nullptr);
+  bridge->startWithTemplateId("t1", controller);
+  bridge->delegate()->templateDidFinish(*sdk->lastHandler, nullptr);
+  // The SDK reports while it stops: for t2, which holds nothing back; not for t1.
+  EXPECT_EQ(reports, (Lines{"verifyInterrupt", "authEvent", "templateFinish"}));
 }
 
 }  // namespace

@@ -215,6 +215,9 @@ TEST(OrvantaFusionAuthDelegate, OnlyPlainHttpsAgreementLinksOpen) {
       {"https://:pw@carrier.example/terms", false},
       {"javascript:alert(1)", false},
       {"carrier.example/terms", false},
+      // Read whole: the host is not the text before the NUL, nor one with a blank in it.
+      {std::string("https://carrier.example\0.evil/", 30), false},
+      {"https://carr ier.example/terms", false},
       {"", false},
       {std::nullopt, false},
   };

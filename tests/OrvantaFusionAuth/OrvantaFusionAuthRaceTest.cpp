@@ -7,16 +7,19 @@
 #include "Foundation/NSString.h"
 #include "OrvantaFusionAuth/OrvantaFusionAuthBridge.h"
 #include "RecordingSdk.h"
+#include "UIKit/UIViewController.h"
 
 namespace orvanta {
 namespace {
 
-// The SDK reports on its own threads while the module tears the set-up down on the main one.
-// Once destroy has returned, not one report may reach the module, and none of the delegate's
-// fields may be touched by two threads at once.
+// The SDK reports on its own threads while the module tears the set-up down, or stops the started
+// template, on the main one. Once destroy or the stop has returned, not one report may reach the
+// module, and none of the delegate's fields may be touched by two threads at once.
 TEST(OrvantaFusionAuthRace, NoReportReachesTheModuleOnceDestroyHasReturned) {
   RunLoop::adoptCurrentThreadAsMain();
-  for (int round = 0; round < 50; ++round) {
+  const auto controller = std::make_shared<UIViewController>();
+  for (int round = 0; round < 100; ++round) {
+    const bool byStop = round % 2 == 1;
     auto sdk = std::make_shared<testing::RecordingSdk>();
     std::atomic<bool> destroyed{false};
     std::atomic<int> delivered{0}, late{0};
@@ -33,6 +36,7 @@ TEST(OrvantaFusionAuthRace, NoReportReachesTheModuleOnceDestroyHasReturned) {
         sdk);
     auto delegate = bridge->delegate();
     auto handler = sdk->lastHandler;
+    bridge->startWithTemplateId("t", controller);
     std::atomic<bool> stop{false};
     std::vector<std::thread> reporters;
     for (int t = 0; t < 2; ++t)
@@ -48,15 +52,18 @@ TEST(OrvantaFusionAuthRace, NoReportReachesTheModuleOnceDestroyHasReturned) {
     while (delivered.load() < 20) std::this_thread::yield();
     bridge->updateToken("updated");
     bridge->continueSceneWithTemplateId("t", true);
-    bridge->destroy();
+    if (byStop)
+      bridge->stopWithTemplateId("t");
+    else
+      bridge->destroy();
     destroyed = true;
     // Keep reporting a little after destroy, as a late SDK thread would.
     const int after = delivered.load();
     for (int spin = 0; spin < 1000; ++spin) std::this_thread::yield();
     stop = true;
     for (auto& r : reporters) r.join();
-    EXPECT_EQ(late.load(), 0) << "round " << round;
-    EXPECT_EQ(delivered.load(), after) << "round " << round;
+    EXPECT_EQ(late.load(), 0) << "round " << round << (byStop ? ", stopped" : ", destroyed");
+    EXPECT_EQ(delivered.load(), after) << "round " << round << (byStop ? ", stopped" : ", destroyed");
   }
 }
 

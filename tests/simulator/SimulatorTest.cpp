@@ -2,7 +2,10 @@
 // of the real shell.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,8 @@
 
 #include "CoreGraphics/CGImage.h"
 #include "Dispatch/Dispatch.h"
+#include "ImageFixtures.h"
+#include "LoopbackHttpServer.h"
 #include "RunApp.h"
 #include "TestText.h"
 #include "UIKit/UIImage.h"
@@ -119,7 +124,8 @@ TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
       {"", "flow: needs a map with a \"steps\" list"},
       {"[]", "flow: needs a map with a \"steps\" list"},
       {"steps: {}", "flow: needs a map with a \"steps\" list"},
-      {"steps: []\n---\nsteps: []\n", "flow: holds more than one YAML document"},
+      {"steps: []\n---\nsteps: []\n", "flow: holds more than one YAML document; a flow in the common dialect starts with a config "
+       "map holding appId, then ---, then its list of commands"},
       {"steps: []\nextra: 1",
        "flow: has \"extra\" at the top, where only \"steps\" and "
        "\"carrier\" belong, each once"},
@@ -153,7 +159,6 @@ TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
        "flow: step 1 (pinch) needs the scale as a number from -1000000 to 1000000"},
       {"steps: [{pinch: {on: P, scale: 2, at: [1]}}]",
        "flow: step 1 (pinch) needs \"at\" as [X, Y]"},
-      {"steps: [{waitFor: 'A::B'}]", "flow: step 1 (waitFor) needs a view controller's class name"},
       {"steps: [{takeScreenshot: ../up}]",
        "flow: step 1 (takeScreenshot) needs a file name of 1 to 200 characters without a path "
        "separator or \"..\""},
@@ -201,31 +206,57 @@ TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
 }
 
 TEST_F(SimulatorTest, ReportHasACaseForEveryStep) {
-  Flow flow = Flow::parse("steps: [{tapOn: \"<Go & \\\"see\\\">\"}, cancel, exit]", folder_);
+  using Status = FlowStepOutcome::Status;
+  // U+FFFE, U+FFFF and control characters cannot stand in XML 1.0 even escaped.
+  Flow flow = Flow::parse(
+      "steps: [{tapOn: \"<Go & \\\"see\\\">\\uFFFE\\uFFFF\\x01\"}, cancel, {tapOn: Next}, exit]",
+      folder_);
   flow.name = "main";
-  const std::string xml = flowReportXML(
-      flow,
-      {{FlowStepOutcome::Status::passed, 0.25, ""},
-       {FlowStepOutcome::Status::failed, 5, "no picker or share sheet was up to cancel after 5 s"},
-       {FlowStepOutcome::Status::skipped, 0, "the run ended before this step"}},
-      5.5);
+  const std::string xml =
+      flowReportXML(flow,
+                    {{Status::passed, 0.25, "", "", {"/shots/a.png"}},
+                     {Status::failed,
+                      5,
+                      "uncaught exception in a timer: Error: x",
+                      "Error: x\n    f@src/a.js:1:2",
+                      {}},
+                     {Status::running, 1, "", "", {}},
+                     {Status::skipped, 0, "the run ended before this step", "", {}}},
+                    5.5, {"hello <console>\n", "Orvanta: a line\n"});
   EXPECT_EQ(xml,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<testsuites name=\"main\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+            "<testsuites name=\"main\" tests=\"4\" failures=\"2\" errors=\"0\" skipped=\"1\" "
             "time=\"5.500\">\n"
-            "  <testsuite name=\"main\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+            "  <testsuite name=\"main\" tests=\"4\" failures=\"2\" errors=\"0\" skipped=\"1\" "
             "time=\"5.500\">\n"
-            "    <testcase name=\"tapOn: &lt;Go &amp; &quot;see&quot;&gt;\" classname=\"main\" "
-            "time=\"0.250\"/>\n"
+            "    <testcase name=\"tapOn: &lt;Go &amp; &quot;see&quot;&gt;\xEF\xBF\xBD\xEF\xBF\xBD"
+            "\\x01\" classname=\"main\" time=\"0.250\">\n"
+            "      <system-out>[[ATTACHMENT|/shots/a.png]]\n</system-out>\n"
+            "    </testcase>\n"
             "    <testcase name=\"cancel\" classname=\"main\" time=\"5.000\">\n"
-            "      <failure message=\"no picker or share sheet was up to cancel after 5 s\" "
-            "type=\"step 2\"/>\n"
+            "      <failure message=\"uncaught exception in a timer: Error: x\" type=\"step 2\">"
+            "Error: x\n    f@src/a.js:1:2</failure>\n"
+            "    </testcase>\n"
+            "    <testcase name=\"tapOn: Next\" classname=\"main\" time=\"1.000\">\n"
+            "      <failure message=\"not finished: the run ended while this step was running\" "
+            "type=\"step 3\"/>\n"
             "    </testcase>\n"
             "    <testcase name=\"exit\" classname=\"main\" time=\"0.000\">\n"
             "      <skipped message=\"the run ended before this step\"/>\n"
             "    </testcase>\n"
+            "    <system-out>hello &lt;console&gt;\n</system-out>\n"
+            "    <system-err>Orvanta: a line\n</system-err>\n"
             "  </testsuite>\n"
             "</testsuites>\n");
+  // What reaches the XML text is only what XML can hold, whatever the flow or the app wrote.
+  Flow odd;
+  odd.steps.push_back(FlowStep{});
+  odd.steps.back().text = std::string("a\xEF\xBF\xBE\x02\xED\xA0\x80\xC3", 9);
+  const std::string oddXML = flowReportXML(odd, {{Status::failed, 0, "\xEF\xBF\xBF", "", {}}}, 0,
+                                           {std::string("\x1b[31m\x00", 6), ""});
+  EXPECT_EQ(oddXML.find("\xEF\xBF\xBE"), std::string::npos);
+  EXPECT_EQ(oddXML.find("\xEF\xBF\xBF"), std::string::npos);
+  for (const char c : oddXML) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
 }
 
 // One launch per row: how the run ends is what is being tested.
@@ -263,23 +294,26 @@ TEST_F(SimulatorTest, FlowEndsTheRun) {
         await host.modules.Sharing.share("file://" + docs + "/a.txt");)JS",
        1,
        "Orvanta: flow step 2 \"pick: fixtures/a.pdf\" failed: no picker was up to pick from "
-       "after 0.2 s\n",
-       "<failure message=\"no picker was up to pick from after 0.2 s\" type=\"step 2\"/>"},
+       "after 0.2 s; on screen: no text\n",
+       "<failure message=\"no picker was up to pick from after 0.2 s; on screen: no text\" "
+       "type=\"step 2\"/>"},
       {"a run the script ends early fails the step it was on and still leaves its report",
        "steps: [cancel, {tapOn: Never}]",
        R"JS(
         await host.modules.DocumentPicker.getDocument();
         host.exit(0);)JS",
        1, "Orvanta: the run ended during flow step 2 \"tapOn: Never\"\n",
-       "<failure message=\"the run ended before this step was done\" type=\"step 2\"/>"},
+       "<failure message=\"the run ended before this step was done; on screen: no text\" "
+       "type=\"step 2\"/>"},
       {"a pan on a view that is not a scroll view fails at once",
        "steps: [{pan: {on: Plain, dx: 5}}]", "await host.ui.render({type: 'text', text: 'Plain'});",
        1,
        "Orvanta: flow step 1 \"pan: {on: Plain, dx: 5, dy: 0}\" failed: the view labelled "
-       "\"Plain\" is not a scroll view\n",
-       "<failure message=\"the view labelled &quot;Plain&quot; is not a scroll view\""},
+       "\"Plain\" is not a scroll view; on screen: \"Plain\" (label)\n",
+       "<failure message=\"the view labelled &quot;Plain&quot; is not a scroll view"},
       {"a swipe with no sheet up waits, then fails", "steps: [{swipeDown: ~, timeout: 0.1}]", "", 1,
-       "Orvanta: flow step 1 \"swipeDown\" failed: no sheet was up to swipe down after 0.1 s\n",
+       "Orvanta: flow step 1 \"swipeDown\" failed: no sheet was up to swipe down after 0.1 s; "
+       "on screen: no text\n",
        "tests=\"1\" failures=\"1\""},
       {"a malformed flow ends the run at launch", "steps: [{pinch: {on: P, scale: 0}}]",
        "host.exit(0);", 2,
@@ -309,6 +343,156 @@ TEST_F(SimulatorTest, FlowEndsTheRun) {
     else
       EXPECT_FALSE(fs::exists(report));
   }
+}
+
+// However a flow's run ends, its status and its report say the same: one launch per ending.
+TEST_F(SimulatorTest, EveryEndingOfAFlowShowsInItsStatusAndItsReport) {
+  const std::string report = (top_ / "out/report.xml").string();
+  const std::string shots = (top_ / "out").string();
+  // A button that throws or leaves a rejection unhandled when tapped, and a screen that says so.
+  const std::string buttons = R"JS(
+    host.registerApplication("main", async () => {
+      console.log("started");
+      await host.ui.render({type: "stack", children: [
+        {type: "text", text: "Count 0"},
+        {type: "button", title: "Throw", onPress: () => { throw new Error("boom"); }},
+        {type: "button", title: "Reject", onPress: () => { Promise.reject(new Error("lost")); }},
+      ]});
+    });)JS";
+  const struct {
+    const char* name;
+    std::string bundle;
+    const char* flow;
+    std::vector<std::string> arguments;
+    int status;
+    const char* err;       // a line standard error holds
+    const char* reported;  // what the report holds
+  } cases[] = {
+      {"a handler that throws fails the step that runs", buttons,
+       "steps: [{tapOn: Throw}, {assertVisible: Never}, exit]", {}, 1,
+       "Orvanta: flow step 2 \"assertVisible: Never\" failed: uncaught exception in a handler "
+       "of the screen: Error: boom; on screen: \"Count 0\" (label), \"Throw\" (button), \"Reject\" "
+       "(button)\n",
+       "<failure message=\"uncaught exception in a handler of the screen: Error: boom; on "},
+      {"a rejection nobody handles fails it too", buttons,
+       "steps: [{tapOn: Reject}, {assertVisible: Never}, exit]", {}, 1,
+       "failed: unhandled promise rejection: Error: lost;", "failures=\"1\""},
+      {"--allow-script-errors prints them and goes on", buttons,
+       "steps: [{tapOn: Throw}, {assertVisible: Count 0}, exit]", {"--allow-script-errors"}, 0,
+       "Orvanta: uncaught exception in a handler of the screen: Error: boom\n", "failures=\"0\""},
+      {"a timeout fails the step it ends", buttons, "steps: [{assertVisible: Never, timeout: 60}]",
+       {"--timeout", "1"}, 1, "Orvanta: the run ended during flow step 1 \"assertVisible: Never\"",
+       "<failure message=\"the run ended before this step was done: the --timeout passed; on "},
+      {"what escapes the start ends the run with 1 on the first step",
+       "host.registerApplication('main', () => { queueMicrotask(() => host.exit(0)); "
+       "throw new Error('no start'); });",
+       "steps: [exit]",
+       {},
+       1,
+       "Orvanta: the application \"main\" failed to start: Error: no start",
+       "<failure message=\"the application &quot;main&quot; failed to start: Error: no start;"},
+      {"a bundle that throws at its top level ends it with 2",
+       "Promise.resolve().then(() => host.exit(0)); throw new Error('top');",
+       "steps: [exit]",
+       {},
+       2,
+       ": Error: top",
+       "failures=\"1\""},
+      {"a flow of only exit runs the app's start first",
+       "host.registerApplication('main', async () => { await null; console.log('started'); });",
+       "steps: [exit]",
+       {},
+       0,
+       "",
+       "<system-out>started\n</system-out>"},
+      {"a failed step shows its screen, names what is there and writes failed-step-N.png",
+       buttons,
+       "steps: [{tapOn: Thorw, timeout: 0.1}]",
+       {"--screenshots", shots},
+       1,
+       "failed: no visible, enabled view shows \"Thorw\" after 0.1 s; did you mean \"Throw\"?; on "
+       "screen: \"Count 0\" (label), \"Throw\" (button), \"Reject\" (button)\n",
+       "[[ATTACHMENT|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(top_ / "out");
+    std::ofstream(folder_ / "flow.yaml") << c.flow;
+    std::vector<std::string> arguments = {"--flow", (folder_ / "flow.yaml").string(), "--report",
+                                          report};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto app = testing::runApp(c.bundle, arguments);
+    EXPECT_EQ(app.status, c.status) << app.err;
+    EXPECT_NE(app.err.find(c.err), std::string::npos) << app.err;
+    const std::string xml = testing::readFile(report);
+    EXPECT_NE(xml.find(c.reported), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("failures=\"0\"") != std::string::npos, c.status == 0) << xml;
+    EXPECT_EQ(xml.substr(xml.size() - 14), "</testsuites>\n");
+  }
+  EXPECT_TRUE(fs::exists(top_ / "out/failed-step-1.png"));
+  EXPECT_NE(testing::readFile(report).find("[[ATTACHMENT|" + shots + "/failed-step-1.png]]"),
+            std::string::npos);
+}
+
+// The first step meets the app once it has started: a launch screen is there to see, and a
+// screenshot as the first step has a window to draw.
+TEST_F(SimulatorTest, TheFirstStepWaitsForTheAppToStart) {
+  std::ofstream(folder_ / "flow.yaml") << "steps: [{takeScreenshot: launch}, {assertVisible: "
+                                          "Loading}, {assertVisible: Ready}, exit]";
+  const auto app = testing::runApp(
+      R"JS(
+    host.registerApplication("main", async () => {
+      await host.ui.render({type: "text", text: "Loading"});
+      setTimeout(() => host.ui.render({type: "text", text: "Ready"}), 300);
+    });)JS",
+      {"--flow", (folder_ / "flow.yaml").string(), "--screenshots", (top_ / "shots").string()});
+  EXPECT_EQ(app.status, 0) << app.err;
+  EXPECT_TRUE(fs::exists(top_ / "shots/launch.png"));
+}
+
+// A report is whole whenever the process ends, and names the step it was on.
+TEST_F(SimulatorTest, AKilledRunLeavesAReportNamingTheStepItWasOn) {
+  const std::string bundle = (top_ / "app.js").string();
+  std::ofstream(bundle) << "host.registerApplication('main', () => host.ui.render({type: 'text', "
+                           "text: 'Here'}));";
+  std::ofstream(folder_ / "flow.yaml")
+      << "steps: [{assertVisible: Here}, {assertVisible: Never, timeout: 60}, exit]";
+  const std::string report = (top_ / "report.xml").string();
+  const std::string program = testing::appPackagePath() + "/Orvanta";
+  const std::string data = (top_ / "data").string();
+  const std::string flow = (folder_ / "flow.yaml").string();
+  const char* argv[] = {program.c_str(), "--bundle",   bundle.c_str(), "--data-dir",   data.c_str(),
+                        "--flow",        flow.c_str(), "--report",     report.c_str(), nullptr};
+  // The report is the person's file, made as their umask says, like any program's.
+  const mode_t umask = ::umask(027);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execv(program.c_str(), const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  ::umask(umask);
+  ASSERT_GE(pid, 0);
+  const bool onSecondStep = RunLoop::runUntil(
+      [&] {
+        return testing::readFile(report).find("running\" type=\"step 2\"") != std::string::npos;
+      },
+      std::chrono::seconds(20));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(onSecondStep);
+  const std::string xml = testing::readFile(report);
+  EXPECT_NE(xml.find("<testcase name=\"assertVisible: Here\" classname=\"flow\" time="),
+            std::string::npos);
+  EXPECT_NE(xml.find("<failure message=\"not finished: the run ended while this step was "
+                     "running\" type=\"step 2\"/>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("failures=\"1\""), std::string::npos);
+  EXPECT_EQ(xml.substr(xml.size() - 14), "</testsuites>\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(report.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(SimulatorTest, OutputsThatCannotBeWrittenEndTheRunBeforeLaunch) {
@@ -367,6 +551,10 @@ host.registerApplication("main", async () => {
   cycle.children.push({ type: "stack", children: [cycle] });
   const wide = { type: "stack", children: [] };
   for (let i = 0; i < 10001; i++) wide.children.push({ type: "text", text: "Bad" });
+  // What native code reads counts, not what the tree says of itself.
+  const lying = { type: "stack", children: wide.children.slice() };
+  lying.children.map = () => [];
+  class Node { constructor() { this.type = "text"; this.text = "Bad"; } }
   let deep = { type: "text", text: "Bad" };
   for (let i = 0; i < 40; i++) deep = { type: "stack", children: [deep] };
   const bad = (node) => ({ type: "stack", children: [{ type: "text", text: "Bad" }, node] });
@@ -387,6 +575,18 @@ host.registerApplication("main", async () => {
     ["more than 10000 nodes", wide],
     ["deeper than 30 levels", deep],
     ["not an object", 5],
+    ["a function under an unknown key", bad({ type: "button", title: "x", onClick: () => {} })],
+    ["an own map", lying],
+    ["a class instance", bad(new Node())],
+    ["a Date", bad(new Date())],
+    ["an unknown direction", bad({ type: "stack", direction: "diagonal" })],
+    ["an unknown alignment", bad({ type: "stack", align: "middle" })],
+    ["an unknown justification", bad({ type: "stack", justify: "around" })],
+    ["a negative flex", bad({ type: "text", text: "x", flex: -1 })],
+    ["an endless width", bad({ type: "text", text: "x", width: Infinity })],
+    ["an unknown keyboard", bad({ type: "input", keyboard: "emoji" })],
+    ["an unknown resize mode", bad({ type: "image", uri: PNG, resizeMode: "tile" })],
+    ["an unknown button style", bad({ type: "button", title: "x", style: "tinted" })],
   ];
   await host.ui.render({ type: "stack", children: [{ type: "text", text: "Good" },
                                                  { type: "image", uri: PNG, label: "Picture" }] });
@@ -398,6 +598,7 @@ host.registerApplication("main", async () => {
       console.log(name + ": " + error.code + ": " + error.message);
     }
   }
+  await host.ui.pop().catch((error) => console.log("a pop of the last screen: " + error.code + ": " + error.message));
   await host.ui.render({ type: "stack", children: [
       { type: "text", text: "Good" }, { type: "image", uri: PNG, label: "Picture" },
       { type: "button", title: "Press me", onPress: () => {
@@ -412,7 +613,8 @@ host.registerApplication("main", async () => {
   EXPECT_EQ(
       app.out,
       "an unknown type" + invalid +
-          ".children[1] has an unknown type; a node is a stack, text, image or button\n"
+          ".children[1] has an unknown type; a node is a stack, scroll, text, image, button or "
+          "input\n"
           "a bad colour" +
           invalid +
           ".children[1] color must be a colour \"#RRGGBB\"\n"
@@ -424,7 +626,7 @@ host.registerApplication("main", async () => {
           ".children[1] weight must be \"regular\", \"medium\", \"semibold\" or \"bold\"\n"
           "a negative padding" +
           invalid +
-          ".children[1] padding must be a number from 0 to 10000\n"
+          ".children[1] padding must be made of numbers from 0 to 10000\n"
           "an unknown key" +
           invalid +
           ".children[1] has \"colour\", which a button node does not take\n"
@@ -459,7 +661,114 @@ host.registerApplication("main", async () => {
           "children[0].children[0].children[0].children[0].children[0].children[0].children[0]."
           "children[0].children[0].children[0] is nested deeper than 30 levels\n"
           "not an object" +
-          invalid + " is not a node object\n");
+          invalid + " is not a node object\n" + "a function under an unknown key" + invalid +
+          ".children[1] has \"onClick\" holding a function, which a button node does not take\n"
+          "an own map: ERR_UI_INVALID_TREE: host.ui.render: the tree has more than 10000 nodes\n"
+          "a class instance" +
+          invalid +
+          ".children[1] is not a plain object (a class instance, a Date or another built-in "
+          "object)\n"
+          "a Date" +
+          invalid +
+          ".children[1] is not a plain object (a class instance, a Date or another built-in "
+          "object)\n"
+          "an unknown direction" +
+          invalid +
+          ".children[1] direction must be \"column\" or \"row\"\n"
+          "an unknown alignment" +
+          invalid +
+          ".children[1] align must be \"stretch\", \"start\", \"center\" or \"end\"\n"
+          "an unknown justification" +
+          invalid +
+          ".children[1] justify must be \"start\", \"center\", \"end\" or \"space-between\"\n"
+          "a negative flex" +
+          invalid +
+          ".children[1] flex must be a number from 0 to 10000\n"
+          "an endless width" +
+          invalid +
+          ".children[1] width must be a number from 0 to 10000\n"
+          "an unknown keyboard" +
+          invalid +
+          ".children[1] keyboard must be \"default\", \"number\", \"phone\" or \"email\"\n"
+          "an unknown resize mode" +
+          invalid +
+          ".children[1] resizeMode must be \"cover\", \"contain\" or \"stretch\"\n"
+          "an unknown button style" +
+          invalid +
+          ".children[1] style must be \"plain\" or \"filled\"\n"
+          "a pop of the last screen: ERR_UI_NAVIGATION: host.ui.pop: there is no screen below "
+          "this one to go back to\n");
+}
+
+// Typing as a person does: a character at a time into the focused field, each a change the script
+// hears and renders again; the field's maximum length holds, erasing and the return key reach the
+// script, a disabled button takes no tap, and typing with no field focused fails the step. The
+// keyboard hides what is under it; a secure field's text is not there to find.
+TEST_F(SimulatorTest, TypingReachesTheScriptAndKeepsTheFieldsLimits) {
+  const std::string bundle = R"JS(
+host.registerApplication("main", async () => {
+  let text = "";
+  const render = () => host.ui.render({ type: "stack", padding: 16, spacing: 8, children: [
+    { type: "input", id: "field", value: text, maxLength: 5, returnKey: "done",
+      onChangeText: (t) => { text = t; console.log("changed " + t); render(); },
+      onSubmit: (t) => console.log("submitted " + t) },
+    { type: "button", title: "Go", disabled: text.length < 3, onPress: () => console.log("go " + text) },
+    text === "" && { type: "text", text: "Empty" },
+    { type: "input", secure: true, value: "1234" },
+    { type: "stack", flex: 1 },
+    { type: "text", text: "Bottom" },
+  ] });
+  await render();
+});
+)JS";
+  const struct {
+    const char* name;
+    const char* steps;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"typing past the limit, erasing, tapping and submitting",
+       "[{assertVisible: Bottom}, {assertNotVisible: '1234'}, {tapOn: field},\n"
+       " {assertNotVisible: Bottom}, {inputText: abcdefg}, {assertVisible: abcde}, {eraseText: "
+       "2},\n"
+       " {tapOn: Go}, eraseText, {assertVisible: Empty}, {pressKey: Enter}, {assertVisible: "
+       "Bottom},\n"
+       " exit]",
+       0,
+       "changed a\nchanged ab\nchanged abc\nchanged abcd\nchanged abcde\nchanged abcd\n"
+       "changed abc\ngo abc\nchanged ab\nchanged a\nchanged \nsubmitted \n",
+       ""},
+      {"a disabled button, with the keyboard put away",
+       "[{tapOn: field}, {inputText: ab}, hideKeyboard, {assertVisible: Bottom},\n"
+       " {tapOn: Go, timeout: 0.3}]",
+       1, "changed a\nchanged ab\n",
+       "Orvanta: flow step 5 \"tapOn: Go\" failed: the view showing \"Go\" is not enabled after "
+       "0.3 s; on screen: \"Go\" (button), \"Bottom\" (label)\n"},
+      {"typing without a focused field", "[{inputText: ab}]", 1, "",
+       "Orvanta: flow step 1 \"inputText: ab\" failed: no text field has the focus (tap one "
+       "first); on screen: \"Go\" (button), \"Empty\" (label), \"Bottom\" (label)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder_ / "typing.yaml") << "steps: " << c.steps << "\n";
+    const auto app = testing::runApp(bundle, {"--flow", (folder_ / "typing.yaml").string()});
+    EXPECT_EQ(app.status, c.status) << app.err;
+    EXPECT_EQ(app.out, c.out);
+    EXPECT_EQ(app.err, c.err);
+  }
+}
+
+// The example app's notes: a list that scrolls to its end, a row tapped there opens its screen,
+// back returns, and a typed note is added at the end of the list.
+TEST_F(SimulatorTest, TheNotesFlowScrollsTypesAndGoesBack) {
+  const auto shots = top_ / "notes";
+  const auto app = testing::runPackage(
+      {"--flow", testing::examplesPath() + "/flows/notes.yaml", "--screenshots", shots.string()});
+  ASSERT_EQ(app.status, 0) << app.err;
+  EXPECT_NE(app.out.find("added note 21: Buy milk bread\n"), std::string::npos) << app.out;
+  for (const char* name : {"notes.png", "note.png", "typing.png", "added.png"})
+    EXPECT_TRUE(fs::exists(shots / name)) << name;
 }
 
 // The screen as a picture: with a flow its takeScreenshot steps, without one exit.png as the
@@ -495,6 +804,103 @@ host.registerApplication("main", async () => {
       EXPECT_EQ(rgba, (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
     else
       EXPECT_EQ(rgba, (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+  }
+}
+
+// A camera's picture stored turned, with Exif saying which way is up, is drawn upright: stored
+// 40 x 20 with red on the left and blue on the right, orientation 6 shows it 20 x 40, red above.
+TEST_F(SimulatorTest, AnImageIsDrawnUprightFromItsExifOrientation) {
+  RunLoop::adoptCurrentThreadAsMain();
+  const auto container = top_ / "container";
+  fs::create_directories(container / "Documents");
+  const auto photo = container / "Documents/turned.jpg";
+  testing::writeImage(
+      photo, testing::ImageFormat::jpeg, 40, 20,
+      [](int x, int) {
+        return x < 20 ? testing::Rgba{255, 0, 0} : testing::Rgba{0, 0, 255};
+      },
+      6);
+  const auto shots = top_ / "shots";
+  const auto app = testing::runApp(R"JS(
+host.registerApplication("main", async () => {
+  await host.ui.render({ type: "image", uri: "file://)JS" +
+                                       photo.string() + R"JS(",
+                         width: 20, height: 40, resizeMode: "stretch" });
+  host.exit(0);
+});
+)JS",
+                                   {"--screenshots", shots.string()}, container.string());
+  ASSERT_EQ(app.status, 0) << app.err;
+  const auto bytes = testing::readFile(shots / "exit.png");
+  const auto image = UIImage::imageWithData(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(image);
+  const auto pixels = image->CGImage();
+  const struct {
+    std::size_t x, y;  // in points, the image's top left at (0, 47)
+    bool red;
+  } points[] = {{5, 52, true}, {15, 52, true}, {5, 82, false}, {15, 82, false}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+    const auto rgba = pixels->pixelAt(p.x * 3 + 1, p.y * 3 + 1);
+    EXPECT_EQ(rgba[0] > 200 && rgba[2] < 60, p.red);
+    EXPECT_EQ(rgba[2] > 200 && rgba[0] < 60, !p.red);
+  }
+}
+
+// A network picture comes after the render: the node holds its size and background until then;
+// one that is not a picture, or larger than a picked photo may be, prints one line and keeps its
+// placeholder.
+TEST_F(SimulatorTest, NetworkPicturesArriveAfterTheRenderOrKeepTheirPlaceholder) {
+  RunLoop::adoptCurrentThreadAsMain();
+  testing::LoopbackHttpServer server;
+  const auto red = testing::makeTemporaryFolder() + "/red.png";
+  testing::writeImage(red, testing::ImageFormat::png, 4, 4, [](int, int) {
+    return testing::Rgba{255, 0, 0};
+  });
+  server.addPage("/red.png", testing::readFile(red));
+  const auto huge = testing::makeTemporaryFolder() + "/huge.png";
+  testing::writeSolidImage(huge, testing::ImageFormat::png, 8000, 8000, {0, 0, 255});
+  server.addPage("/huge.png", testing::readFile(huge));
+  const auto shots = top_ / "shots";
+  std::ofstream(folder_ / "net.yaml")
+      << "steps: [{assertVisible: Red}, {takeScreenshot: net}, exit]\n";
+  const auto app =
+      testing::runApp(R"JS(
+host.registerApplication("main", async () => {
+  const image = (path, label) => ({ type: "image", uri: ")JS" +
+                          server.url("") + R"JS(" + path,
+                                    width: 30, height: 30, background: "#00FF00", label,
+                                    resizeMode: "stretch" });
+  await host.ui.render({ type: "stack", children: [
+    image("/red.png", "Red"), image("/hello", "Text"), image("/huge.png", "Huge"),
+    image("/missing", "Missing")] });
+});
+)JS",
+                      {"--flow", (folder_ / "net.yaml").string(), "--screenshots", shots.string()});
+  ASSERT_EQ(app.status, 0) << app.err;
+  EXPECT_NE(app.err.find("Orvanta: host.ui: the picture of tree.children[1] did not load: the "
+                         "response is no PNG or JPEG picture\n"),
+            std::string::npos)
+      << app.err;
+  EXPECT_NE(app.err.find("Orvanta: host.ui: the picture of tree.children[2] did not load: the "
+                         "picture is larger than 32,768 pixels a side or 40,000,000 in all\n"),
+            std::string::npos)
+      << app.err;
+  EXPECT_NE(app.err.find("Orvanta: host.ui: the picture of tree.children[3] did not load: the "
+                         "server answered with status 404\n"),
+            std::string::npos)
+      << app.err;
+  const auto bytes = testing::readFile(shots / "net.png");
+  const auto image = UIImage::imageWithData(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(image);
+  // Each node 30 points tall from the safe area's top at 47: red arrived, the rest green.
+  const auto at = [&](std::size_t y) { return image->CGImage()->pixelAt(15 * 3, y * 3); };
+  EXPECT_EQ(at(47 + 15), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+  for (std::size_t row = 1; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(at(47 + 30 * row + 15), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
   }
 }
 

@@ -75,6 +75,28 @@ heif_image* heifImage(int width, int height, Rgba colour) {
   return image;
 }
 
+void be32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char((v >> shift) & 0xFF));
+}
+
+void pngChunk(std::string& out, const char* type, const std::string& data) {
+  be32(out, std::uint32_t(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  out += body;
+  be32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+// The signature and an 8-bit RGB header, not interlaced.
+std::string pngStart(std::uint32_t width, std::uint32_t height) {
+  std::string ihdr;
+  be32(ihdr, width);
+  be32(ihdr, height);
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  pngChunk(png, "IHDR", ihdr);
+  return png;
+}
+
 }  // namespace
 
 void writeImage(const std::filesystem::path& file, ImageFormat format, int width, int height,
@@ -130,20 +152,28 @@ void writeSolidImage(const std::filesystem::path& file, ImageFormat format, int 
   g_object_unref(image);
 }
 
+void writeSolidGreyImage(const std::filesystem::path& file, ImageFormat format, int width,
+                         int height, std::uint8_t level) {
+  startVips();
+  VipsImage* black = nullptr;
+  VipsImage* grey = nullptr;
+  VipsImage* image = nullptr;
+  if (vips_black(&black, width, height, nullptr) != 0) fail("black");
+  if (vips_linear1(black, &grey, 1, double(level), "uchar", TRUE, nullptr) != 0) fail("linear");
+  g_object_unref(black);
+  if (vips_copy(grey, &image, "interpretation", VIPS_INTERPRETATION_B_W, nullptr) != 0)
+    fail("copy");
+  g_object_unref(grey);
+  try {
+    save(image, file, format);
+  } catch (...) {
+    g_object_unref(image);
+    throw;
+  }
+  g_object_unref(image);
+}
+
 void writePngHead(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height) {
-  auto be32 = [](std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char((v >> shift) & 0xFF));
-  };
-  auto chunk = [&](std::string& out, const char* type, const std::string& data) {
-    be32(out, std::uint32_t(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    be32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-  };
-  std::string ihdr;
-  be32(ihdr, width);
-  be32(ihdr, height);
-  ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
   // The first rows, compressed: all zeros, each with its filter byte.
   std::string rows(std::min<std::size_t>(std::size_t(width) * 3 + 1, 1 << 16) * 4, '\0');
   std::string compressed(compressBound(rows.size()), '\0');
@@ -151,9 +181,30 @@ void writePngHead(const std::filesystem::path& file, std::uint32_t width, std::u
   compress(reinterpret_cast<Bytef*>(compressed.data()), &length,
            reinterpret_cast<const Bytef*>(rows.data()), rows.size());
   compressed.resize(length / 2);  // a stream cut short
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  chunk(png, "IHDR", ihdr);
-  chunk(png, "IDAT", compressed);
+  std::string png = pngStart(width, height);
+  pngChunk(png, "IDAT", compressed);
+  std::ofstream(file, std::ios::binary) << png;
+}
+
+void writePngWithText(const std::filesystem::path& file, int count, std::uint32_t declaredLength,
+                      std::size_t heldLength) {
+  std::string png = pngStart(16, 16);
+  const std::string keyword("Comment\0", 8);
+  const std::string data = keyword + std::string(heldLength - keyword.size(), 'x');
+  if (heldLength != declaredLength) {
+    be32(png, declaredLength);
+    png += "tEXt" + data;
+  } else {
+    for (int i = 0; i < count; ++i) pngChunk(png, "tEXt", data);
+    const std::string rows(16 * (16 * 3 + 1), '\0');
+    std::string compressed(compressBound(rows.size()), '\0');
+    uLongf length = compressed.size();
+    compress(reinterpret_cast<Bytef*>(compressed.data()), &length,
+             reinterpret_cast<const Bytef*>(rows.data()), rows.size());
+    compressed.resize(length);
+    pngChunk(png, "IDAT", compressed);
+    pngChunk(png, "IEND", "");
+  }
   std::ofstream(file, std::ios::binary) << png;
 }
 

@@ -27,10 +27,19 @@ void writeImage(const std::filesystem::path& file, ImageFormat format, int width
 // One colour throughout, made without holding the pixels, so it may be large.
 void writeSolidImage(const std::filesystem::path& file, ImageFormat format, int width, int height,
                      Rgba colour);
+// One grey level throughout, stored with a single band.
+void writeSolidGreyImage(const std::filesystem::path& file, ImageFormat format, int width,
+                         int height, std::uint8_t level);
 
 // The signature and header of an 8-bit RGB PNG of that size, and the start of its compressed
 // rows: a sound header over pixel data cut short.
 void writePngHead(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height);
+
+// A 16 by 16 PNG with `count` tEXt chunks before its image data, each declaring `declaredLength`
+// bytes of data and holding `heldLength`. When they hold what they declare the picture follows
+// whole; otherwise the file ends after the first of them, a chunk that lies about its size.
+void writePngWithText(const std::filesystem::path& file, int count, std::uint32_t declaredLength,
+                      std::size_t heldLength);
 
 // An animation with one frame of each colour.
 void writeAnimatedGif(const std::filesystem::path& file, int width, int height,

@@ -45,7 +45,10 @@
   const uncloneableTags = new Set([
     'WeakMap', 'WeakSet', 'WeakRef', 'FinalizationRegistry', 'Promise', 'Generator', 'AsyncGenerator',
     'URL', 'URLSearchParams', 'Headers', 'Request', 'Response', 'Event', 'CustomEvent', 'EventTarget',
-    'AbortSignal', 'AbortController', 'TextEncoder', 'TextDecoder', 'Crypto', 'Performance',
+    'AbortSignal', 'AbortController', 'TextEncoder', 'TextDecoder', 'Crypto', 'Performance', 'FormData',
+    'ReadableStream', 'WritableStream', 'TransformStream', 'ReadableStreamDefaultReader', 'ReadableStreamBYOBReader',
+    'WritableStreamDefaultWriter', 'TextEncoderStream', 'TextDecoderStream', 'CompressionStream',
+    'DecompressionStream',
   ]);
 
   function cloneBuffer(buffer, memory) {
@@ -158,6 +161,15 @@
       return copy;
     }
     const objectTag = Object.prototype.toString.call(value).slice(8, -1);
+    // Blobs are serializable platform objects: the copy shares the bytes, which no one can change.
+    if (objectTag === 'Blob' || objectTag === 'File') {
+      const { internals } = load('blob');
+      if (internals.isBlob(value)) {
+        const copy = internals.blobClone(value);
+        memory.set(value, copy);
+        return copy;
+      }
+    }
     if (uncloneableTags.has(objectTag)) throw dataCloneError(`a ${objectTag}`);
     return undefined;
   }

@@ -1,6 +1,7 @@
 // fetch with Headers, Request and Response over the Fetch module: its limits hold (http and
-// https, redirects followed up to 5, 30 s, bodies up to 16 MiB), and whole bodies are held in
-// memory, since there are no streams here.
+// https, redirects followed up to 5, 30 s, bodies up to 16 MiB). The module hands bodies over
+// whole, so a body is kept as bytes until a script reads it as a stream; a request's stream is
+// read whole before it is sent.
 (function fetchGroup(native, load, captured) {
   'use strict';
   const dom = load('dom');
@@ -169,18 +170,32 @@
   setTag(Headers, 'Headers');
 
   // ---- bodies ----
-  // Request or Response -> { bytes: Uint8Array | null, used, shared }; `shared` once a clone
-  // holds the same bytes, which then are copied when read.
+  // Request or Response -> { bytes: Uint8Array | null, stream: ReadableStream | null, used, owned }:
+  // the bytes until someone asks for the stream, which then is the body; `used` marks bytes read
+  // whole; `owned` marks bytes that arrived from the network and that nothing else holds (no clone,
+  // no Blob), which are then handed to their reader as they are.
   const bodyState = new WeakMap();
+  const blobs = () => load('blob');
+  const streams = () => load('streams');
 
   function isURLSearchParams(value) {
     return Object.prototype.toString.call(value) === '[object URLSearchParams]' &&
         value instanceof load('url').URLSearchParams;
   }
-  // The bytes of a body and the Content-Type it implies; the bytes are copied, so a later change
-  // to the caller's buffer does not reach the request.
+  // The bytes (or stream) of a body and the Content-Type it implies; the bytes are copied, so a
+  // later change to the caller's buffer does not reach the request.
   function extractBody(body) {
     if (typeof body === 'string') return { bytes: encode(body), type: 'text/plain;charset=UTF-8' };
+    if (typeof body === 'object' && body !== null) {
+      const { internals } = blobs();
+      if (internals.isBlob(body)) return { bytes: internals.bytesOf(body), type: body.type || null };
+      if (internals.isFormData(body)) return internals.encodeMultipart(body);
+      const { isReadableStream, isDisturbed, isLocked } = streams().internals;
+      if (isReadableStream(body)) {
+        if (isDisturbed(body) || isLocked(body)) throw new TypeError('The body stream has been read or is locked');
+        return { bytes: null, stream: body, type: null };
+      }
+    }
     if (body instanceof ArrayBuffer) return { bytes: new Uint8Array(body.slice(0)), type: null };
     if (ArrayBuffer.isView(body)) {
       return { bytes: new Uint8Array(basics.bytesOf(body, 'body')), type: null };
@@ -191,42 +206,70 @@
     return { bytes: encode(toText(body)), type: 'text/plain;charset=UTF-8' };
   }
 
+  function isUsed(state) {
+    return state.used || (state.stream !== null && streams().internals.isDisturbed(state.stream));
+  }
+  // The whole body, once: bytes kept are handed over as they are, a stream is read to its end.
   function consume(self, what) {
     const state = bodyState.get(self);
     if (state === undefined) return Promise.reject(new TypeError(`Illegal invocation: ${what}`));
-    if (state.used) return Promise.reject(new TypeError(`${what}: the body has already been read`));
+    if (isUsed(state)) return Promise.reject(new TypeError(`${what}: the body has already been read`));
+    if (state.stream !== null) {
+      if (streams().internals.isLocked(state.stream)) {
+        return Promise.reject(new TypeError(`${what}: the body stream is locked to a reader`));
+      }
+      return streams().internals.readAllBytes(state.stream);
+    }
     if (state.bytes === null) return Promise.resolve(new Uint8Array(0));
     state.used = true;
     return Promise.resolve(state.bytes);
   }
-  // Bytes no other body holds become the reader's as they are: a large body is then copied once,
-  // as it arrives, and never again.
-  function ownBytes(self) {
+  // Owned bytes go to their reader as they are: a large body is copied once, as it arrives.
+  function ownedBytes(self) {
     const state = bodyState.get(self);
-    return state !== undefined && !state.shared;
+    return state !== undefined && state.stream === null && state.owned === true;
   }
   function wholeBuffer(bytes) {
     return bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
   }
+  function contentTypeOf(self) {
+    const headers = (requestState.get(self) || responseState.get(self)).headers;
+    return headers.get('content-type');
+  }
 
   const bodyMethods = {
-    get body() { internal(bodyState, this, 'Request or Response'); return null; },
-    get bodyUsed() { return internal(bodyState, this, 'Request or Response').used; },
+    get body() {
+      const state = internal(bodyState, this, 'Request or Response');
+      if (state.stream === null && state.bytes !== null) {
+        state.stream = state.used ? streams().internals.usedStream() : streams().internals.streamOfBytes(state.bytes);
+        state.bytes = null;
+      }
+      return state.stream;
+    },
+    get bodyUsed() { return isUsed(internal(bodyState, this, 'Request or Response')); },
     arrayBuffer() {
-      const own = ownBytes(this);
-      return consume(this, 'arrayBuffer').then((bytes) => (own && wholeBuffer(bytes) ? bytes.buffer
+      const owned = ownedBytes(this);
+      return consume(this, 'arrayBuffer').then((bytes) => (owned && wholeBuffer(bytes) ? bytes.buffer
         : bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength)));
     },
     bytes() {
-      const own = ownBytes(this);
-      return consume(this, 'bytes').then((bytes) => (own ? bytes : new Uint8Array(bytes)));
+      const owned = ownedBytes(this);
+      return consume(this, 'bytes').then((bytes) => (owned ? bytes : new Uint8Array(bytes)));
     },
     text() { return consume(this, 'text').then((bytes) => new basics.TextDecoder().decode(bytes)); },
     json() {
       return consume(this, 'json').then((bytes) => JSON.parse(new basics.TextDecoder().decode(bytes)));
     },
-    blob() { return Promise.reject(new TypeError('blob: there is no Blob here; use arrayBuffer()')); },
-    formData() { return Promise.reject(new TypeError('formData: there is no FormData here; use text()')); },
+    blob() {
+      return consume(this, 'blob').then((bytes) => {
+        const { internals } = blobs();
+        const mime = internals.parseMimeType(contentTypeOf(this) || '');
+        return internals.blobFrom(bytes, mime === null ? '' : internals.normalizeType(internals.serializeMimeType(mime)));
+      });
+    },
+    formData() {
+      return consume(this, 'formData').then((bytes) => blobs().internals.parseForm(bytes, contentTypeOf(this), 'formData'));
+    },
   };
   function addBodyMethods(constructor) {
     for (const key of Object.keys(Object.getOwnPropertyDescriptors(bodyMethods))) {
@@ -302,25 +345,39 @@
         fillHeaders(headersState.get(headers), from.headers);
       }
       const inputBody = from !== undefined ? bodyState.get(input) : null;
+      const inputHasBody = inputBody !== null && (inputBody.bytes !== null || inputBody.stream !== null);
       const hasInitBody = options.body !== undefined && options.body !== null;
-      if ((hasInitBody || (inputBody && inputBody.bytes !== null)) && (method === 'GET' || method === 'HEAD')) {
+      if (!hasInitBody && inputBody !== null && isUsed(inputBody)) {
+        throw new TypeError('Request: the body of the given request has already been read');
+      }
+      if ((hasInitBody || inputHasBody) && (method === 'GET' || method === 'HEAD')) {
         throw new TypeError(`Request: a ${method} request cannot have a body`);
       }
       let bytes = null;
+      let stream = null;
       if (hasInitBody) {
         const extracted = extractBody(options.body);
         bytes = extracted.bytes;
+        stream = extracted.stream || null;
+        if (stream !== null && (options.duplex === undefined || `${options.duplex}` !== 'half')) {
+          throw new TypeError('Request: a stream body needs duplex: "half"');
+        }
         const headerList = headersState.get(headers);
         if (extracted.type && !headerList.list.some(([n]) => n === 'content-type')) {
           headerList.list.push(['content-type', extracted.type]);
         }
-      } else if (inputBody && inputBody.bytes !== null) {
-        if (inputBody.used) throw new TypeError('Request: the body of the given request has already been read');
-        bytes = inputBody.bytes;
+      } else if (inputHasBody) {
+        if (inputBody.stream !== null && streams().internals.isLocked(inputBody.stream)) {
+          throw new TypeError('Request: the body of the given request is locked');
+        }
+        // The body moves to the new request; the given one reads as used from now on.
+        ({ bytes, stream } = inputBody);
+        inputBody.bytes = null;
+        inputBody.stream = null;
         inputBody.used = true;
       }
       requestState.set(this, { url, protocol, method, headers, signal: followingSignal(signal), redirect });
-      bodyState.set(this, { bytes, used: false, shared: !hasInitBody && Boolean(inputBody && inputBody.shared) });
+      bodyState.set(this, { bytes, stream, used: false });
     }
     get method() { return internal(requestState, this, 'Request').method; }
     get url() { return internal(requestState, this, 'Request').url; }
@@ -335,23 +392,35 @@
     get referrerPolicy() { internal(requestState, this, 'Request'); return ''; }
     get integrity() { internal(requestState, this, 'Request'); return ''; }
     get keepalive() { internal(requestState, this, 'Request'); return false; }
+    get duplex() { internal(requestState, this, 'Request'); return 'half'; }
     clone() {
       const state = internal(requestState, this, 'Request');
-      const body = bodyState.get(this);
-      if (body.used) throw new TypeError('Request.clone: the body has already been read');
       const copy = Object.create(Request.prototype);
+      const body = cloneBody(bodyState.get(this), 'Request.clone');
       requestState.set(copy, {
         ...state,
         headers: makeHeaders(headersState.get(state.headers).list.slice(), 'request'),
         signal: followingSignal(state.signal),
       });
-      body.shared = true;
-      bodyState.set(copy, { bytes: body.bytes, used: false, shared: true });
+      bodyState.set(copy, body);
       return copy;
     }
   }
   addBodyMethods(Request);
   setTag(Request, 'Request');
+
+  // The body of a clone: kept bytes are shared, a stream is teed between the two.
+  function cloneBody(body, what) {
+    if (isUsed(body)) throw new TypeError(`${what}: the body has already been read`);
+    if (body.stream === null) {
+      body.owned = false;  // the clone holds the same bytes
+      return { bytes: body.bytes, stream: null, used: false };
+    }
+    if (streams().internals.isLocked(body.stream)) throw new TypeError(`${what}: the body stream is locked`);
+    const [mine, theirs] = streams().internals.tee(body.stream);
+    body.stream = mine;
+    return { bytes: null, stream: theirs, used: false };
+  }
 
   // ---- Response ----
   const responseState = new WeakMap();
@@ -359,10 +428,10 @@
   const redirectStatuses = new Set([301, 302, 303, 307, 308]);
   const reasonPhrase = /^[\t !-~\x80-\xFF]*$/;
 
-  function makeResponse(fields, bytes) {
+  function makeResponse(fields, bytes, stream = null) {
     const response = Object.create(Response.prototype);
     responseState.set(response, fields);
-    bodyState.set(response, { bytes, used: false });
+    bodyState.set(response, { bytes, stream, used: false });
     return response;
   }
 
@@ -392,7 +461,7 @@
     constructor(body = null, init = undefined) {
       const extracted = body === null || body === undefined ? null : extractBody(body);
       responseState.set(this, initializeResponse(init, extracted, 'Response'));
-      bodyState.set(this, { bytes: extracted && extracted.bytes, used: false });
+      bodyState.set(this, { bytes: extracted && extracted.bytes, stream: (extracted && extracted.stream) || null, used: false });
     }
     static error() {
       return makeResponse({
@@ -432,13 +501,9 @@
     get headers() { return internal(responseState, this, 'Response').headers; }
     clone() {
       const state = internal(responseState, this, 'Response');
-      const body = bodyState.get(this);
-      if (body.used) throw new TypeError('Response.clone: the body has already been read');
+      const body = cloneBody(bodyState.get(this), 'Response.clone');
       const { guard, list } = headersState.get(state.headers);
-      body.shared = true;
-      const copy = makeResponse({ ...state, headers: makeHeaders(list.slice(), guard) }, body.bytes);
-      bodyState.get(copy).shared = true;
-      return copy;
+      return makeResponse({ ...state, headers: makeHeaders(list.slice(), guard) }, body.bytes, body.stream);
     }
   }
   addBodyMethods(Response);
@@ -462,10 +527,12 @@
     const hash = url.indexOf('#');
     if (hash >= 0) url = url.slice(0, hash);
     const bytes = request.method === 'HEAD' || nullBodyStatuses.has(result.status) ? null : result.body;
-    return makeResponse({
+    const response = makeResponse({
       type: 'basic', url, redirected: Boolean(result.redirected), status: result.status,
       statusText: result.statusText || '', headers: makeHeaders(list, 'immutable'),
     }, bytes);
+    bodyState.get(response).owned = true;
+    return response;
   }
 
   function networkError(error) {
@@ -486,8 +553,17 @@
     const state = requestState.get(request);
     const signal = state.signal;
     if (signal.aborted) return Promise.reject(signal.reason);
+    if (state.protocol === 'data:') {
+      const body = bodyState.get(request);
+      if (body.bytes !== null || body.stream !== null) body.used = true;
+      try {
+        return Promise.resolve(dataResponse(state.url));
+      } catch (error) {
+        return Promise.reject(error);
+      }
+    }
     if (state.protocol !== 'http:' && state.protocol !== 'https:') {
-      return Promise.reject(new TypeError(`fetch: ${state.protocol} URLs are not supported; only http and https are`));
+      return Promise.reject(new TypeError(`fetch: ${state.protocol} URLs are not supported; only http, https and data are`));
     }
     if (state.redirect !== 'follow') {
       return Promise.reject(new TypeError(`fetch: the redirect mode "${state.redirect}" is not supported; redirects are always followed`));
@@ -500,11 +576,26 @@
       headers[name] = headers[name] === undefined ? value : `${headers[name]}, ${value}`;
     }
     const body = bodyState.get(request);
-    const bytes = body.bytes;
-    if (bytes !== null) body.used = true;
     const id = `fetch-${nextRequestId++}`;
+    // A stream body is read whole first: the module sends whole bodies.
+    let collected;
+    if (body.stream !== null) {
+      // A stream that never ends must not keep an aborted fetch waiting.
+      const reading = consume(request, 'fetch');
+      collected = new Promise((resolve, reject) => {
+        const removeAbort = dom.addAbortAlgorithm(signal, () => reject(signal.reason));
+        reading.then((bytes) => { removeAbort(); resolve(bytes); }, (error) => { removeAbort(); reject(error); });
+      });
+    } else {
+      collected = Promise.resolve(body.bytes);
+      if (body.bytes !== null) body.used = true;
+    }
 
-    return new Promise((resolve, reject) => {
+    return collected.then((bytes) => new Promise((resolve, reject) => {
+      if (signal.aborted) {
+        reject(signal.reason);
+        return;
+      }
       let settled = false;
       const removeAbort = dom.addAbortAlgorithm(signal, () => {
         if (settled) return;
@@ -523,7 +614,53 @@
         removeAbort();
         reject(networkError(error));
       });
-    });
+    }));
+  }
+
+  // The Fetch standard's data: URL processor: the media type before the comma, the body after
+  // it, percent-decoded and, with ";base64", forgiving-Base64-decoded.
+  function dataResponse(href) {
+    const failure = () => new TypeError('fetch failed: the data: URL is not valid');
+    const hash = href.indexOf('#');
+    const input = (hash < 0 ? href : href.slice(0, hash)).slice('data:'.length);
+    const comma = input.indexOf(',');
+    if (comma < 0) throw failure();
+    let mimeType = input.slice(0, comma).replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, '');
+    let bytes = percentDecode(input.slice(comma + 1));
+    const base64 = /;[\x20]*base64$/i.exec(mimeType);
+    if (base64 !== null) {
+      let decoded;
+      try {
+        decoded = basics.atob(blobs().internals.latin1(bytes));
+      } catch (_) {
+        throw failure();
+      }
+      bytes = Uint8Array.from(decoded, (c) => c.charCodeAt(0));
+      mimeType = mimeType.slice(0, base64.index);
+    }
+    if (mimeType.startsWith(';')) mimeType = `text/plain${mimeType}`;
+    const { internals } = blobs();
+    const parsed = internals.parseMimeType(mimeType);
+    const type = parsed === null ? 'text/plain;charset=US-ASCII' : internals.serializeMimeType(parsed);
+    return makeResponse({
+      type: 'basic', url: hash < 0 ? href : href.slice(0, hash), redirected: false, status: 200, statusText: 'OK',
+      headers: makeHeaders([['content-type', type]], 'immutable'),
+    }, bytes);
+  }
+  function percentDecode(text) {
+    const bytes = encode(text);
+    const out = new Uint8Array(bytes.length);
+    const hex = (b) => (b >= 0x30 && b <= 0x39) || (b >= 0x41 && b <= 0x46) || (b >= 0x61 && b <= 0x66);
+    let length = 0;
+    for (let i = 0; i < bytes.length; i++) {
+      if (bytes[i] === 0x25 && hex(bytes[i + 1]) && hex(bytes[i + 2])) {
+        out[length++] = parseInt(String.fromCharCode(bytes[i + 1], bytes[i + 2]), 16);
+        i += 2;
+      } else {
+        out[length++] = bytes[i];
+      }
+    }
+    return out.slice(0, length);
   }
 
   return { fetch, Headers, Request, Response };

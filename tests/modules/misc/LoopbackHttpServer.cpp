@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -112,6 +113,11 @@ std::string LoopbackHttpServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+void LoopbackHttpServer::addPage(const std::string& path, std::string body) {
+  std::lock_guard lock(pagesMutex_);
+  pages_[path] = std::move(body);
+}
+
 void LoopbackHttpServer::serve() {
   while (!stopping_) {
     pollfd waiting{listener_, POLLIN, 0};
@@ -152,7 +158,14 @@ void LoopbackHttpServer::answer(int connection) {
       head.substr(methodEnd + 1, head.find(' ', methodEnd + 1) - methodEnd - 1);
   const std::string self = "http://127.0.0.1:" + std::to_string(port_);
 
-  if (path == "/hello") {
+  std::optional<std::string> page;
+  {
+    std::lock_guard lock(pagesMutex_);
+    if (const auto it = pages_.find(path); it != pages_.end()) page = it->second;
+  }
+  if (page) {
+    sendAll(connection, response(200, "OK", "", *page));
+  } else if (path == "/hello") {
     sendAll(connection, response(200, "OK", "X-Test: yes\r\nX-Multi: a\r\nX-Multi: b\r\n",
                                  method == "HEAD" ? "" : "hello"));
   } else if (path == "/echo") {
@@ -171,6 +184,9 @@ void LoopbackHttpServer::answer(int connection) {
         ",\"authorization\":" + jsonString(headerValue(head, "authorization")) +
         ",\"body\":" + jsonString(body) + "}";
     sendAll(connection, response(200, "OK", "Content-Type: application/json\r\n", json));
+  } else if (path == "/mirror") {
+    // The body back as it came, under the Content-Type it came with.
+    sendAll(connection, response(200, "OK", "Content-Type: " + headerValue(head, "content-type") + "\r\n", body));
   } else if (path == "/slow") {
     // A byte every 50 ms for 20 s, unless the client goes first.
     if (!sendAll(connection, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 400\r\n\r\n"))

@@ -1,11 +1,13 @@
 #pragma once
 // A tiny HTTP/1.1 server on 127.0.0.1 for the fetch module's tests: one connection at a time,
 // every response closes its connection, every read bounded in size and time. /hello, /echo (the
-// method, X-Echo and the body), /inspect (the request as JSON), /slow (a byte every 50 ms),
-// /redirect, /loop, /to-ftp, /big, /pattern (bytes i % 251 with their length up front); anything
-// else is a 404.
+// method, X-Echo and the body), /inspect (the request as JSON), /mirror (the body and its
+// Content-Type back), /slow (a byte every 50 ms), /redirect, /loop, /to-ftp, /big, /pattern
+// (bytes i % 251 with their length up front), and the pages a test adds; anything else is a 404.
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,6 +22,8 @@ class LoopbackHttpServer {
 
   int port() const { return port_; }
   std::string url(const std::string& path) const;
+  // Serves `body` with status 200 at `path` from now on.
+  void addPage(const std::string& path, std::string body);
 
   // The size of the body /big sends: one byte over the fetch module's cap.
   static constexpr std::size_t kBigBodyBytes = (std::size_t{16} << 20) + 1;
@@ -33,6 +37,8 @@ class LoopbackHttpServer {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::mutex pagesMutex_;  // guards pages_
+  std::map<std::string, std::string> pages_;
   std::thread thread_;
 };
 

@@ -647,6 +647,56 @@ TEST(MiscModules, ALargeBodyArrivesWholeAndAClonesBodyIsItsOwn) {
   EXPECT_CHECKS_PASS(run);
 }
 
+// A form crosses the wire as multipart with a boundary of its own, and comes back whole.
+TEST(MiscModules, FetchSendsFormsBlobsAndStreamsAndReadsBodiesAsStreams) {
+  LoopbackHttpServer server;
+  const auto run = runChecks("const base = " + nlohmann::json(server.url("")).dump() + ";\n" + R"JS(
+    const form = new FormData();
+    form.append("title", "caf\u00e9\nline");
+    form.append("photo", new Blob([new Uint8Array([0, 1, 2, 255, 13, 10, 45, 45])], { type: "image/png" }), "p.png");
+    const seen = await (await fetch(base + "/inspect", { method: "POST", body: form })).json();
+    const boundary = (/^multipart\/form-data; boundary=(.+)$/.exec(seen.contentType) || [])[1];
+    check("the server got a multipart Content-Type: " + seen.contentType, boundary !== undefined);
+    check("the parts arrived under that boundary",
+          seen.body.startsWith("--" + boundary + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\ncaf") &&
+          seen.body.includes("\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"photo\"; filename=\"p.png\"\r\nContent-Type: image/png\r\n\r\n") &&
+          seen.body.endsWith("\r\n--" + boundary + "--\r\n"));
+    const mirrored = await (await fetch(base + "/mirror", { method: "POST", body: form })).formData();
+    check("the form reads back", mirrored.get("title") === "caf\u00e9\r\nline");
+    const photo = mirrored.get("photo");
+    const photoBytes = Array.from(await photo.bytes());
+    check("the file reads back byte for byte: " + photoBytes,
+          photo.name === "p.png" && photo.type === "image/png" && photoBytes.join() === "0,1,2,255,13,10,45,45");
+    const urlencoded = await (await fetch(base + "/mirror", { method: "POST", body: new URLSearchParams({ q: "a b&c" }) })).formData();
+    check("an urlencoded form reads back", urlencoded.get("q") === "a b&c");
+
+    const blob = await (await fetch(base + "/inspect", { method: "PUT", body: new Blob(["b"], { type: "text/x" }) })).json();
+    check("a Blob body carries its type", blob.contentType === "text/x" && blob.body === "b");
+    const upload = new ReadableStream({ start(c) { c.enqueue(utf8("str")); c.enqueue(utf8("eam")); c.close(); } });
+    const streamed = await (await fetch(base + "/inspect", { method: "POST", body: upload, duplex: "half" })).json();
+    check("a stream body is sent whole", streamed.body === "stream" && upload.locked === false);
+    const controller = new AbortController();
+    const endless = fetch(base + "/inspect", { method: "POST", body: new ReadableStream(), duplex: "half", signal: controller.signal });
+    controller.abort();
+    try {
+      await endless;
+      check("an abort ends a fetch waiting on its body stream", false);
+    } catch (e) {
+      check("an abort ends a fetch waiting on its body stream, got " + e.name, e.name === "AbortError");
+    }
+
+    const response = await fetch(base + "/hello");
+    const chunks = [];
+    for await (const chunk of response.body) chunks.push(...chunk);
+    check("a fetched body reads as a stream", text(chunks) === "hello" && response.bodyUsed);
+    const packed = (await fetch(base + "/hello")).body.pipeThrough(new CompressionStream("gzip"));
+    const unpacked = await new Response(packed.pipeThrough(new DecompressionStream("gzip"))).text();
+    check("and pipes through compression", unpacked === "hello");
+    check("a data: URL needs no network", (await (await fetch("data:,x")).text()) === "x");
+  )JS");
+  EXPECT_CHECKS_PASS(run);
+}
+
 // The way an HTTP client and a hashing library use the globals together, in one script.
 TEST(MiscModules, AClientScriptUsesTheWebGlobalsTogether) {
   LoopbackHttpServer server;

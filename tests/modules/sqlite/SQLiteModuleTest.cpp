@@ -37,8 +37,10 @@ host.registerApplication("main", async () => {
   check("keys in name order, each row its own object",
         Object.keys(rows[1]).join() === "data,flag,id,name,score" && rows[0] !== rows[1] &&
         Object.getPrototypeOf(rows[1]) === Object.prototype);
-  const none = await SQLite.query(db, "SELECT id FROM t WHERE id < 0", []);
-  check("no rows", Array.isArray(none) && none.length === 0);
+  const none = await SQLite.query(db, "SELECT id FROM t WHERE id < 0");
+  check("no rows, params left out", Array.isArray(none) && none.length === 0);
+  const nothing = await SQLite.execute(db, "DELETE FROM t WHERE id < 0");
+  check("execute with params left out", nothing.changes === 0);
   const odd = await SQLite.query(db, "SELECT 1 AS __proto__, 2 AS x", []);
   check("a column named __proto__ is an own key",
         Object.getPrototypeOf(odd[0]) === Object.prototype && odd[0].__proto__ === 1 &&
@@ -98,7 +100,7 @@ host.registerApplication("main", async () => {
 });
 )js";
 
-TEST(SQLiteModule, StoresAndQueriesThroughTheScript) {
+TEST(SQLiteModuleEndToEnd, StoresAndQueriesThroughTheScript) {
   const std::string container = testing::makeTemporaryFolder();
   auto run = testing::runApp(kBundle, {}, container);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -131,7 +133,7 @@ run(async () => {
 });
 )js";
 
-TEST(SQLiteModule, SqlReachesOnlyTheContainersDatabases) {
+TEST(SQLiteModuleEndToEnd, SqlReachesOnlyTheContainersDatabases) {
   const std::string container = testing::makeTemporaryFolder();
   const std::string outside = testing::makeTemporaryFolder();
   std::string bundle = testing::scriptCheckPrelude("/^$/") + kConfinementBundle;
@@ -177,8 +179,154 @@ run(async () => {
 });
 )js";
 
-TEST(SQLiteModule, TransactionListsRefuseTransactionControl) {
+TEST(SQLiteModuleEndToEnd, TransactionListsRefuseTransactionControl) {
   auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kTransactionBundle);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// The tokenizer function hands out and takes function pointers as blobs: SQL that registers one
+// of its choosing and then makes a table use it calls through that address.
+constexpr const char* kPointerFunctionBundle = R"js(
+run(async () => {
+  const { SQLite } = host.modules;
+  const db = await SQLite.open("fts.db");
+  const address = new Uint8Array(8).fill(0x41);
+  await SQLite.execute(db, "CREATE TABLE t (x)", []);
+  const refused = [
+    ["tokenizer address", "SELECT fts3_tokenizer('simple')", []],
+    ["tokenizer literal", "SELECT fts3_tokenizer('evil', x'4141414141414141')", []],
+    ["tokenizer bound", "SELECT fts3_tokenizer(?, ?)", ["evil", address]],
+    ["tokenizer quoted name", "SELECT \"FTS3_TOKENIZER\"('simple')", []],
+    ["tokenizer in a view", "CREATE TEMP VIEW v AS SELECT fts3_tokenizer('simple') AS p", [], "SELECT p FROM v"],
+    ["tokenizer in a trigger",
+     "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT fts3_tokenizer('evil', x'4141414141414141'); END",
+     [], "INSERT INTO t VALUES (1)"],
+    ["api pointer", "SELECT fts5(?)", [null]],
+    ["extension loading", "SELECT load_extension(?)", ["/nonexistent.so"]],
+  ];
+  for (const [name, sql, params, use] of refused) {
+    if (use) {
+      await SQLite.execute(db, sql, params);
+      await rejects(name, SQLite.query(db, use, []), "ERR_SQLITE");
+    } else {
+      await rejects(name, SQLite.query(db, sql, params), "ERR_SQLITE");
+    }
+  }
+  await rejects("no evil tokenizer",
+                SQLite.execute(db, "CREATE VIRTUAL TABLE ev USING fts3(a, tokenize=evil)", []), "ERR_SQLITE");
+  // Full-text search itself still works, its own functions included.
+  await SQLite.execute(db, "CREATE VIRTUAL TABLE docs USING fts4(body, tokenize=porter)", []);
+  await SQLite.execute(db, "INSERT INTO docs (body) VALUES (?)", ["running shells"]);
+  const hits = await SQLite.query(db, "SELECT snippet(docs) AS s FROM docs WHERE docs MATCH ?", ["run"]);
+  check("fts4 matches", hits.length === 1 && hits[0].s.includes("running"));
+  await SQLite.execute(db, "CREATE VIRTUAL TABLE notes USING fts5(body)", []);
+  await SQLite.execute(db, "INSERT INTO notes (body) VALUES (?)", ["a quiet note"]);
+  const found = await SQLite.query(db, "SELECT highlight(notes, 0, '[', ']') AS h FROM notes WHERE notes MATCH ?", ["quiet"]);
+  check("fts5 matches", found.length === 1 && found[0].h === "a [quiet] note");
+});
+)js";
+
+TEST(SQLiteModuleEndToEnd, SqlCannotReachFunctionsThatPassPointers) {
+  auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kPointerFunctionBundle);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// executeMany runs one statement for each list of parameters, all or nothing.
+constexpr const char* kExecuteManyBundle = R"js(
+run(async () => {
+  const { SQLite } = host.modules;
+  const db = await SQLite.open("many.db");
+  await SQLite.execute(db, "CREATE TABLE m (id INTEGER PRIMARY KEY, name TEXT UNIQUE)");
+  const insert = "INSERT INTO m (id, name) VALUES (?, ?)";
+  const count = async () => (await SQLite.query(db, "SELECT COUNT(*) AS n FROM m"))[0].n;
+
+  const done = await SQLite.executeMany(db, insert, [[1, "a"], [2, "b"], [3, "c"]]);
+  check("changes added up", done.changes === 3 && done.lastInsertRowId === 3);
+  const none = await SQLite.executeMany(db, "UPDATE m SET name = name", []);
+  check("no rows runs nothing", none.changes === 0);
+
+  const refused = [
+    ["a row that fails", [[4, "d"], [5, "a"]]],
+    ["a row of the wrong length", [[6, "e"], [7]]],
+    ["a row that is no list", [[8, "f"], "g"]],
+    ["a value that cannot be bound", [[9, "h"], [10, { x: 1 }]]],
+  ];
+  for (const [name, rows] of refused) {
+    await rejects(name, SQLite.executeMany(db, insert, rows), "ERR_SQLITE");
+    check(name + " leaves nothing", (await count()) === 3);
+  }
+  for (const sql of ["COMMIT", "SAVEPOINT s", "SELEC 1", "DELETE FROM m; DELETE FROM m"])
+    await rejects(sql, SQLite.executeMany(db, sql, [[]]), "ERR_SQLITE");
+  await rejects("rows not a list", SQLite.executeMany(db, insert, 7), "ERR_INVALID_ARGUMENT");
+
+  await SQLite.execute(db, "BEGIN");
+  await rejects("inside an open transaction", SQLite.executeMany(db, insert, [[11, "k"]]), "ERR_SQLITE");
+  await SQLite.execute(db, "ROLLBACK");
+  check("still three", (await count()) === 3);
+});
+)js";
+
+TEST(SQLiteModuleEndToEnd, ExecuteManyIsAllOrNothing) {
+  auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kExecuteManyBundle);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// The synchronous forms return and throw at once, and share the connection with the async ones:
+// a call of one kind waits for a call of the other, so neither sees the other's work half done.
+constexpr const char* kSyncBundle = R"js(
+const throws = (name, f, code) => {
+  try { f(); check(name + ": returned", false); }
+  catch (e) { check(name + ": got " + e.code + " (" + e.message + ")", e instanceof Error && e.code === code); }
+};
+run(async () => {
+  const { SQLite } = host.modules;
+  const db = await SQLite.open("sync.db");
+  const made = SQLite.executeSync(db, "CREATE TABLE s (id INTEGER PRIMARY KEY, v UNIQUE)");
+  check("executeSync returns its result", made.changes === 0 && !(made instanceof Promise));
+  const ins = SQLite.executeSync(db, "INSERT INTO s (v) VALUES (?)", ["x"]);
+  check("insert result", ins.changes === 1 && ins.lastInsertRowId === 1);
+  const rows = SQLite.querySync(db, "SELECT v FROM s WHERE id = ?", [1]);
+  check("querySync rows", rows.length === 1 && rows[0].v === "x");
+
+  throws("constraint", () => SQLite.executeSync(db, "INSERT INTO s (v) VALUES (?)", ["x"]), "ERR_SQLITE");
+  throws("syntax", () => SQLite.querySync(db, "SELEC 1"), "ERR_SQLITE");
+  throws("unknown handle", () => SQLite.querySync(999, "SELECT 1"), "ERR_SQLITE");
+  throws("argument", () => SQLite.executeSync(db, 42), "ERR_INVALID_ARGUMENT");
+  throws("extra argument", () => SQLite.querySync(db, "SELECT 1", [], 1), "ERR_INVALID_ARGUMENT");
+  throws("transaction fails", () => SQLite.executeTransactionSync(db, [
+    { sql: "INSERT INTO s (v) VALUES (?)", params: ["y"] },
+    { sql: "INSERT INTO s (v) VALUES (?)", params: ["x"] }]), "ERR_SQLITE");
+  throws("many fails", () => SQLite.executeManySync(db, "INSERT INTO s (v) VALUES (?)", [["z"], ["x"]]),
+         "ERR_SQLITE");
+  check("failed sync lists leave nothing", SQLite.querySync(db, "SELECT COUNT(*) AS n FROM s")[0].n === 1);
+  const tx = SQLite.executeTransactionSync(db, [{ sql: "INSERT INTO s (v) VALUES (?)", params: ["y"] }]);
+  const many = SQLite.executeManySync(db, "INSERT INTO s (v) VALUES (?)", [["z"], ["w"]]);
+  check("sync lists commit", tx.changes === 1 && many.changes === 2 && many.lastInsertRowId === 4);
+
+  // A large async list in flight: synchronous queries, asked until one sees a change, see all of
+  // it at once, never part of it.
+  const rows2 = Array.from({ length: 20000 }, (_, i) => ["r" + i]);
+  const pending = SQLite.executeMany(db, "INSERT INTO s (v) VALUES (?)", rows2);
+  let seen = 4;
+  for (let i = 0; i < 1000000 && seen === 4; ++i)
+    seen = SQLite.querySync(db, "SELECT COUNT(*) AS n FROM s")[0].n;
+  check("sync query between async work: " + seen, seen === 20004);
+  await pending;
+
+  // One transaction driven by both kinds.
+  SQLite.executeSync(db, "BEGIN");
+  await SQLite.execute(db, "DELETE FROM s WHERE v LIKE 'r%'");
+  check("async work inside a sync transaction", SQLite.querySync(db, "SELECT COUNT(*) AS n FROM s")[0].n === 4);
+  await SQLite.execute(db, "ROLLBACK");
+  check("rolled back", SQLite.querySync(db, "SELECT COUNT(*) AS n FROM s")[0].n === 20004);
+
+  await SQLite.close(db);
+  throws("closed", () => SQLite.querySync(db, "SELECT 1"), "ERR_SQLITE");
+});
+)js";
+
+TEST(SQLiteModuleEndToEnd, SynchronousFormsShareTheConnectionWithTheAsyncOnes) {
+  auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kSyncBundle);
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
@@ -199,7 +347,7 @@ run(async () => {
 });
 )js";
 
-TEST(SQLiteModule, ErrorMessagesCutTheStatement) {
+TEST(SQLiteModuleEndToEnd, ErrorMessagesCutTheStatement) {
   auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kLongMessageBundle);
   EXPECT_EQ(run.status, 0) << run.err;
 }

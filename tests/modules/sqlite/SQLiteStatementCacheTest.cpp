@@ -15,7 +15,7 @@ class SQLiteStatementCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = testing::makeTemporaryFolder();
-    connection_ = std::make_unique<SQLiteConnection>(folder_, "cache.db");
+    connection_ = std::make_unique<SQLiteConnection>(folder_, "cache.db", folder_ + "/tmp");
   }
   void TearDown() override {
     connection_.reset();
@@ -73,7 +73,7 @@ TEST_F(SQLiteStatementCacheTest, AFailedUseLeavesTheStatementReusableAndUnlocked
   EXPECT_EQ(query("SELECT x FROM t ORDER BY x").count, 2u);
 
   // Nothing of those uses holds a lock: another connection may write at once.
-  SQLiteConnection other(folder_, "cache.db");
+  SQLiteConnection other(folder_, "cache.db", folder_ + "/tmp");
   sqlite3_busy_timeout(other.get(), 0);
   EXPECT_EQ(
       sqlite3_exec(other.get(), "INSERT INTO t (x) VALUES ('three')", nullptr, nullptr, nullptr),

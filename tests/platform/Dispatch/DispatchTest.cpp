@@ -209,4 +209,22 @@ TEST(RunLoop, ObserversSeeOtherQueuesSettleWithoutPolling) {
   EXPECT_LE(looks, 3);
 }
 
+// A timer an observer sets as the loop runs dry falls due before one the loop already knew of.
+TEST(RunLoop, ATimerSetByAnObserverIsNotHeldBackByALaterOne) {
+  const auto start = std::chrono::steady_clock::now();
+  auto over = std::make_shared<bool>(false);  // the fallback stays queued after the test
+  DispatchQueue::main()->asyncAfter(3s, [over] {
+    if (!*over) RunLoop::stop();
+  });
+  bool set = false;
+  const auto token = RunLoop::addBeforeWaitingObserver([&] {
+    if (std::exchange(set, true)) return;
+    DispatchQueue::main()->asyncAfter(20ms, [] { RunLoop::stop(); });
+  });
+  RunLoop::run();
+  *over = true;
+  RunLoop::removeObserver(token);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // File handover: what a file is taken to be, what the file system says of it, and the item
-// provider's temporary copy, which lives exactly as long as the completion runs.
+// provider's temporary copy, which lives in the app's container exactly as long as the completion
+// runs.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "Foundation/NSFileManager.h"
 #include "Foundation/NSItemProvider.h"
 #include "Foundation/NSNumber.h"
+#include "PipeSwap.h"
 #include "UniformTypeIdentifiers/UTType.h"
 
 namespace {
@@ -24,24 +27,30 @@ class ItemProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("item-provider-" + std::to_string(::getpid()));
-    temporary_ = folder_ / "tmp";
-    fs::create_directories(temporary_);
+    temporary_ = folder_ / "container" / "tmp";
+    systemTemporary_ = folder_ / "system-tmp";
+    fs::create_directories(systemTemporary_);
+    NSFileManager::defaultManager().setContainerPath((folder_ / "container").string());
     previousTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    ::setenv("TMPDIR", temporary_.c_str(), 1);
+    ::setenv("TMPDIR", systemTemporary_.c_str(), 1);
   }
   void TearDown() override {
     if (previousTmp_.empty())
       ::unsetenv("TMPDIR");
     else
       ::setenv("TMPDIR", previousTmp_.c_str(), 1);
+    NSFileManager::defaultManager().setContainerPath("");
     fs::remove_all(folder_);
   }
   std::shared_ptr<NSURL> url(const std::string& name) const {
     return NSURL::fileURLWithPath((folder_ / name).string());
   }
-  bool temporaryIsEmpty() const { return fs::is_empty(temporary_); }
+  // Nothing left in the app's temporary folder, and nothing ever put in the system's.
+  bool temporaryIsEmpty() const {
+    return (!fs::exists(temporary_) || fs::is_empty(temporary_)) && fs::is_empty(systemTemporary_);
+  }
 
-  fs::path folder_, temporary_;
+  fs::path folder_, temporary_, systemTemporary_;
   std::string previousTmp_;
 };
 
@@ -173,12 +182,33 @@ TEST_F(ItemProviderTest, TheCopyLivesWhileTheCompletionRunsOnTheProvidersThread)
   EXPECT_TRUE(outcome.contents == picture);
   EXPECT_NE(outcome.url->path(), (folder_ / "photo.jpg").string());
   EXPECT_EQ(fs::path(outcome.url->path()).filename(), "photo.jpg");
+  EXPECT_EQ(fs::path(outcome.url->path()).parent_path().parent_path(), temporary_);
   // Deleted once the completion has returned; the original stays.
   for (int i = 0; i < 200 && !temporaryIsEmpty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(temporaryIsEmpty());
   EXPECT_TRUE(fs::exists(folder_ / "photo.jpg"));
   EXPECT_TRUE(progress->isFinished());
+}
+
+// The picked file turning into a pipe holds neither the type's read nor the copy: each ends, as
+// a type or as a copy or an error.
+TEST_F(ItemProviderTest, APipeSwappedInForThePickedFileHoldsNoReader) {
+  const auto path = folder_ / "photo.jpg";
+  EXPECT_EQ(orvanta::testing::readWhilePipeSwapsIn(path, "\xFF\xD8\xFF picture", 20000,
+                                          [&] { UTType::typeOfContentsOfFile(path); }),
+            0);
+  const auto provider = std::make_shared<NSItemProvider>(
+      url("photo.jpg"), std::vector<std::string>{UTType::jpeg().identifier()});
+  EXPECT_EQ(orvanta::testing::readWhilePipeSwapsIn(path, "\xFF\xD8\xFF picture", 1000,
+                                          [&] {
+                                            Outcome outcome;
+                                            provider->loadFileRepresentationForTypeIdentifier(
+                                                UTType::image().identifier(),
+                                                outcome.completion());
+                                            EXPECT_TRUE(outcome.waitForCall());
+                                          }),
+            0);
 }
 
 TEST_F(ItemProviderTest, ACancelledOrRefusedLoadCompletesWithAnErrorAndLeavesNothing) {

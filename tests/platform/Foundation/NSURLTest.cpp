@@ -33,4 +33,28 @@ TEST(NSURL, KeepsTheSchemeAsWrittenAndSplitsTheAuthority) {
   EXPECT_TRUE(NSURL::URLWithString("FILE:///tmp/x")->isFileURL());
 }
 
+// The whole text is the URL: what the platform's parser refuses (a NUL anywhere, a blank or a
+// control, a bad percent escape, an unescaped non-ASCII character) gives none.
+TEST(NSURL, TextThatIsNoURLAsAWholeGivesNone) {
+  const std::string refused[] = {
+      std::string("https://orvanta.example\0.evil/", 30),
+      std::string("https://orvanta.example/\0", 25),
+      "https://exa mple.com/",
+      "https://example.com/a b",
+      "https://example.com/\n",
+      "https://example.com/%zz",
+      "https://example.com/%4",
+      "https://example.com/{x}",
+      "https://\xE4\xBE\x8B.example/",
+  };
+  for (const auto& text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(NSURL::URLWithString(text), nullptr);
+  }
+  const auto escaped = NSURL::URLWithString("https://example.com/a%20b?q=%E4%BE%8B#top");
+  ASSERT_NE(escaped, nullptr);
+  EXPECT_EQ(escaped->host(), "example.com");
+  EXPECT_EQ(escaped->path(), "/a b");
+}
+
 }  // namespace

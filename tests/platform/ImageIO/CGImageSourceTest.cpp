@@ -56,6 +56,46 @@ TEST_F(CGImageSourceTest, PropertiesComeFromTheHeaderAlone) {
   EXPECT_FALSE(CGImageSourceCopyPropertiesAtIndex(open("turned.jpg"), 1, nullptr));
 }
 
+// The process's peak resident memory since the last reset, in bytes.
+std::int64_t peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return -1;
+}
+
+void resetPeakResident() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A picture costs memory in proportion to what it holds, never to what its header claims: a
+// chunk that lies about its size, or metadata past the limits, is refused before it is read.
+TEST_F(CGImageSourceTest, PngMetadataIsBoundedBeforeItIsAllocated) {
+  const struct {
+    int count;
+    std::uint32_t declared;
+    std::size_t held;
+    bool loads;
+  } cases[] = {
+      {1, 0x7fffffff, 180 << 10, false}, {1, 1u << 30, 180 << 10, false},
+      {1, 9'000'000, 9'000'000, false},  {3, 6'000'000, 6'000'000, false},
+      {2, 6'000'000, 6'000'000, true},   {1, 100, 100, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " of " + std::to_string(c.declared));
+    orvanta::testing::writePngWithText(folder_ / "text.png", c.count, c.declared, c.held);
+    resetPeakResident();
+    const std::int64_t before = peakResidentBytes();
+    const auto source = open("text.png");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(CGImageSourceCopyPropertiesAtIndex(source, 0, nullptr) != nullptr, c.loads);
+    EXPECT_EQ(CGImageSourceCreateThumbnailAtIndex(source, 0, nullptr) != nullptr, c.loads);
+    if (!c.loads) {
+      EXPECT_LT(peakResidentBytes() - before, 16 << 20);
+    }
+  }
+}
+
 TEST_F(CGImageSourceTest, OnlyTheAllowedFormatsOpen) {
   std::ofstream(folder_ / "picture.svg")
       << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)";

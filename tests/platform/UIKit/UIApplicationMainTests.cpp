@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
+#include "ProcessExit/ProcessExit.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDelegate.h"
 #include "UIKit/UIApplicationMain.h"
@@ -146,13 +147,18 @@ TEST_F(UIApplicationMainTest, ALaunchHandlerThatAnswersFalseGetsNoURLOpen) {
   EXPECT_EQ(std::count(record.events.begin(), record.events.end(), "open URL"), 0);
 }
 
+// The end hook hears of the timeout, for a report to mark where the run was.
 TEST_F(UIApplicationMainTest, TimeoutEndsTheRunWithStatusOne) {
   script.terminateOnLaunch = false;
+  std::vector<std::pair<ProcessEndCause, int>> ends;
+  setProcessEndHook([&](ProcessEndCause cause, int status) { ends.emplace_back(cause, status); });
   testing::internal::CaptureStderr();
   EXPECT_EQ(run({"--timeout", "0.05"}), 1);
+  setProcessEndHook(nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Orvanta: timed out after 0.05 s\n");
   EXPECT_EQ(record.events,
             (std::vector<std::string>{"launch", "will terminate", "observer 1", "observer 2"}));
+  EXPECT_EQ(ends, (std::vector<std::pair<ProcessEndCause, int>>{{ProcessEndCause::timeout, 1}}));
 }
 
 TEST_F(UIApplicationMainTest, BadCommandLinesAndClassesReturnTwoWithOneLine) {

@@ -88,10 +88,17 @@ TEST(UILabel, MeasuresTextInItsFontAndWrapsWithinTheWidth) {
   EXPECT_LT(line.height, 40);
   label->setFont(UIFont::systemFontOfSize(20, UIFontWeightBold));
   EXPECT_GT(label->sizeThatFits({1000, 1000}).width, line.width);  // a heavier face runs wider
+  // Each line is as tall as the faces it draws with: the Chinese line's, then two Latin ones.
+  auto lineHeight = [](const char* text) {
+    auto one = std::make_shared<UILabel>();
+    one->setText(text);
+    one->setFont(UIFont::systemFontOfSize(20, UIFontWeightBold));
+    return one->sizeThatFits({1000, 1000}).height;
+  };
   label->setNumberOfLines(0);
   const CGSize wrapped = label->sizeThatFits({100, 1000});
   EXPECT_LE(wrapped.width, 100);
-  EXPECT_GE(wrapped.height, 3 * line.height - 2);
+  EXPECT_GE(wrapped.height, lineHeight("验证手机号") + 2 * lineHeight("number") - 2);
   label->setNumberOfLines(2);
   EXPECT_LT(label->sizeThatFits({100, 1000}).height, wrapped.height);
 }
@@ -172,6 +179,48 @@ TEST_F(Screenshot, PixelsShowRoundedClippedViewsTextAndButtons) {
   EXPECT_GT(count(CGRectMake(20, 250, 350, 40), dark), 500);
   EXPECT_EQ(count(CGRectMake(20, 300, 350, 40), dark), 0);
   EXPECT_GT(count(CGRectMake(40, 405, 300, 40), light), 300);
+}
+
+// Latin, Greek and Cyrillic in the system face, Chinese from the CJK face and emoji in colour,
+// each measured with the face that draws it.
+TEST_F(Screenshot, MixedScriptsDrawEachInItsFaceAndEmojiInColour) {
+  const auto font = UIFont::systemFontOfSize(40);
+  auto width = [&](const char* text) {
+    auto label = std::make_shared<UILabel>();
+    label->setText(text);
+    label->setFont(font);
+    return label->sizeThatFits({1000, 1000}).width;
+  };
+  // Punctuation from the Latin face keeps its own narrow width, not a CJK face's full em.
+  for (const char* narrow : {"·", "“", "'"}) EXPECT_LT(width(narrow), 20) << narrow;
+  // So do digits and "#", which the emoji face also holds (as keycap bases, twice as wide).
+  EXPECT_LT(width("# 0123456789"), 40 * 0.65 * 12) << "digits drawn in the emoji face";
+
+  const CGFloat latin = width("Hi Ωж "), chinese = width("Hi Ωж 中文 ");
+  auto label = std::make_shared<UILabel>();
+  label->setText("Hi Ωж 中文 😀");
+  label->setFont(font);
+  const CGSize size = label->sizeThatFits({1000, 1000});
+  label->setFrame(CGRectMake(10, 100, size.width, size.height));
+  root->view()->addSubview(label);
+  auto shot = UIScreenshotImage();
+  ASSERT_NE(shot, nullptr);
+
+  auto count = [&](CGFloat from, CGFloat to, auto&& pred) {
+    int n = 0;
+    for (CGFloat y = 100; y < 100 + size.height; y += 1.0 / 3)
+      for (CGFloat x = 10 + from; x < 10 + to; x += 1.0 / 3) n += pred(at(shot, x, y));
+    return n;
+  };
+  auto dark = [](RGBA p) { return p[0] < 80 && p[1] < 80 && p[2] < 80; };
+  auto yellow = [](RGBA p) { return p[0] > 180 && p[1] > 120 && p[2] < 120; };
+  EXPECT_GT(count(0, latin, dark), 300);
+  EXPECT_EQ(count(0, chinese, yellow), 0);
+  EXPECT_GT(count(latin, chinese, dark), 300);
+  EXPECT_GT(count(chinese, size.width, yellow), 1000) << "the emoji in colour";
+  // The emoji's ink ends at the measured width: measured with the face that drew it.
+  EXPECT_GT(count(size.width - 8, size.width, yellow), 0);
+  EXPECT_EQ(count(size.width, size.width + 40, yellow), 0);
 }
 
 TEST_F(Screenshot, ZoomedScrollViewShowsTheScaledContentAtItsOffset) {

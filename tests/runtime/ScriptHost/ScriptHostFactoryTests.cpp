@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Dispatch/Dispatch.h"
 #include "FakeModuleHost.h"
-#include "ScriptHost/ScriptRootViewController.h"
+#include "PipeSwap.h"
+#include "RunApp.h"
+#include "ScriptUI/ScriptRootViewController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationDelegate.h"
 #include "UIKit/UIApplicationMain.h"
@@ -43,7 +46,7 @@ class ScriptHostTestsAppDelegate : public UIResponder, public UIApplicationDeleg
                    const std::optional<UIApplicationLaunchOptions>& options) override {
     launch.factory = std::make_unique<ScriptHostFactory>(
         std::make_shared<TestFactoryDelegate>(),
-        ScriptHostFactory::Settings{application->launchArguments().bundle, false});
+        ScriptHostFactory::Settings{application->launchArguments().bundle, false, {}});
     launch.window = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
     std::optional<ScriptLaunchOptions> scriptOptions;
     if (options) {
@@ -95,6 +98,11 @@ class ScriptHostFactoryTest : public ::testing::Test {
 TEST_F(ScriptHostFactoryTest, BundlesThatCannotRunEndTheApplicationWithStatus2) {
   const std::string missing = folder + "/missing.jsbundle";
   const std::string syntaxError = writeBundle("syntax.jsbundle", "host.registerApplication(;");
+  const std::string moduleSyntax = writeBundle("module.jsbundle", "\nexport const x = 1;");
+  // A microtask queued before the throw that calls host.exit(0) does not hide it.
+  const std::string throwing = writeBundle("throwing.jsbundle",
+                                           "Promise.resolve().then(() => host.exit(0));\nfunction "
+                                           "f() { throw new Error('top'); }\nf();");
   const std::string unregistered =
       writeBundle("other.jsbundle", "host.registerApplication('other', () => {});");
   // Opened as a file is, a pipe would wait for a writer for ever.
@@ -111,8 +119,20 @@ TEST_F(ScriptHostFactoryTest, BundlesThatCannotRunEndTheApplicationWithStatus2) 
       {{"--bundle", folder}, "Orvanta: cannot load bundle " + folder + ": not a regular file\n", 0},
       {{"--bundle", pipe}, "Orvanta: cannot load bundle " + pipe + ": not a regular file\n", 0},
       {{"--bundle", syntaxError},
-       "Orvanta: cannot load bundle " + syntaxError +
-           ": SyntaxError: Unexpected token ';' (line 1)\n",
+       "Orvanta: cannot load bundle " + syntaxError + ": SyntaxError: Unexpected token ';' at " +
+           syntaxError + ":1:26\n",
+       1},
+      {{"--bundle", moduleSyntax},
+       "Orvanta: cannot load bundle " + moduleSyntax +
+           ": SyntaxError: Unexpected keyword "
+           "'export' at " +
+           moduleSyntax +
+           ":2:1; bundles are classic scripts, not modules: "
+           "bundle with, for example, esbuild --bundle --format=iife\n",
+       1},
+      {{"--bundle", throwing},
+       "Orvanta: cannot load bundle " + throwing + ": Error: top\n    f@" + throwing +
+           ":2:31\n    global code@" + throwing + ":3:2\n",
        1},
       {{"--bundle", unregistered},
        "Orvanta: the bundle " + unregistered + " does not register the application \"main\"\n",
@@ -166,6 +186,29 @@ TEST_F(ScriptHostFactoryTest, RunsTheBundleInTheWindowWithLaunchOptionsUntilItEx
     EXPECT_TRUE(launch.keyAfterStart);
     EXPECT_EQ(launch.modules->shutdowns, 1);
   }
+}
+
+// A file image is read on the main thread: the file turning into a pipe must not hold it.
+TEST(ScriptRootViewController, AFileImageSwappedForAPipeHoldsNoRender) {
+  RunLoop::adoptCurrentThreadAsMain();
+  const auto container = std::filesystem::path(testing::makeTemporaryFolder());
+  std::filesystem::create_directories(container / "Documents");
+  const auto picture = container / "Documents" / "p.png";
+  const auto root = ScriptRootViewController::make("main");
+  const ScriptValue request = ScriptDictionary{
+      {"operation", "render"},
+      {"tree", ScriptDictionary{{"type", "image"},
+                                {"uri", NSURL::fileURLWithPath(picture)->absoluteString()}}}};
+  std::ofstream(picture) << "not a picture";
+  const auto refused = root->perform(request, nullptr, container);
+  ASSERT_TRUE(refused.error);
+  EXPECT_NE(std::string(refused.error->what()).find("uri holds no PNG or JPEG picture"),
+            std::string::npos)
+      << refused.error->what();
+  EXPECT_EQ(testing::readWhilePipeSwapsIn(picture, "not a picture", 5000,
+                                          [&] { root->perform(request, nullptr, container); }),
+            0);
+  std::filesystem::remove_all(container);
 }
 
 }  // namespace

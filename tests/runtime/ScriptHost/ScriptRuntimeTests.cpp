@@ -58,6 +58,7 @@ class ScriptRuntimeTest : public ::testing::Test {
     options.initialURL = initialURL;
     options.onExit = [this](int code) { exitCode = code; };
     if (memoryLimitBytes) options.memoryLimitBytes = *memoryLimitBytes;
+    options.onMemoryCap = onMemoryCap;
     runtime = std::make_unique<ScriptRuntime>(std::move(options));
 
     struct Done {
@@ -84,6 +85,7 @@ class ScriptRuntimeTest : public ::testing::Test {
   std::shared_ptr<FakeModuleHost> modules = std::make_shared<FakeModuleHost>();
   std::optional<std::string> initialURL;
   std::optional<std::size_t> memoryLimitBytes;
+  std::function<void(const std::string&)> onMemoryCap = [](const std::string&) {};
   std::atomic<int> exitCode{-1};
   std::unique_ptr<ScriptRuntime> runtime;
 };
@@ -502,29 +504,31 @@ TEST_F(ScriptRuntimeTest, PrintedReasonsAreCutToAFewKilobytes) {
   EXPECT_NE(err.find("uncaught exception in a timer: Error: xxxx"), std::string::npos);
 }
 
-// A script that keeps allocating is ended with status 1 and one line, whether it allocates in one
-// long run or a little in each of many callbacks. The cap sits a little above what the test
+// A script that keeps allocating a little in each of many callbacks is told past its cap, once. (One that allocates in a single endless run can only be ended with
+// the process: the shell's end-to-end tests cover it.) The cap sits a little above what the test
 // process holds already.
 TEST_F(ScriptRuntimeTest, AScriptPastItsMemoryCapIsEnded) {
-  const std::string bodies[] = {
-      "const keep = []; for (;;) keep.push(new Array(100000).fill(1));",
-      "const keep = []; setInterval(() => { for (let i = 0; i < 20; i++) "
-      "keep.push(new Array(100000).fill(1)); }, 1);",
+  memoryLimitBytes = residentBytes() + (std::size_t{160} << 20);
+  std::mutex mutex;
+  std::vector<std::string> lines;  // guarded by mutex
+  onMemoryCap = [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
   };
-  for (const auto& body : bodies) {
-    SCOPED_TRACE(body);
-    memoryLimitBytes = residentBytes() + (std::size_t{160} << 20);
-    exitCode = -1;
-    ::testing::internal::CaptureStderr();
-    run(body);
-    EXPECT_TRUE(RunLoop::runUntil([&] { return exitCode != -1; }, kTimeout));
-    runtime->stop();
-    runtime.reset();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(exitCode, 1);
-    EXPECT_NE(err.find("Orvanta: the script used more than "), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  }
+  run("const keep = []; setInterval(() => { for (let i = 0; i < 20; i++) "
+      "keep.push(new Array(100000).fill(1)); }, 1);");
+  ASSERT_TRUE(RunLoop::runUntil(
+      [&] {
+        std::lock_guard lock(mutex);
+        return !lines.empty();
+      },
+      kTimeout));
+  runtime->stop();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(lines,
+            std::vector<std::string>{"Orvanta: the script used more than " +
+                                     std::to_string(*memoryLimitBytes >> 20) +
+                                     " MiB of memory and was ended"});
 }
 
 TEST_F(ScriptRuntimeTest, ConsoleWritesLogToStdoutAndErrorsToStderr) {
@@ -631,7 +635,8 @@ TEST_F(ScriptRuntimeTest, ExitRefusesCodesThatAreNotAStatus) {
   EXPECT_EQ(exitCode, -1);
 }
 
-TEST_F(ScriptRuntimeTest, LoadFailuresSayWhyInOneLine) {
+// A syntax error gives its place; a throw, its stack.
+TEST_F(ScriptRuntimeTest, LoadFailuresSayWhyAndWhere) {
   struct Case {
     const char* source;
     const char* expected;
@@ -639,9 +644,10 @@ TEST_F(ScriptRuntimeTest, LoadFailuresSayWhyInOneLine) {
   const Case cases[] = {
       {"host.registerApplication('main', () => {});\nlet x = ;",
        "Orvanta: cannot load bundle /bundles/test.jsbundle: SyntaxError: Unexpected token ';' "
-       "(line 2)"},
+       "at /bundles/test.jsbundle:2:9"},
       {"throw new Error('top level failed');",
-       "Orvanta: cannot load bundle /bundles/test.jsbundle: Error: top level failed (line 1)"},
+       "Orvanta: cannot load bundle /bundles/test.jsbundle: Error: top level failed\n"
+       "    global code@/bundles/test.jsbundle:1:16"},
       {"host.registerApplication('other', () => {});",
        "Orvanta: the bundle /bundles/test.jsbundle does not register the application \"main\""},
   };
@@ -654,22 +660,60 @@ TEST_F(ScriptRuntimeTest, LoadFailuresSayWhyInOneLine) {
   }
 }
 
-TEST_F(ScriptRuntimeTest, ApplicationGetsPropsAndItsExceptionIsReportedNotFatal) {
+// The start is the app's way in: what escapes it, at once or through its promise, ends the run
+// with 1, and a microtask's host.exit(0) queued before does not hide it.
+TEST_F(ScriptRuntimeTest, ApplicationGetsPropsAndWhatEscapesItsStartEndsTheRun) {
+  const struct {
+    const char* source;
+    const char* err;
+  } cases[] = {
+      {"host.registerApplication('main', (props) => {\n"
+       "  host.modules.Probe.record('props', props);\n"
+       "  queueMicrotask(() => host.exit(0));\n"
+       "  throw new Error('application failed');\n"
+       "});",
+       "Orvanta: the application \"main\" failed to start: Error: application failed\n"},
+      {"host.registerApplication('main', async (props) => {\n"
+       "  host.modules.Probe.record('props', props);\n"
+       "  await null;\n"
+       "  throw new TypeError('later');\n"
+       "});",
+       "Orvanta: the application \"main\" failed to start: TypeError: later\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    modules = std::make_shared<FakeModuleHost>();
+    exitCode = -1;
+    ::testing::internal::CaptureStderr();
+    runSource(c.source, ScriptDictionary{{"launchOptions", ScriptDictionary{{"k", "v"}}}});
+    ASSERT_TRUE(modules->waitForRecords(1));
+    EXPECT_EQ(tagged(*modules, "props")[0][0],
+              ScriptValue(ScriptDictionary{{"launchOptions", ScriptDictionary{{"k", "v"}}}}));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return exitCode != -1; }, kTimeout));
+    runtime->stop();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.err) << err;
+  }
+}
+
+// A misspelt module or event is named once, with what was meant; names that are there, and the
+// probes a promise or JSON makes, say nothing.
+TEST_F(ScriptRuntimeTest, MisspeltModulesAndEventsAreNamedOnce) {
   ::testing::internal::CaptureStderr();
-  const auto result = runSource(
-      "host.registerApplication('main', (props) => {\n"
-      "  host.modules.Probe.record('props', props);\n"
-      "  throw new Error('application failed');\n"
-      "});",
-      ScriptDictionary{{"launchOptions", ScriptDictionary{{"k", "v"}}}});
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(result.status, Status::ran);
+  ASSERT_EQ(
+      run("host.modules.Prob; host.modules.Prob; host.modules.then; JSON.stringify(host.modules);\n"
+          "P.addListener('onEvnt', () => {}); P.addListener('onEvnt', () => {});\n"
+          "P.addListener('onOther', () => {});\n"
+          "P.record('seen', typeof host.modules.Prob, typeof host.modules.Probe);")
+          .status,
+      Status::ran);
   ASSERT_TRUE(modules->waitForRecords(1));
-  EXPECT_EQ(tagged(*modules, "props")[0][0],
-            ScriptValue(ScriptDictionary{{"launchOptions", ScriptDictionary{{"k", "v"}}}}));
-  EXPECT_NE(err.find("uncaught exception in the application \"main\": Error: application failed"),
-            std::string::npos)
-      << err;
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "Orvanta: host.modules has no module \"Prob\"; the nearest is \"Probe\"\n"
+            "Orvanta: Probe has no event \"onEvnt\"; its events are \"onEvent\", \"onOther\"\n");
+  EXPECT_EQ(tagged(*modules, "seen")[0], (ScriptArray{"undefined", "object"}));
 }
 
 // Calls settled out of order, a settlement repeated after the call's slot went to a new call:

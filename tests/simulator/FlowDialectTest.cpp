@@ -1,0 +1,201 @@
+// Flows in the common dialect: what reads and what is refused before launch, and how its
+// selectors, runFlow and repeat behave in a real run of the shell.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "RunApp.h"
+#include "simulator/Flow.h"
+
+namespace orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = FlowStep::Kind;
+
+class FlowDialectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::canonical(testing::makeTemporaryFolder());
+    fs::create_directories(folder_ / "common");
+    std::ofstream(folder_ / "common/home.yaml") << "appId: x\n---\n- assertVisible: Home\n";
+    std::ofstream(folder_ / "common/bare.yaml") << "- tapOn: Go\n";
+    std::ofstream(folder_ / "loop-a.yaml") << "appId: x\n---\n- runFlow: loop-b.yaml\n";
+    std::ofstream(folder_ / "loop-b.yaml") << "appId: x\n---\n- runFlow: loop-a.yaml\n";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  Flow read(const std::string& text, const Flow::Environment& environment = {}) {
+    const fs::path file = folder_ / "flow.yaml";
+    std::ofstream(file) << text;
+    return Flow::load(file, environment);
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(FlowDialectTest, CommandsReadAsSteps) {
+  const auto flow = read(R"(appId: net.orvanta.app
+name: Sign in
+tags: [smoke]
+env: {USER: ada}
+---
+- launchApp: {clearState: true, arguments: {mode: demo}}
+- tapOn: {text: "Sign.*", index: 1}
+- doubleTapOn: {id: avatar}
+- longPressOn: {point: "50%,80%"}
+- assertVisible: {text: "Welcome ${USER}", enabled: true}
+- extendedWaitUntil: {notVisible: Loading, timeout: 2500}
+- inputText: ${USER}
+- eraseText: 3
+- swipe: {direction: UP}
+- swipe: {start: "10,20", end: "10,300"}
+- scrollUntilVisible: {element: {text: Bottom}, direction: UP, timeout: 1000}
+- runFlow: common/home.yaml
+- runFlow: {file: common/bare.yaml, when: {visible: Go}}
+- repeat: {while: {notVisible: Done}, commands: [{tapOn: Next}]}
+- repeat: {times: 3, commands: [back]}
+- openLink: orvanta://profile
+- pressKey: Enter
+- copyTextFrom: {id: code}
+- pasteText
+- takeScreenshot: end
+- stopApp
+)",
+                         {{"USER", "grace"}});
+  EXPECT_EQ(flow.name, "Sign in");
+  EXPECT_EQ(flow.tags, std::vector<std::string>{"smoke"});
+  EXPECT_TRUE(flow.clearStateAtLaunch);
+  EXPECT_EQ(flow.launchArguments.at("mode"), "demo");
+  const auto& s = flow.steps;
+  ASSERT_EQ(s.size(), 21u);
+  EXPECT_EQ(s[1].kind, Kind::tapOn);
+  EXPECT_EQ(s[1].selector.text, "Sign.*");
+  EXPECT_EQ(s[1].selector.index, 1u);
+  EXPECT_EQ(s[2].gesture, FlowStep::Gesture::doubleTap);
+  EXPECT_EQ(s[2].selector.id, "avatar");
+  ASSERT_TRUE(s[3].selector.point);
+  EXPECT_TRUE(s[3].selector.point->percent);
+  EXPECT_EQ(s[3].selector.point->y, 80);
+  // -e wins over the flow's env.
+  EXPECT_EQ(s[4].selector.text, "Welcome grace");
+  EXPECT_EQ(s[4].selector.enabled, true);
+  EXPECT_EQ(s[5].kind, Kind::assertNotVisible);
+  EXPECT_EQ(s[5].timeout, std::chrono::milliseconds(2500));
+  EXPECT_EQ(s[6].target, "grace");
+  EXPECT_EQ(s[7].count, 3u);
+  EXPECT_EQ(s[8].direction, "up");
+  EXPECT_EQ(s[9].swipeTo->y, 300);
+  EXPECT_TRUE(s[10].upward);
+  ASSERT_TRUE(s[11].commands);
+  EXPECT_EQ(s[11].commands->at(0).kind, Kind::assertVisible);
+  EXPECT_EQ(s[12].commands->at(0).target, "Go");
+  EXPECT_TRUE(s[12].condition && s[12].conditionVisible);
+  EXPECT_FALSE(s[13].conditionVisible);
+  EXPECT_FALSE(s[13].count);
+  EXPECT_EQ(s[14].count, 3u);
+  EXPECT_EQ(s[15].target, "orvanta://profile");
+  EXPECT_EQ(s[20].kind, Kind::stopApp);
+  EXPECT_EQ(s[1].text, "tapOn: {text: Sign.*, index: 1}");
+}
+
+TEST_F(FlowDialectTest, WhatIsRefusedBeforeLaunch) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"appId: x\n---\n- assertTrue: ${a}\n",
+       "flow: command 1 (assertTrue) is not supported: the shell evaluates no scripts in flows"},
+      {"appId: x\n---\n- travel: home\n",
+       "flow: command 1 (travel) is not a command the shell carries out"},
+      {"appId: x\n---\n- tapOn\n", "flow: command 1 (tapOn) needs a value: write \"tapOn: ...\""},
+      {"appId: x\n---\n- tapOn: ${WHO}\n",
+       "flow: command 1 (tapOn) uses ${WHO}, which neither the flow's env nor -e WHO=VALUE gives"},
+      {"appId: x\nenv: {A: [1]}\n---\n- back\n", "flow: config needs env \"A\" as a string"},
+      {"appId: x\nsteps: []\n---\n- back\n",
+       "flow: config has \"steps\" in the config, which it does not take"},
+      {"appId: x\n---\n- runFlow: loop-a.yaml\n",
+       "flow: loop-b.yaml command 1 (runFlow) runs \"loop-a.yaml\", which is already running: a "
+       "flow cannot run itself"},
+      {"appId: x\n---\n- runFlow: flow.yaml\n",
+       "flow: command 1 (runFlow) runs \"flow.yaml\", which is already running: a flow cannot run "
+       "itself"},
+      {"appId: x\n---\n- runFlow: missing.yaml\n",
+       "flow: command 1 (runFlow) runs \"missing.yaml\", which is not a flow file"},
+      {"appId: x\n---\n- back\n- launchApp\n",
+       "flow: command 2 (launchApp) comes after other commands: the app launches once a flow, "
+       "before its first command, so a relaunch is a flow of its own"},
+      {"appId: x\n---\n- stopApp\n- back\n",
+       "flow: command 1 (stopApp) is not the last command, which stopApp must be"},
+      {"appId: x\n---\n- swipe: {direction: SIDEWAYS}\n",
+       "flow: command 1 (swipe) needs a direction of UP, DOWN, LEFT or RIGHT"},
+      {"appId: x\n---\n- tapOn: {point: \"50%,20\"}\n",
+       "flow: command 1 (tapOn) needs the point with both parts in points or both in %"},
+      {"appId: x\n---\n- repeat: {commands: [back]}\n", "flow: command 1 (repeat) needs times or while"},
+      {"appId: x\n---\n- pressKey: Home\n",
+       "flow: command 1 (pressKey) supports only the key Enter, which submits the focused field"},
+      {"appId: x\n---\n- extendedWaitUntil: {visible: A, notVisible: B}\n",
+       "flow: command 1 (extendedWaitUntil) needs one of visible and notVisible"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      read(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const Flow::Error& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+// A list of notes; each tap on Add adds one, and Done shows once there are three.
+const char* notesApp = R"(
+host.registerApplication("main", async (props) => {
+  const notes = [];
+  const mode = props.launchOptions && props.launchOptions.mode;
+  const show = () => host.ui.render({ type: "stack", padding: 24, spacing: 8, children: [
+    { type: "text", text: `Mode ${mode}` },
+    ...notes.map((n) => ({ type: "button", title: "Delete", label: `Delete ${n}`,
+                           onPress: () => { notes.splice(notes.indexOf(n), 1); show(); } })),
+    { type: "button", title: "Add", onPress: () => { notes.push(notes.length + 1); show(); } },
+    ...(notes.length >= 3 ? [{ type: "text", text: "Done" }] : []),
+  ] });
+  await show();
+});
+)";
+
+TEST_F(FlowDialectTest, SelectorsRunFlowAndRepeatDriveARealRun) {
+  std::ofstream(folder_ / "common/add.yaml") << "- tapOn: Add\n";
+  std::ofstream(folder_ / "notes.yaml") << R"(appId: net.orvanta.app
+name: Notes
+---
+- launchApp: {arguments: {mode: demo}}
+- assertVisible: "Mode ${MODE}"
+- repeat:
+    while: {notVisible: Done}
+    commands:
+      - runFlow: common/add.yaml
+- runFlow: {file: common/add.yaml, when: {visible: Nothing}}
+- assertVisible: {text: "Delete [0-9]", index: 2}
+- assertNotVisible: {text: "Delete [0-9]", index: 3}
+- tapOn: {text: Delete, index: 0}
+- assertNotVisible: Delete 1
+- assertVisible: Delete 2
+- copyTextFrom: {text: "Mode.*"}
+)";
+  const fs::path report = folder_ / "report.xml";
+  const auto run = testing::runApp(notesApp, {"--flow", (folder_ / "notes.yaml").string(), "-e",
+                                              "MODE=demo", "--report", report.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::ifstream in(report);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(xml.find("testsuite name=\"Notes\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("repeat: while notVisible: Done &gt; runFlow: common/add.yaml &gt; tapOn: Add"),
+            std::string::npos)
+      << xml;
+}
+
+}  // namespace
+}  // namespace orvanta
