@@ -110,6 +110,7 @@ class BenchModule : public Module {
   ModuleDefinition definition() override {
     ModuleDefinition d;
     d.scriptName("Bench");
+    d.events({"onTick"});  // never sent: the listener churn only adds and removes
     d.asyncFunction("echo", [](std::int64_t n) {
       if (record.on) record.arrivals.push_back(Clock::now());
       return n;

@@ -242,14 +242,14 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   const PromiseConstructor = Promise;
   const apply = Reflect.apply;
   const rejected = PromiseConstructor.reject.bind(PromiseConstructor);
-  // One executor for every call, told the slot through `started`: no closure is made per call.
-  let started = 0;
+  // One executor for every call, told the slot through `startedSlot`: no closure is made per call.
+  let startedSlot = 0;
   function keep(resolve, reject) {
-    pending[2 * started] = resolve;
-    pending[2 * started + 1] = reject;
+    pending[2 * startedSlot] = resolve;
+    pending[2 * startedSlot + 1] = reject;
   }
-  // A promise for a native call: `slot` is the call's, or the error that kept it from starting.
-  function callPromise(slot) { started = slot; return new PromiseConstructor(keep); }
+  // A promise for the native call in `slot`.
+  function callPromise(slot) { startedSlot = slot; return new PromiseConstructor(keep); }
   function nativeCall(start) {
     let slot;
     try { slot = start(); } catch (error) { return rejected(error); }
