@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -199,6 +200,15 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* contex
   return length;
 }
 
+// The body is written into room reserved once, as large as the response says it is (within the
+// cap), rather than grown and copied as it arrives. A compressed body may still outgrow it.
+void reserveBody(Transfer& transfer, std::string_view length) {
+  std::size_t bytes = 0;
+  const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+  if (error != std::errc() || end != length.data() + length.size()) return;
+  transfer.body.reserve(std::min(bytes, FetchModule::kMaxBodyBytes));
+}
+
 // Called once per header line of every response, redirects included; only the last response's
 // headers are kept. Repeated headers are joined with ", " as fetch's Headers does.
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
@@ -221,6 +231,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  if (name == "content-length") reserveBody(*transfer, value);
   auto [it, inserted] = transfer->headers.try_emplace(name, std::string(value));
   if (!inserted) it->second.as<std::string>() += ", " + std::string(value);
   return length;

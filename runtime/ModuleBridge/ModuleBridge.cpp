@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "Dispatch/Dispatch.h"
@@ -22,6 +23,16 @@ void abandon(T&&... objects) {
   (kept.push_back(std::make_shared<std::decay_t<T>>(std::forward<T>(objects))), ...);
 }
 
+// "Module.function" kept for the life of the process: a call's work refers to its function's
+// name rather than copying it (a copy was an allocation on the JS thread freed on the module's
+// queue, for every call), and may run after the bridge is gone. A few hundred names at most.
+const std::string& internName(std::string name) {
+  static std::mutex mutex;
+  static auto& names = *new std::set<std::string>();
+  std::lock_guard lock(mutex);
+  return *names.insert(std::move(name)).first;
+}
+
 }  // namespace
 
 std::shared_ptr<ModuleBridge> ModuleBridge::create(
@@ -36,11 +47,11 @@ std::shared_ptr<ModuleBridge> ModuleBridge::create(
     module->bind(name, definition.events());
 
     NativeModuleDescription description{name, {}, definition.events(), {}};
-    std::vector<std::string> qualified;
+    std::vector<const std::string*> qualified;
     for (const auto& function : definition.functions()) {
       description.functions.push_back(function.name());
       description.synchronous.push_back(function.isSynchronous());
-      qualified.push_back(name + "." + function.name());
+      qualified.push_back(&internName(name + "." + function.name()));
     }
     bridge->context_->modules_.push_back(module);
     bridge->descriptions_.push_back(std::move(description));
@@ -70,7 +81,7 @@ void ModuleBridge::call(std::size_t module, std::size_t function, ScriptArray ar
   try {
     // The work holds the module weakly: a call still queued when the bridge releases the modules
     // rejects instead of running on a module that is gone.
-    work = definition.prepare(std::move(arguments), qualifiedNames_[module][function], entry.module,
+    work = definition.prepare(std::move(arguments), *qualifiedNames_[module][function], entry.module,
                               promise);
   } catch (const Exception& e) {
     std::move(promise).reject(e);
@@ -86,7 +97,7 @@ ScriptSettlement ModuleBridge::callSynchronously(std::size_t module, std::size_t
     return {false, {}, {"ERR_UNKNOWN_FUNCTION", "No such synchronous native function"}};
   // The module needs no protector: the bridge releases its modules only after the script has
   // stopped, and this runs on the script's thread.
-  const auto& qualifiedName = qualifiedNames_[module][function];
+  const auto& qualifiedName = *qualifiedNames_[module][function];
   try {
     return {true, entries_[module].definition.functions()[function].invoke(arguments, qualifiedName),
             {}};

@@ -44,7 +44,8 @@ class ModuleBridge : public NativeModuleHost {
   std::shared_ptr<AppContext> context_;
   std::vector<Entry> entries_;
   std::vector<NativeModuleDescription> descriptions_;
-  std::vector<std::vector<std::string>> qualifiedNames_;  // "Module.function", per function
+  // "Module.function", per function, never released.
+  std::vector<std::vector<const std::string*>> qualifiedNames_;
 };
 
 }  // namespace orvanta

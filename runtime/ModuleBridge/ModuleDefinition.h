@@ -26,7 +26,8 @@ class FunctionDefinition {
   // Converts the call's arguments and returns the work that runs the function with them and
   // settles the promise, which it takes over. Throws ArgumentException when the arguments do not
   // fit, and then leaves the promise alone. The work runs the function only while the module is
-  // still there, and holds it for the call's length; once the module is gone it rejects.
+  // still there, and holds it for the call's length; once the module is gone it rejects. It
+  // refers to `qualifiedName`, which must outlive it.
   using Preparer =
       std::function<DispatchQueue::Work(ScriptArray&& arguments, const std::string& qualifiedName,
                                         std::weak_ptr<Module> module, Promise& promise)>;
@@ -208,12 +209,12 @@ class ModuleDefinition {
                         std::weak_ptr<Module> module, Promise& promise) -> DispatchQueue::Work {
       using Converted = decltype(detail::firstN<declared>(std::declval<All>()));
       auto converted = detail::convertDeclared<Converted>(arguments, qualifiedName);
-      return [closure, converted = std::move(converted), qualifiedName, module = std::move(module),
-              promise = std::move(promise)]() mutable {
+      return [closure, converted = std::move(converted), name = &qualifiedName,
+              module = std::move(module), promise = std::move(promise)]() mutable {
         const auto protector = module.lock();
-        if (!protector) return detail::rejectReleased(std::move(promise), qualifiedName);
-        detail::invokeAndSettle<takesPromise, typename Traits::Result>(
-            closure, converted, std::move(promise), qualifiedName);
+        if (!protector) return detail::rejectReleased(std::move(promise), *name);
+        detail::invokeAndSettle<takesPromise, typename Traits::Result>(closure, converted,
+                                                                       std::move(promise), *name);
       };
     };
     functions_.emplace_back(std::move(name), FunctionDefinition::Preparer(std::move(preparer)));

@@ -1,5 +1,6 @@
 #include "ScriptHost/ScriptEngine.h"
 
+#include <cstring>
 #include <utility>
 #include <variant>
 
@@ -160,7 +161,10 @@ void ScriptEngine::start() {
     const auto& descriptions = modules_->modules();
     for (std::uint32_t m = 0; m < descriptions.size(); ++m) {
       JSObjectRef functions = JSObjectMake(ctx_, nullptr, nullptr);
+      JSObjectRef synchronous = JSObjectMake(ctx_, nullptr, nullptr);
       for (std::uint32_t f = 0; f < descriptions[m].functions.size(); ++f) {
+        if (descriptions[m].isSynchronous(f))
+          ok = ok && setProperty(synchronous, descriptions[m].functions[f], JSValueMakeBoolean(ctx_, true));
         JSObjectRef function = makeNativeFunction(descriptions[m].isSynchronous(f)
                                                       ? &ScriptEngine::nativeSyncModuleFunction
                                                       : &ScriptEngine::nativeModuleFunction,
@@ -180,6 +184,7 @@ void ScriptEngine::start() {
           JSObjectMakeArray(ctx_, eventNames.size(), eventNames.data(), &exception);
       if (exception || !events) return fail(exception);
       JSObjectSetPropertyAtIndex(ctx_, entry, 2, events, &exception);
+      JSObjectSetPropertyAtIndex(ctx_, entry, 3, synchronous, &exception);
       JSObjectSetPropertyAtIndex(ctx_, table, m, entry, &exception);
       if (exception) return fail(exception);
     }
@@ -205,7 +210,8 @@ void ScriptEngine::start() {
   const HookSlot slots[] = {
       {"dispatchEvent", &dispatchEvent_},   {"dispatchURL", &dispatchURL_},
       {"dispatchPress", &dispatchPress_},   {"fireTimer", &fireTimer_},
-      {"runApplication", &runApplication_}, {"describeError", &describeError_}};
+      {"runApplication", &runApplication_}, {"describeError", &describeError_},
+      {"settle", &settle_},                 {"settleMany", &settleMany_}};
   for (const auto& [name, slot] : slots) {
     JSValueRef hook = property(hooksObject, name);
     if (!hook || !JSValueIsObject(ctx_, hook)) return fail(nullptr);
@@ -220,11 +226,6 @@ void ScriptEngine::start() {
   }
 
   memoryWatch_.start([this] { memoryCapPassedNow(); });
-  settleBatch_ = ProtectedValue(ctx_, makeNativeFunction(&ScriptEngine::nativeSettleBatch));
-  JSObjectRef callFunctions = JSObjectMakeArray(ctx_, 0, nullptr, &exception);
-  if (exception || !callFunctions) return fail(exception);
-  JSObjectSetPrototype(ctx_, callFunctions, JSValueMakeNull(ctx_));
-  callFunctions_ = ProtectedValue(ctx_, callFunctions);
   calls_.reserve(1024);
   freeCalls_.reserve(1024);
   batch_.reserve(256);
@@ -310,7 +311,7 @@ void ScriptEngine::teardown() {
   for (ProtectedValue* value :
        {&functionPrototype_, &typeErrorConstructor_, &exitSignal_, &dispatchEvent_,
         &dispatchURL_, &dispatchPress_, &fireTimer_, &runApplication_, &describeError_,
-        &settleBatch_, &callFunctions_})
+        &settle_, &settleMany_})
     value->reset();
   conversion_.reset();
   webGlobals_.teardown();
@@ -492,25 +493,94 @@ void ScriptEngine::drainInbox() {
 }
 
 void ScriptEngine::settleRun(std::size_t from, std::size_t to) {
-  if (to - from == 1 || !settleBatch_) {
-    for (std::size_t i = from; i < to; ++i) {
-      auto& m = std::get<SettlementMessage>(batch_[i]);
-      settleCall(m.call, std::move(m.settlement));
-    }
-    return;
+  if (to - from == 1) {
+    auto& m = std::get<SettlementMessage>(batch_[from]);
+    return settleCall(m.call, std::move(m.settlement));
   }
-  runFrom_ = from;
-  runTo_ = to;
-  JSValueRef exception = nullptr;
-  JSObjectCallAsFunction(ctx_, settleBatch_.object(), nullptr, 0, nullptr, &exception);
+  // In chunks, each one call of the prelude's settleMany: the numbers of a chunk in one typed
+  // array, its other values in one array, made from a table on the stack, where the collector
+  // sees them while the next are made.
+  constexpr std::size_t kChunk = 64;
+  for (std::size_t i = from; i < to && !stopped_;) {
+    double numbers[3 * kChunk];
+    JSValueRef values[kChunk];
+    std::size_t count = 0, valueCount = 0;
+    for (; i < to && count < kChunk; ++i) {
+      auto& m = std::get<SettlementMessage>(batch_[i]);
+      if (!takeCall(m.call)) continue;
+      double* entry = numbers + 3 * count++;
+      entry[0] = static_cast<double>(static_cast<std::uint32_t>(m.call));
+      entry[2] = 0;
+      JSValueRef value = nullptr;
+      encodeSettlement(std::move(m.settlement), entry[1], entry[2], value);
+      if (value) values[valueCount++] = value;
+    }
+    if (count == 0) continue;
+    JSValueRef exception = nullptr;
+    JSObjectRef numberArray =
+        JSObjectMakeTypedArray(ctx_, kJSTypedArrayTypeFloat64Array, 3 * count, &exception);
+    void* bytes = numberArray ? JSObjectGetTypedArrayBytesPtr(ctx_, numberArray, &exception) : nullptr;
+    JSObjectRef valueArray = JSObjectMakeArray(ctx_, valueCount, values, &exception);
+    if (!bytes || !valueArray || exception) continue;  // out of memory: nothing more can be done
+    std::memcpy(bytes, numbers, 3 * count * sizeof(double));
+    JSValueRef arguments[] = {numberArray, valueArray,
+                              JSValueMakeNumber(ctx_, static_cast<double>(count))};
+    JSObjectCallAsFunction(ctx_, settleMany_.object(), nullptr, 3, arguments, &exception);
+    checkMemory();
+  }
 }
 
-JSValueRef ScriptEngine::nativeSettleBatch(const NativeCall&) {
-  for (std::size_t i = std::exchange(runFrom_, 0), to = std::exchange(runTo_, 0); i < to; ++i) {
-    auto& m = std::get<SettlementMessage>(batch_[i]);
-    settleCall(m.call, std::move(m.settlement));
+bool ScriptEngine::takeCall(std::uint64_t id) {
+  const auto index = static_cast<std::uint32_t>(id);
+  const auto generation = static_cast<std::uint32_t>(id >> 32);
+  if (index >= calls_.size()) return false;
+  PendingCall& call = calls_[index];
+  if (call.generation != generation || !call.pending) return false;
+  // The slot may be reused at once: the prelude takes its functions out before calling one.
+  dropCall(id);
+  return !exited_;
+}
+
+void ScriptEngine::encodeSettlement(ScriptSettlement settlement, double& kind, double& number,
+                                    JSValueRef& value) {
+  enum : int { kNumber, kNull, kTrue, kFalse, kValue, kError };
+  value = nullptr;
+  if (settlement.fulfilled) {
+    const auto& storage = settlement.value.storage();
+    // Beyond 2^53 an integer goes as a BigInt, which toJSValue makes.
+    constexpr std::int64_t kMaxSafeInteger = (std::int64_t{1} << 53) - 1;
+    if (const auto* d = std::get_if<double>(&storage)) {
+      kind = kNumber;
+      number = *d;
+      return;
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&storage);
+        i && *i <= kMaxSafeInteger && *i >= -kMaxSafeInteger) {
+      kind = kNumber;
+      number = static_cast<double>(*i);
+      return;
+    }
+    if (const bool* b = std::get_if<bool>(&storage)) {
+      kind = *b ? kTrue : kFalse;
+      return;
+    }
+    if (settlement.value.isNull()) {
+      kind = kNull;
+      return;
+    }
+    if (!fitsTheScript(settlement.value)) settlement = valueTooLarge();
   }
-  return nullptr;
+  if (settlement.fulfilled) {
+    JSValueRef exception = nullptr;
+    value = toJSValue(ctx_, std::move(settlement.value), conversion_, &exception);
+    if (value) {
+      kind = kValue;
+      return;
+    }
+    settlement.error = {"ERR_INTERNAL", "The result could not be passed to the script"};
+  }
+  kind = kError;
+  value = makeError(ctx_, settlement.error.code, settlement.error.message);
 }
 
 void ScriptEngine::handle(EventMessage& message) {
@@ -566,7 +636,7 @@ ScriptSettlement ScriptEngine::valueTooLarge() {
                                       " MiB, more than the script can be handed"}};
 }
 
-std::uint64_t ScriptEngine::addCall(JSContextRef ctx, JSObjectRef resolve, JSObjectRef reject) {
+std::uint64_t ScriptEngine::addCall() {
   std::uint32_t index;
   if (!freeCalls_.empty()) {
     index = freeCalls_.back();
@@ -577,44 +647,33 @@ std::uint64_t ScriptEngine::addCall(JSContextRef ctx, JSObjectRef resolve, JSObj
   }
   PendingCall& call = calls_[index];
   call.pending = true;
-  JSObjectSetPropertyAtIndex(ctx, callFunctions_.object(), 2 * index, resolve, nullptr);
-  JSObjectSetPropertyAtIndex(ctx, callFunctions_.object(), 2 * index + 1, reject, nullptr);
   return (static_cast<std::uint64_t>(call.generation) << 32) | index;
 }
 
-void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
+void ScriptEngine::dropCall(std::uint64_t id) {
   const auto index = static_cast<std::uint32_t>(id);
-  const auto generation = static_cast<std::uint32_t>(id >> 32);
-  if (index >= calls_.size()) return;
   PendingCall& call = calls_[index];
-  if (call.generation != generation || !call.pending) return;
-  // Held on the stack from here on, which keeps them alive; the slot may be reused at once.
-  JSObjectRef table = callFunctions_.object();
-  JSValueRef undefined = JSValueMakeUndefined(ctx_);
-  JSValueRef resolve = JSObjectGetPropertyAtIndex(ctx_, table, 2 * index, nullptr);
-  JSValueRef reject = JSObjectGetPropertyAtIndex(ctx_, table, 2 * index + 1, nullptr);
-  JSObjectSetPropertyAtIndex(ctx_, table, 2 * index, undefined, nullptr);
-  JSObjectSetPropertyAtIndex(ctx_, table, 2 * index + 1, undefined, nullptr);
   call.pending = false;
   ++call.generation;
   freeCalls_.push_back(index);
-  if (exited_ || !JSValueIsObject(ctx_, resolve) || !JSValueIsObject(ctx_, reject)) return;
+}
 
+void ScriptEngine::settleCall(std::uint64_t id, ScriptSettlement settlement) {
+  if (!takeCall(id)) return;
   JSValueRef exception = nullptr;
   if (settlement.fulfilled && !fitsTheScript(settlement.value)) settlement = valueTooLarge();
+  JSValueRef arguments[] = {slotNumber(ctx_, id), JSValueMakeBoolean(ctx_, settlement.fulfilled),
+                            nullptr};
   if (settlement.fulfilled) {
-    JSValueRef value = toJSValue(ctx_, settlement.value, conversion_, &exception);
-    if (value) {
-      JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(resolve), nullptr, 1, &value,
-                             &exception);
-      checkMemory();
-      return;
+    arguments[2] = toJSValue(ctx_, std::move(settlement.value), conversion_, &exception);
+    if (!arguments[2]) {
+      arguments[1] = JSValueMakeBoolean(ctx_, false);
+      settlement.error = {"ERR_INTERNAL", "The result could not be passed to the script"};
+      exception = nullptr;
     }
-    settlement.error = {"ERR_INTERNAL", "The result could not be passed to the script"};
-    exception = nullptr;
   }
-  JSValueRef error = makeError(ctx_, settlement.error.code, settlement.error.message);
-  JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(reject), nullptr, 1, &error, &exception);
+  if (!arguments[2]) arguments[2] = makeError(ctx_, settlement.error.code, settlement.error.message);
+  JSObjectCallAsFunction(ctx_, settle_.object(), nullptr, 3, arguments, &exception);
   checkMemory();
 }
 

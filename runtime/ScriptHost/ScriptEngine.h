@@ -83,9 +83,9 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
     JSValueRef arg(std::size_t i) const { return i < argc ? argv[i] : JSValueMakeUndefined(ctx); }
   };
   // A module call waiting for its settlement. Slots are reused; the generation in the call's id
-  // tells a stale or repeated settlement from the current one. Slot i's resolve and reject
-  // functions are elements 2i and 2i+1 of callFunctions_: one protected table, rather than a
-  // protect and an unprotect of each function on every call.
+  // tells a stale or repeated settlement from the current one. The call's resolve and reject
+  // functions are the prelude's, kept by slot: the script's side makes the promise and keeps them,
+  // so a call costs no engine calls for that, and a settlement is one call of the settle hook.
   struct PendingCall {
     std::uint32_t generation = 0;
     bool pending = false;
@@ -134,7 +134,13 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   // Writes a line and hands it to the observer.
   void emitLine(std::FILE* stream, std::string text);
 
-  std::uint64_t addCall(JSContextRef ctx, JSObjectRef resolve, JSObjectRef reject);
+  // Takes a slot for a call whose promise the prelude makes; its id, and the slot for the script.
+  std::uint64_t addCall();
+  // Frees the slot of a call that failed before the script kept its functions: nothing is settled.
+  void dropCall(std::uint64_t id);
+  static JSValueRef slotNumber(JSContextRef ctx, std::uint64_t id) {
+    return JSValueMakeNumber(ctx, static_cast<double>(static_cast<std::uint32_t>(id)));
+  }
   void settleCall(std::uint64_t id, ScriptSettlement settlement);
   static ScriptSettlement valueTooLarge();
   void handle(EventMessage& message);
@@ -150,10 +156,15 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   JSValueRef nativeUnhandledRejection(const NativeCall& call);
   JSValueRef nativeStarted(const NativeCall& call);
   JSValueRef nativeStartFailed(const NativeCall& call);
-  JSValueRef nativeSettleBatch(const NativeCall& call);
-  // Settles batch_[from, to), all settlements, inside one call into the engine: the engine is
-  // entered once for the run, and the script's reactions run after the last of them.
+  // Settles batch_[from, to), all settlements, entering the engine once for every few dozen of
+  // them: the script's reactions run after the last of each.
   void settleRun(std::size_t from, std::size_t to);
+  // Frees the call's slot; false when the settlement is stale or repeated, or the script exited.
+  bool takeCall(std::uint64_t id);
+  // How settleMany gets a settlement: a kind and a number for a primitive, or a value (or the
+  // error) that the caller passes beside them.
+  void encodeSettlement(ScriptSettlement settlement, double& kind, double& number,
+                        JSValueRef& value);
   JSValueRef nativeModuleFunction(const NativeCall& call);
   // A synchronous module function: its result is returned, its error thrown.
   JSValueRef nativeSyncModuleFunction(const NativeCall& call);
@@ -180,14 +191,11 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   ProtectedValue functionPrototype_, typeErrorConstructor_;
   ProtectedValue exitSignal_;
   ProtectedValue dispatchEvent_, dispatchURL_, dispatchPress_, fireTimer_, runApplication_,
-      describeError_;
+      describeError_, settle_, settleMany_;
   WebGlobals webGlobals_;
   std::vector<PendingCall> calls_;
-  ProtectedValue callFunctions_;  // an array without a prototype, so no script setter is reached
   std::vector<std::uint32_t> freeCalls_;
   std::vector<ScriptMessage> batch_;
-  ProtectedValue settleBatch_;           // nativeSettleBatch as a function object
-  std::size_t runFrom_ = 0, runTo_ = 0;  // the run of batch_ it settles
   std::string startFailure_;
   std::string applicationName_;
   std::string sourceURL_;

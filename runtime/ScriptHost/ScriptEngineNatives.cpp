@@ -12,22 +12,16 @@ namespace orvanta {
 
 // ---- module calls ----
 
+// Returns the call's slot, where the prelude keeps the functions that settle its promise; a call
+// that cannot start throws, which rejects that promise.
 JSValueRef ScriptEngine::nativeModuleFunction(const NativeCall& call) {
   if (exited_) return throwExitSignal(call);
-  JSObjectRef resolve = nullptr;
-  JSObjectRef reject = nullptr;
-  JSObjectRef promise = JSObjectMakeDeferredPromise(call.ctx, &resolve, &reject, call.exception);
-  if (!promise || *call.exception) return nullptr;
-
   ScriptArray arguments;
   if (JSObjectRef error = convertArguments(call, arguments)) {
-    JSValueRef ignored = nullptr;
-    JSValueRef argument = error;
-    JSObjectCallAsFunction(call.ctx, reject, nullptr, 1, &argument, &ignored);
-    return promise;
+    *call.exception = error;
+    return nullptr;
   }
-
-  const std::uint64_t id = addCall(call.ctx, resolve, reject);
+  const std::uint64_t id = addCall();
   try {
     modules_->call(call.binding.module, call.binding.function, std::move(arguments),
                    [inbox = inbox_, id](ScriptSettlement settlement) {
@@ -35,14 +29,14 @@ JSValueRef ScriptEngine::nativeModuleFunction(const NativeCall& call) {
                    });
   } catch (...) {
     // The host settles through the callback; one that throws instead still ends the call. A
-    // settlement it made before throwing wins: this one then finds the slot taken.
-    settleCall(id, ScriptSettlement{
-                       false,
-                       {},
-                       {"ERR_INTERNAL", qualifiedName(call.binding.module, call.binding.function) +
-                                            " could not be started"}});
+    // settlement it posted before throwing then finds the slot gone.
+    dropCall(id);
+    *call.exception =
+        makeError(call.ctx, "ERR_INTERNAL",
+                  qualifiedName(call.binding.module, call.binding.function) + " could not be started");
+    return nullptr;
   }
-  return promise;
+  return slotNumber(call.ctx, id);
 }
 
 JSObjectRef ScriptEngine::convertArguments(const NativeCall& call, ScriptArray& arguments) {
@@ -72,7 +66,8 @@ JSValueRef ScriptEngine::nativeSyncModuleFunction(const NativeCall& call) {
       modules_->callSynchronously(call.binding.module, call.binding.function, arguments);
   if (settlement.fulfilled && !fitsTheScript(settlement.value)) settlement = valueTooLarge();
   if (settlement.fulfilled) {
-    JSValueRef value = toJSValue(call.ctx, settlement.value, conversion_, call.exception);
+    JSValueRef value =
+        toJSValue(call.ctx, std::move(settlement.value), conversion_, call.exception);
     if (value) return value;
     settlement.error = {"ERR_INTERNAL", "The result could not be passed to the script"};
   }
@@ -128,28 +123,27 @@ JSValueRef ScriptEngine::nativeExit(const NativeCall& call) {
   return throwExitSignal(call);
 }
 
+// As a module function: the call's slot, or a throw that rejects its promise.
 JSValueRef ScriptEngine::nativeRenderUI(const NativeCall& call) {
   if (exited_) return throwExitSignal(call);
-  JSObjectRef resolve = nullptr;
-  JSObjectRef reject = nullptr;
-  JSObjectRef promise = JSObjectMakeDeferredPromise(call.ctx, &resolve, &reject, call.exception);
-  if (!promise || *call.exception) return nullptr;
   ScriptValue tree;
   std::string failure;
-  const std::uint64_t id = addCall(call.ctx, resolve, reject);
   if (!toScriptValue(call.ctx, call.arg(0), conversion_, tree, failure)) {
-    settleCall(id, {false,
-                    {},
-                    {"ERR_UI_INVALID_TREE", "host.ui: the tree is or contains " + failure +
-                                                ", which a view cannot show"}});
-  } else if (!renderUI_) {
-    settleCall(id, {false, {}, {"ERR_UI_NO_SCREEN", "host.ui: there is no screen here"}});
-  } else {
-    renderUI_(std::move(tree), [inbox = inbox_, id](ScriptSettlement settlement) {
-      inbox->post(SettlementMessage{id, std::move(settlement)});
-    });
+    *call.exception = makeError(call.ctx, "ERR_UI_INVALID_TREE",
+                                "host.ui: the tree is or contains " + failure +
+                                    ", which a view cannot show");
+    return nullptr;
   }
-  return promise;
+  if (!renderUI_) {
+    *call.exception =
+        makeError(call.ctx, "ERR_UI_NO_SCREEN", "host.ui: there is no screen here");
+    return nullptr;
+  }
+  const std::uint64_t id = addCall();
+  renderUI_(std::move(tree), [inbox = inbox_, id](ScriptSettlement settlement) {
+    inbox->post(SettlementMessage{id, std::move(settlement)});
+  });
+  return slotNumber(call.ctx, id);
 }
 
 JSValueRef ScriptEngine::nativeUnhandledRejection(const NativeCall& call) {

@@ -7,19 +7,26 @@ namespace orvanta {
 void ScriptInbox::open(std::shared_ptr<DispatchQueue> queue, std::function<void()> drain) {
   std::lock_guard lock(mutex_);
   queue_ = std::move(queue);
-  drain_ = std::move(drain);
+  drain_ = std::make_shared<const std::function<void()>>(std::move(drain));
   // It trades its storage with the engine's batch on every drain, so both start sized.
   messages_.reserve(256);
 }
 
 bool ScriptInbox::post(ScriptMessage message) {
-  std::lock_guard lock(mutex_);
-  if (!queue_) return false;
-  messages_.push_back(std::move(message));
-  if (!drainPosted_) {
+  std::shared_ptr<DispatchQueue> queue;
+  std::shared_ptr<const std::function<void()>> drain;
+  {
+    std::lock_guard lock(mutex_);
+    if (!queue_) return false;
+    messages_.push_back(std::move(message));
+    if (drainPosted_) return true;
     drainPosted_ = true;
-    queue_->async(drain_);
+    queue = queue_;
+    drain = drain_;
   }
+  // Posted outside the lock, which the JS thread takes to drain: it waits only for the message.
+  // A drain that arrives after close() finds the engine gone or the inbox empty.
+  queue->async([drain = std::move(drain)] { (*drain)(); });
   return true;
 }
 
@@ -31,7 +38,7 @@ void ScriptInbox::take(std::vector<ScriptMessage>& into) {
 
 void ScriptInbox::close() {
   std::shared_ptr<DispatchQueue> queue;
-  std::function<void()> drain;
+  std::shared_ptr<const std::function<void()>> drain;
   std::vector<ScriptMessage> messages;
   {
     std::lock_guard lock(mutex_);

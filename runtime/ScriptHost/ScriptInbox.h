@@ -54,7 +54,8 @@ class ScriptInbox {
  private:
   std::mutex mutex_;                      // guards everything below
   std::shared_ptr<DispatchQueue> queue_;  // null once closed
-  std::function<void()> drain_;
+  // Shared with each drain posted, so posting one copies no function. Set once by open().
+  std::shared_ptr<const std::function<void()>> drain_;
   std::vector<ScriptMessage> messages_;
   bool drainPosted_ = false;
 };

@@ -4,16 +4,20 @@ namespace orvanta {
 
 // Called as prelude(native, moduleTable, initialURL) where
 //   native = { print(level, text), report(error, where), schedule(timerId, milliseconds),
-//              exit(code), renderUI({operation, tree, title}) -> promise of the screens' depth,
-//              started(), startFailed(error) }
+//              exit(code), renderUI({operation, tree, title}) -> slot, started(),
+//              startFailed(error) }
 //              (report and startFailed rethrow the exit signal once the script has exited),
-//   moduleTable = [[name, { functionName: nativeFunction, ... }, [eventName, ...]], ...] in
-//              registry order,
+//   moduleTable = [[name, { functionName: nativeFunction, ... }, [eventName, ...],
+//                  { synchronousName: true, ... }], ...] in registry order; an async native
+//                  function, and renderUI, return their call's slot, which settle(slot,
+//                  fulfilled, value) or settleMany later settles (renderUI's with the depth of
+//                  the screens),
 //   initialURL = the launch URL string or null.
 // Installs host, console, the timer functions and queueMicrotask on the global object and returns
 // the hooks the runtime calls: dispatchEvent(module, event, body), dispatchURL(url),
 // dispatchPress(id, text?),
-// fireTimer(id), runApplication(name, props) -> registered? and describeError(error) -> text.
+// fireTimer(id), runApplication(name, props) -> registered?, describeError(error) -> text,
+// settle(slot, fulfilled, value) and settleMany(numbers, values, count).
 //
 // Listener lists and timers live here rather than in native code: they are plain script state,
 // and keeping them here means the native side holds no script function beyond these hooks.
@@ -230,6 +234,52 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     };
   }
 
+  // ---- calls ----
+  // The resolve and reject functions of each native call still waiting, at 2 * slot and
+  // 2 * slot + 1. Without a prototype, so no setter a script put on Array.prototype is reached.
+  const pending = [];
+  Object.setPrototypeOf(pending, null);
+  const PromiseConstructor = Promise;
+  const apply = Reflect.apply;
+  const rejected = PromiseConstructor.reject.bind(PromiseConstructor);
+  // One executor for every call, told the slot through `startedSlot`: no closure is made per call.
+  let startedSlot = 0;
+  function keep(resolve, reject) {
+    pending[2 * startedSlot] = resolve;
+    pending[2 * startedSlot + 1] = reject;
+  }
+  // A promise for the native call in `slot`.
+  function callPromise(slot) { startedSlot = slot; return new PromiseConstructor(keep); }
+  function nativeCall(start) {
+    let slot;
+    try { slot = start(); } catch (error) { return rejected(error); }
+    return callPromise(slot);
+  }
+  function settle(slot, fulfilled, value) {
+    const resolve = pending[2 * slot], reject = pending[2 * slot + 1];
+    pending[2 * slot] = undefined;
+    pending[2 * slot + 1] = undefined;
+    if (fulfilled) resolve(value); else reject(value);
+  }
+  // numbers: slot, kind, number for each of `count` settlements; kinds 0 a number, 1 null,
+  // 2 true, 3 false, 4 the next of values, 5 the next of values as the rejection's reason.
+  function settleMany(numbers, values, count) {
+    let next = 0;
+    for (let i = 0; i < 3 * count; i += 3) {
+      const kind = numbers[i + 1];
+      const value = kind === 0 ? numbers[i + 2] : kind === 1 ? null : kind === 2 ? true
+        : kind === 3 ? false : values[next++];
+      settle(numbers[i], kind !== 5, value);
+    }
+  }
+  function asyncFunction(native) {
+    return function (...args) {
+      let slot;
+      try { slot = apply(native, undefined, args); } catch (error) { return rejected(error); }
+      return callPromise(slot);
+    };
+  }
+
   // ---- modules ----
   // A module's object is made when the script first reads it: most bundles use a few of the
   // registry's modules, and making them all took a good part of every launch. Making one calls
@@ -256,7 +306,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
   const defineProperty = Object.defineProperty;
   const keysOf = Object.keys;
   const field = (value) => ({ __proto__: null, value, writable: true, enumerable: true, configurable: true });
-  function makeModule(name, functions, events) {
+  function makeModule(name, functions, events, synchronous) {
     // Looked at once per event name, as its first listener comes: adding listeners stays as cheap.
     const checked = new Set();
     const listeners = makeListeners((event) => {
@@ -273,20 +323,21 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
     const keys = keysOf(functions);
     for (let i = 0; i < keys.length; i++) {
       const key = keys[i];
-      // Native functions have no name of their own; this one shows in the console.
-      defineProperty(functions[key], 'name', { __proto__: null, value: key, configurable: true });
-      defineProperty(module, key, field(functions[key]));
+      const f = synchronous[key] === true ? functions[key] : asyncFunction(functions[key]);
+      // Shown in the console.
+      defineProperty(f, 'name', { __proto__: null, value: key, configurable: true });
+      defineProperty(module, key, field(f));
     }
     defineProperty(module, 'addListener', field(function addListener(eventName, listener) {
       return listeners.add(eventName, listener, name + '.addListener');
     }));
     return module;
   }
-  for (const [name, functions, events] of moduleTable) {
+  for (const [name, functions, events, synchronous] of moduleTable) {
     let module;
     defineProperty(modules, name, {
       get() {
-        if (module === undefined) module = makeModule(name, functions, events);
+        if (module === undefined) module = makeModule(name, functions, events, synchronous);
         return module;
       },
       // The script may put its own object in a module's place, as it could before.
@@ -415,7 +466,7 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
       forget();
       return Promise.reject(error);
     }
-    return renderUI(request).then((depth) => {
+    return nativeCall(() => renderUI(request)).then((depth) => {
       if (operation === 'render') {
         trimScreens(depth);
         if (screenPressIds.length === depth && depth > 0) {
@@ -550,6 +601,8 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
       return true;
     },
     describeError,
+    settle,
+    settleMany,
   };
 }))JS";
 

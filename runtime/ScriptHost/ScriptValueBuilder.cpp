@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,7 +94,10 @@ const char* const kBuilderSource = R"JS((function (intrinsics) {
 // string is ASCII, so the engine can keep it narrow.
 class TapeWriter {
  public:
-  TapeWriter(JSContextRef ctx, JSObjectRef natives) : ctx_(ctx), natives_(natives) {}
+  // `takeBytes`: the value is the caller's to take apart, so a large byte array becomes the
+  // script's without a copy.
+  TapeWriter(JSContextRef ctx, JSObjectRef natives, bool takeBytes)
+      : ctx_(ctx), natives_(natives), takeBytes_(takeBytes) {}
 
   bool write(const ScriptValue& value, JSValueRef* exception) {
     const auto& storage = value.storage();
@@ -119,6 +123,9 @@ class TapeWriter {
       tags_.push_back(kText);
       text(*s);
     } else if (const auto* bytes = std::get_if<ScriptBytes>(&storage)) {
+      if (takeBytes_ && bytes->size() >= kAdoptedBytes)
+        // The caller handed the value over (buildScriptValue's rvalue form), so it is not const.
+        return native(adopt(std::move(const_cast<ScriptBytes&>(*bytes)), exception), exception);
       JSObjectRef array =
           JSObjectMakeTypedArray(ctx_, kJSTypedArrayTypeUint8Array, bytes->size(), exception);
       if (array && !*exception && !bytes->empty()) {
@@ -256,8 +263,23 @@ class TapeWriter {
     return array;
   }
 
+  // Past this, handing the buffer itself over saves more than the allocation of its owner costs.
+  static constexpr std::size_t kAdoptedBytes = 64 << 10;
+
+  // A Uint8Array over the bytes' own buffer, which it keeps until the engine collects it.
+  JSObjectRef adopt(ScriptBytes&& bytes, JSValueRef* exception) {
+    auto owner = std::make_unique<ScriptBytes>(std::move(bytes));
+    JSObjectRef array = JSObjectMakeTypedArrayWithBytesNoCopy(
+        ctx_, kJSTypedArrayTypeUint8Array, owner->data(), owner->size(),
+        [](void*, void* context) { delete static_cast<ScriptBytes*>(context); }, owner.get(),
+        exception);
+    if (array && !*exception) owner.release();
+    return array;
+  }
+
   JSContextRef ctx_;
   JSObjectRef natives_;
+  const bool takeBytes_;
   unsigned nativeCount_ = 0;
   std::vector<std::uint8_t> tags_;
   std::vector<double> numbers_;
@@ -281,16 +303,30 @@ JSObjectRef makeScriptValueBuilder(JSContextRef ctx, JSObjectRef intrinsics,
   return const_cast<JSObjectRef>(builder);
 }
 
-JSValueRef buildScriptValue(JSContextRef ctx, JSObjectRef builder, const ScriptValue& value,
-                            JSValueRef* exception) {
+namespace {
+
+JSValueRef build(JSContextRef ctx, JSObjectRef builder, const ScriptValue& value, bool takeBytes,
+                 JSValueRef* exception) {
   // Without a prototype, so that no setter a script put on Object.prototype sees the natives.
   JSObjectRef natives = JSObjectMake(ctx, nullptr, nullptr);
   JSObjectSetPrototype(ctx, natives, JSValueMakeNull(ctx));
-  TapeWriter writer(ctx, natives);
+  TapeWriter writer(ctx, natives, takeBytes);
   JSValueRef arguments[4] = {};
   if (!writer.write(value, exception) || !writer.finish(arguments, exception)) return nullptr;
   JSValueRef built = JSObjectCallAsFunction(ctx, builder, nullptr, 4, arguments, exception);
   return *exception ? nullptr : built;
+}
+
+}  // namespace
+
+JSValueRef buildScriptValue(JSContextRef ctx, JSObjectRef builder, const ScriptValue& value,
+                            JSValueRef* exception) {
+  return build(ctx, builder, value, false, exception);
+}
+
+JSValueRef buildScriptValue(JSContextRef ctx, JSObjectRef builder, ScriptValue&& value,
+                            JSValueRef* exception) {
+  return build(ctx, builder, value, true, exception);
 }
 
 }  // namespace orvanta

@@ -20,5 +20,9 @@ JSObjectRef makeScriptValueBuilder(JSContextRef ctx, JSObjectRef intrinsics,
 // JavaScriptCore refused (out of memory).
 JSValueRef buildScriptValue(JSContextRef ctx, JSObjectRef builder, const ScriptValue& value,
                             JSValueRef* exception);
+// The same, taking the value apart: a large byte array becomes the script's Uint8Array over its
+// own buffer, without a copy.
+JSValueRef buildScriptValue(JSContextRef ctx, JSObjectRef builder, ScriptValue&& value,
+                            JSValueRef* exception);
 
 }  // namespace orvanta

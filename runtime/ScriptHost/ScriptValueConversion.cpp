@@ -312,6 +312,14 @@ JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
   return builder ? buildScriptValue(ctx, builder, value, exception) : nullptr;
 }
 
+JSValueRef toJSValue(JSContextRef ctx, ScriptValue&& value, const ConversionContext& conversion,
+                     JSValueRef* exception) {
+  if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
+  if (!value.is<ScriptBytes>() && isShortAndFlat(value)) return shortToJS(ctx, value, exception);
+  JSObjectRef builder = conversion.builder(ctx, exception);
+  return builder ? buildScriptValue(ctx, builder, std::move(value), exception) : nullptr;
+}
+
 namespace {
 
 // The built-ins the reader and the builder use, as they are before any script runs.

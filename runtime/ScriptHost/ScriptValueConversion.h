@@ -45,5 +45,8 @@ bool fitsTheScript(const ScriptValue& value, std::size_t limit = kMaxScriptValue
 // JavaScriptCore refused (out of memory).
 JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
                      const ConversionContext& conversion, JSValueRef* exception);
+// The same, taking the value apart where that saves a copy (a large byte array).
+JSValueRef toJSValue(JSContextRef ctx, ScriptValue&& value, const ConversionContext& conversion,
+                     JSValueRef* exception);
 
 }  // namespace orvanta

@@ -204,8 +204,10 @@
   setTag(Headers, 'Headers');
 
   // ---- bodies ----
-  // Request or Response -> { bytes: Uint8Array | null, stream: ReadableStream | null, used }: the
-  // bytes until someone asks for the stream, which then is the body; `used` marks bytes read whole.
+  // Request or Response -> { bytes: Uint8Array | null, stream: ReadableStream | null, used, owned }:
+  // the bytes until someone asks for the stream, which then is the body; `used` marks bytes read
+  // whole; `owned` marks bytes that arrived from the network and that nothing else holds (no clone,
+  // no Blob), which are then handed to their reader as they are.
   const bodyState = new WeakMap();
   const blobs = () => load('blob');
   const streams = () => load('streams');
@@ -256,6 +258,14 @@
     state.used = true;
     return Promise.resolve(state.bytes);
   }
+  // Owned bytes go to their reader as they are: a large body is copied once, as it arrives.
+  function ownedBytes(self) {
+    const state = bodyState.get(self);
+    return state !== undefined && state.stream === null && state.owned === true;
+  }
+  function wholeBuffer(bytes) {
+    return bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
+  }
   function contentTypeOf(self) {
     const headers = (requestState.get(self) || responseState.get(self)).headers;
     return headers.get('content-type');
@@ -272,10 +282,14 @@
     },
     get bodyUsed() { return isUsed(internal(bodyState, this, 'Request or Response')); },
     arrayBuffer() {
-      return consume(this, 'arrayBuffer').then((bytes) => bytes.buffer.slice(bytes.byteOffset,
-                                                                             bytes.byteOffset + bytes.byteLength));
+      const owned = ownedBytes(this);
+      return consume(this, 'arrayBuffer').then((bytes) => (owned && wholeBuffer(bytes) ? bytes.buffer
+        : bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength)));
     },
-    bytes() { return consume(this, 'bytes').then((bytes) => new Uint8Array(bytes)); },
+    bytes() {
+      const owned = ownedBytes(this);
+      return consume(this, 'bytes').then((bytes) => (owned ? bytes : new Uint8Array(bytes)));
+    },
     text() { return consume(this, 'text').then((bytes) => new basics.TextDecoder().decode(bytes)); },
     json() {
       return consume(this, 'json').then((bytes) => JSON.parse(new basics.TextDecoder().decode(bytes)));
@@ -432,7 +446,10 @@
   // The body of a clone: kept bytes are shared, a stream is teed between the two.
   function cloneBody(body, what) {
     if (isUsed(body)) throw new TypeError(`${what}: the body has already been read`);
-    if (body.stream === null) return { bytes: body.bytes, stream: null, used: false };
+    if (body.stream === null) {
+      body.owned = false;  // the clone holds the same bytes
+      return { bytes: body.bytes, stream: null, used: false };
+    }
     if (streams().internals.isLocked(body.stream)) throw new TypeError(`${what}: the body stream is locked`);
     const [mine, theirs] = streams().internals.tee(body.stream);
     body.stream = mine;
@@ -544,10 +561,12 @@
     const hash = url.indexOf('#');
     if (hash >= 0) url = url.slice(0, hash);
     const bytes = request.method === 'HEAD' || nullBodyStatuses.has(result.status) ? null : result.body;
-    return makeResponse({
+    const response = makeResponse({
       type: 'basic', url, redirected: Boolean(result.redirected), status: result.status,
       statusText: result.statusText || '', headers: makeHeaders(list, 'immutable'),
     }, bytes);
+    bodyState.get(response).owned = true;
+    return response;
   }
 
   function networkError(error) {

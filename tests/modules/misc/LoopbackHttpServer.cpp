@@ -203,6 +203,10 @@ void LoopbackHttpServer::answer(int connection) {
       if (!sendAll(connection,
                    std::string_view(chunk).substr(0, std::min(chunk.size(), kBigBodyBytes - sent))))
         return;
+  } else if (path == "/pattern") {
+    std::string pattern(kPatternBytes, '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i % 251);
+    sendAll(connection, response(200, "OK", "", pattern));
   } else if (path == "/no-status") {
     sendAll(connection, "hello, with no status line\r\n");
   } else if (path == "/informational-only") {

@@ -2,8 +2,8 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for the fetch module's tests: one connection at a time,
 // every response closes its connection, every read bounded in size and time. /hello, /echo (the
 // method, X-Echo and the body), /inspect (the request as JSON), /mirror (the body and its
-// Content-Type back), /slow (a byte every 50 ms), /redirect, /loop, /to-ftp, /big, and the pages
-// a test adds; anything else is a 404.
+// Content-Type back), /slow (a byte every 50 ms), /redirect, /loop, /to-ftp, /big, /pattern
+// (bytes i % 251 with their length up front), and the pages a test adds; anything else is a 404.
 
 #include <atomic>
 #include <map>
@@ -27,6 +27,8 @@ class LoopbackHttpServer {
 
   // The size of the body /big sends: one byte over the fetch module's cap.
   static constexpr std::size_t kBigBodyBytes = (std::size_t{16} << 20) + 1;
+  // The size of the body /pattern sends: large enough to be handed to the script without a copy.
+  static constexpr std::size_t kPatternBytes = std::size_t{1} << 20;
 
  private:
   void serve();

@@ -626,6 +626,27 @@ TEST(MiscModules, FetchGlobalSpeaksHttpThroughTheFetchModuleAndAborts) {
   EXPECT_CHECKS_PASS(run);
 }
 
+// A large body reaches the script in the buffer it arrived in, which a clone does not share.
+TEST(MiscModules, ALargeBodyArrivesWholeAndAClonesBodyIsItsOwn) {
+  LoopbackHttpServer server;
+  const auto run = runChecks("const url = " + nlohmann::json(server.url("/pattern")).dump() +
+                             ", size = " + std::to_string(LoopbackHttpServer::kPatternBytes) +
+                             ";\n" + R"JS(
+    const whole = (bytes) => bytes.length === size && bytes.every((b, i) => b === i % 251);
+    const response = await fetch(url);
+    const copy = response.clone();
+    const buffer = await response.arrayBuffer();
+    check("the body arrives whole", buffer instanceof ArrayBuffer && whole(new Uint8Array(buffer)));
+    new Uint8Array(buffer).fill(7);
+    check("a clone's body is not the one read before", whole(await copy.bytes()));
+    const bytes = await (await fetch(url)).bytes();
+    check("bytes() gives the body", bytes instanceof Uint8Array && whole(bytes));
+    const text = await (await fetch(url)).text();
+    check("text() reads it too", text.length > 0);
+  )JS");
+  EXPECT_CHECKS_PASS(run);
+}
+
 // A form crosses the wire as multipart with a boundary of its own, and comes back whole.
 TEST(MiscModules, FetchSendsFormsBlobsAndStreamsAndReadsBodiesAsStreams) {
   LoopbackHttpServer server;

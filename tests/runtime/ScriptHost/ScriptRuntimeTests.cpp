@@ -113,10 +113,15 @@ TEST_F(ScriptRuntimeTest, ModulesAppearInRegistryOrderAndMissingNamesAreUndefine
 }
 
 // A module's object is made when first read, with the built-ins as they were before the script ran
-// and past whatever the script put on the prototypes; the script may still put its own object in a
-// module's place.
+// and past whatever the script put on the prototypes, and its calls settle whatever the script
+// replaced (Promise, Reflect.apply, an index setter on Array.prototype); the script may still put
+// its own object in a module's place.
 TEST_F(ScriptRuntimeTest, ModulesAreMadeWhenFirstReadWhateverTheScriptReplaced) {
   ASSERT_EQ(run("const keys = Object.keys;\n"
+                "Object.defineProperty(Array.prototype, '1', { set() { throw new Error('replaced'); },\n"
+                "                                              configurable: true });\n"
+                "globalThis.Promise = function () { throw new Error('replaced'); };\n"
+                "Reflect.apply = () => { throw new Error('replaced'); };\n"
                 "Object.defineProperty(Object.prototype, 'noop', { set() {}, configurable: true });\n"
                 "Object.defineProperty(Object.prototype, 'get', { value: 1, configurable: true });\n"
                 "Array.prototype[Symbol.iterator] = function* () {};\n"
@@ -126,13 +131,15 @@ TEST_F(ScriptRuntimeTest, ModulesAreMadeWhenFirstReadWhateverTheScriptReplaced) 
                 "const second = host.modules.Second;\n"
                 "host.modules.Third = { mine: true };\n"
                 "P.record('lazy', keys(second), second.noop.name, second === host.modules.Second,\n"
-                "         host.modules.Third.mine, keys(host.modules));")
+                "         host.modules.Third.mine, keys(host.modules));\n"
+                "P.echo(5).then((v) => P.echo(v + 1)).then((v) => P.record('echoed', v));")
                 .status,
             Status::ran);
-  ASSERT_TRUE(modules->waitForRecords(1));
+  ASSERT_TRUE(modules->waitForRecords(2));
   EXPECT_EQ(tagged(*modules, "lazy").at(0),
             (ScriptArray{ScriptArray{"noop", "addListener"}, "noop", true, true,
                          ScriptArray{"Probe", "Second", "Third"}}));
+  EXPECT_EQ(tagged(*modules, "echoed").at(0), (ScriptArray{6.0}));
 }
 
 TEST_F(ScriptRuntimeTest, WithoutModulesHostModulesIsEmpty) {
@@ -748,6 +755,46 @@ TEST_F(ScriptRuntimeTest, EachCallIsSettledOnceByItsOwnSettlementInTheOrderSent)
     }
   }
   EXPECT_EQ(tagged(*modules, "done").size(), 1u);
+}
+
+// Settlements that arrive together are handed over together; each keeps its kind of value.
+TEST_F(ScriptRuntimeTest, SettlementsArrivingTogetherKeepTheirValues) {
+  ASSERT_EQ(run(R"JS(
+    for (let i = 0; i < 80; i++) {
+      P.hold().then((v) => P.record('settled', i, typeof v, v), (e) => P.record('settled', i, 'error', e.code));
+    }
+  )JS")
+                .status,
+            Status::ran);
+  const ScriptSettlement kinds[] = {
+      {true, 2.5, {}},
+      {true, nullptr, {}},
+      {true, true, {}},
+      {true, false, {}},
+      {true, "text", {}},
+      {true, ScriptDictionary{{"a", ScriptArray{1.0}}}, {}},
+      {false, {}, {"ERR_HELD", "refused"}},
+      {true, std::int64_t{1} << 60, {}},
+  };
+  const std::pair<std::string, ScriptValue> seen[] = {
+      {"number", 2.5},       {"object", nullptr},
+      {"boolean", true},     {"boolean", false},
+      {"string", "text"},    {"object", ScriptDictionary{{"a", ScriptArray{1.0}}}},
+      {"error", "ERR_HELD"}, {"bigint", std::int64_t{1} << 60},
+  };
+  auto held = modules->takeHeld();
+  ASSERT_EQ(held.size(), 80u);
+  std::thread([&] {
+    for (std::size_t i = 0; i < held.size(); ++i) held[i](kinds[i % std::size(kinds)]);
+  }).join();
+  ASSERT_TRUE(modules->waitForRecords(80));
+  const auto records = tagged(*modules, "settled");
+  ASSERT_EQ(records.size(), 80u);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto& [type, value] = seen[k % std::size(seen)];
+    EXPECT_EQ(records[k], (ScriptArray{static_cast<double>(k), type, value}));
+  }
 }
 
 TEST_F(ScriptRuntimeTest, StopCancelsTimersAndIgnoresLateSettlements) {
