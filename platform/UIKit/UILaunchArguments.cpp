@@ -99,9 +99,10 @@ std::string UILaunchArguments::helpText() {
           "  --report-html PATH          one page of every flow's steps and screenshots\n"
           "  --help                      this text\n"
           "  --version                   the shell's version\n\n"
-          "Exit status: the script's host.exit(code); 0 after a flow's exit step; 1 for a failed\n"
-          "step, a script error in a flow or a timeout; 2 for bad options or a bundle that cannot\n"
-          "be run. Details: docs/command-line.md.\n";
+          "Exit status: the script's host.exit(code); 0 once a flow's steps have all passed; 1 for\n"
+          "a failed step (a failed flow of many), a script error in a flow or a timeout; 2 for bad\n"
+          "options, a flow that cannot be read or a bundle that cannot be run.\n"
+          "Details: docs/command-line.md and docs/flows.md.\n";
   return text;
 }
 
