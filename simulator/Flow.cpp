@@ -56,6 +56,14 @@ std::optional<Kind> kindNamed(const std::string& keyword) {
   return std::nullopt;
 }
 
+// "; did you mean tapOn?" for a misspelt step, or nothing.
+std::string suggestion(const std::string& written) {
+  std::vector<std::string> keywords;
+  for (const auto& k : kKeywords) keywords.push_back(k.keyword);
+  const auto nearest = nearestText(written, keywords);
+  return nearest ? "; did you mean " + *nearest + "?" : std::string();
+}
+
 bool takesNothing(Kind kind) {
   return kind == Kind::swipeDown || kind == Kind::cancel || kind == Kind::exit ||
          kind == Kind::hideKeyboard || kind == Kind::back || kind == Kind::eraseText;
@@ -198,7 +206,7 @@ FlowStep parseStep(const YAML::Node& entry, std::size_t number, const FileConfin
   step.number = number;
   if (entry.IsScalar()) {
     const auto kind = kindNamed(entry.Scalar());
-    if (!kind) context.fail("is not a step: " + quoted(oneLine(entry.Scalar())));
+    if (!kind) context.fail("is not a step: " + quoted(oneLine(entry.Scalar())) + suggestion(entry.Scalar()));
     context.setKeyword(entry.Scalar());
     step.kind = *kind;
     if (!takesNothing(*kind)) context.fail("needs a value: write \"" + entry.Scalar() + ": ...\"");
@@ -223,7 +231,7 @@ FlowStep parseStep(const YAML::Node& entry, std::size_t number, const FileConfin
         context.fail(
             "is written the old way ({screen, action}); steps are now tapOn, pick, "
             "cancel, exit and the like");
-      context.fail("has " + quoted(oneLine(key)) + ", which is not a step");
+      context.fail("has " + quoted(oneLine(key)) + ", which is not a step" + suggestion(key));
     }
     if (kind) context.fail("has more than one step in it");
     kind = named;

@@ -553,9 +553,9 @@ std::vector<FlowStep> commandsOf(const YAML::Node& list, Reader& reader, std::si
     if (!command) {
       std::vector<std::string> names;
       for (const auto& c : kCommands) names.push_back(c.name);
-      const std::string nearest = nearestName(name, names);
+      const auto nearest = nearestText(name, names);
       context.fail("is not a command the shell carries out" +
-                   (nearest.empty() ? std::string() : "; did you mean " + nearest + "?"));
+                   (nearest ? "; did you mean " + *nearest + "?" : std::string()));
     }
     if (entry.IsScalar() && !takesNothing(name))
       context.fail("needs a value: write \"" + name + ": ...\"");

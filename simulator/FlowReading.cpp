@@ -114,38 +114,4 @@ std::string formatNumber(double value) {
   return out.str();
 }
 
-std::string nearestName(const std::string& word, const std::vector<std::string>& names) {
-  // Words much longer than a command name are not typing slips; nor worth the table.
-  constexpr std::size_t kLongest = 64;
-  if (word.empty() || word.size() > kLongest) return "";
-  auto lower = [](std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-  };
-  const std::string a = lower(word);
-  std::string best;
-  std::size_t bestDistance = 3;
-  for (const auto& name : names) {
-    // Edit distance, case aside, over one row at a time.
-    const std::string b = lower(name);
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-      std::size_t diagonal = row[0];
-      row[0] = i;
-      for (std::size_t j = 1; j <= b.size(); ++j) {
-        const std::size_t above = row[j];
-        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-        diagonal = above;
-      }
-    }
-    if (row[b.size()] < bestDistance && row[b.size()] < b.size()) {
-      bestDistance = row[b.size()];
-      best = name;
-    }
-  }
-  return best;
-}
-
 }  // namespace orvanta

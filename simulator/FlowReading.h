@@ -51,8 +51,5 @@ std::filesystem::path fileInFlowFolder(const std::string& relative, const FileCo
                                        const StepContext& step, const char* verb);
 void checkScreenshotName(const std::string& name, const StepContext& step);
 std::string formatNumber(double value);
-// The name among `names` that `word` is most likely a misspelling of (its case changed, or one
-// or two letters off); empty when none is that close.
-std::string nearestName(const std::string& word, const std::vector<std::string>& names);
 
 }  // namespace orvanta

@@ -134,7 +134,7 @@ TEST_F(SimulatorTest, FlowRefusesWhatIsNotAFlowInOneLine) {
       {R"({"steps":[1e400]})", "flow: step 1 is not a step: \"1e400\""},
       {R"({"steps":[{"pan": {"on": "P", "dx": 1e400}}]})",
        "flow: step 1 (pan) needs dx as a number from -1000000 to 1000000"},
-      {"steps: [tap]", "flow: step 1 is not a step: \"tap\""},
+      {"steps: [tap]", "flow: step 1 is not a step: \"tap\"; did you mean tapOn?"},
       {"steps: [tapOn]", "flow: step 1 (tapOn) needs a value: write \"tapOn: ...\""},
       {"steps: [{tapOn: ''}]", "flow: step 1 (tapOn) needs a text to tap on that is not empty"},
       {"steps: [{tapOn: [a]}]", "flow: step 1 (tapOn) needs a text to tap on as a string"},
