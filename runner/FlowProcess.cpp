@@ -33,15 +33,16 @@ FlowProcessSignals::FlowProcessSignals() {
   pthread_sigmask(SIG_BLOCK, &held, &previous_);
 }
 
-FlowProcessSignals::~FlowProcessSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+FlowProcessSignals::~FlowProcessSignals() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 pid_t startFlowProcess(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));

@@ -87,12 +87,10 @@ JUnitSuite suiteOf(const FlowRun& run) {
     ending.seconds = run.seconds;
     ending.status = JUnitCase::Status::failed;
     ending.type = "process";
-    ending.message = run.end.signal
-                         ? "the app process was ended by " + signalName(run.end.signal)
-                         : lastLine(output).empty()
-                               ? "the app process exited with status " +
-                                     std::to_string(run.end.status)
-                               : lastLine(output);
+    ending.message = run.end.signal ? "the app process was ended by " + signalName(run.end.signal)
+                     : lastLine(output).empty()
+                         ? "the app process exited with status " + std::to_string(run.end.status)
+                         : lastLine(output);
     suite.cases.push_back(std::move(ending));
   } else if (run.end.signal) {
     // The step the report names as unfinished is where it died; say how.
@@ -137,8 +135,8 @@ std::vector<FlowRun> plan(const FlowSuiteOptions& options, const fs::path& work)
     FlowRun run;
     run.file = files[i];
     std::string name = files[i].stem().string();
-    for (int n = 2; !names.insert(name).second; ++n) name = files[i].stem().string() + "-" +
-                                                            std::to_string(n);
+    for (int n = 2; !names.insert(name).second; ++n)
+      name = files[i].stem().string() + "-" + std::to_string(n);
     run.folderName = name;
     run.work = work / std::to_string(i + 1);
     fs::create_directories(run.work);
@@ -159,10 +157,11 @@ std::vector<FlowRun> plan(const FlowSuiteOptions& options, const fs::path& work)
 
 std::vector<std::string> argumentsOf(const FlowSuiteOptions& options, const FlowRun& run) {
   std::vector<std::string> arguments = options.passedOn;
-  arguments.insert(arguments.end(), {"--flow", run.file.string(), "--data-dir",
-                                     run.container.string(), "--report",
-                                     (run.work / "report.xml").string()});
-  if (run.screenshots) arguments.insert(arguments.end(), {"--screenshots", run.screenshots->string()});
+  arguments.insert(arguments.end(),
+                   {"--flow", run.file.string(), "--data-dir", run.container.string(), "--report",
+                    (run.work / "report.xml").string()});
+  if (run.screenshots)
+    arguments.insert(arguments.end(), {"--screenshots", run.screenshots->string()});
   return arguments;
 }
 
@@ -246,7 +245,8 @@ SuiteEnd runSuite(const FlowSuiteOptions& options) {
         run.earlierPictures = picturesIn(*run.screenshots);
       }
       run.started = Clock::now();
-      const pid_t pid = startFlowProcess(program, argumentsOf(options, run), run.work / "output.log");
+      const pid_t pid =
+          startFlowProcess(program, argumentsOf(options, run), run.work / "output.log");
       if (pid < 0) throw Problem{"cannot start an app process for " + run.file.string()};
       running.emplace(pid, next++);
     }

@@ -21,7 +21,9 @@ struct Given {
 };
 
 // Options of the shell that take no value; every other option takes one.
-bool takesNoValue(std::string_view name) { return name == "--verbose"; }
+bool takesNoValue(std::string_view name) {
+  return name == "--verbose";
+}
 
 // The app's own options, checked as each flow's process will check them, so that a mistake in
 // them stops the run once, before any flow starts, instead of failing every flow.

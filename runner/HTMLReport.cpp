@@ -13,7 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // HTML takes XML's escaping; line breaks stay, for the output shown as it was written.
-std::string escaped(const std::string& text) { return xmlContent(text); }
+std::string escaped(const std::string& text) {
+  return xmlContent(text);
+}
 
 // A file address relative to the page, each segment percent-encoded where a URL needs it.
 std::string href(const fs::path& picture, const fs::path& folder) {
@@ -22,7 +24,8 @@ std::string href(const fs::path& picture, const fs::path& folder) {
   if (ec || relative.empty()) relative = picture;
   std::string out;
   for (const unsigned char c : relative.generic_string()) {
-    if (std::isalnum(c) || std::string_view("-._~/").find(static_cast<char>(c)) != std::string_view::npos) {
+    if (std::isalnum(c) ||
+        std::string_view("-._~/").find(static_cast<char>(c)) != std::string_view::npos) {
       out += static_cast<char>(c);
     } else {
       char code[4];
@@ -162,8 +165,8 @@ std::string htmlReport(const std::vector<HTMLFlow>& flows, const fs::path& folde
       std::to_string(flows.size() - failed) + " passed, " + std::to_string(failed) +
       " failed</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
       std::to_string(flows.size()) + (flows.size() == 1 ? " flow: " : " flows: ") +
-      std::to_string(flows.size() - failed) +
-      " passed, " + std::to_string(failed) + " failed</h1>\n";
+      std::to_string(flows.size() - failed) + " passed, " + std::to_string(failed) +
+      " failed</h1>\n";
   for (const bool failedFirst : {true, false})
     for (const auto& flow : flows)
       if (flow.passed != failedFirst) addFlow(page, flow, folder);

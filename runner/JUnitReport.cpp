@@ -25,7 +25,9 @@ const char* attribute(const char** names, const char** values, const char* wante
   return nullptr;
 }
 
-double secondsOf(const char* text) { return text ? std::strtod(text, nullptr) : 0; }
+double secondsOf(const char* text) {
+  return text ? std::strtod(text, nullptr) : 0;
+}
 
 // Where the text of the element being read goes.
 enum class Into { nothing, suiteOut, suiteErr, caseOut, caseErr, caseDetail };
@@ -59,8 +61,7 @@ void startElement(GMarkupParseContext*, const char* element, const char** names,
     r.inCase = true;
   } else if ((name == "failure" || name == "error" || name == "skipped") && r.inCase) {
     auto& testCase = suite.cases.back();
-    testCase.status =
-        name == "skipped" ? JUnitCase::Status::skipped : JUnitCase::Status::failed;
+    testCase.status = name == "skipped" ? JUnitCase::Status::skipped : JUnitCase::Status::failed;
     if (const char* m = attribute(names, values, "message")) testCase.message = m;
     if (const char* t = attribute(names, values, "type")) testCase.type = t;
     r.into = Into::caseDetail;
@@ -184,16 +185,16 @@ std::string junitReportXML(const std::string& name, const std::vector<JUnitSuite
       xml += "    <testcase name=\"" + xmlText(c.name) + "\" classname=\"" +
              xmlText(c.className.empty() ? suite.name : c.className) + "\" time=\"" +
              seconds(c.seconds) + "\"";
-      const std::string inside =
-          element("system-out", c.systemOut, "      ") + element("system-err", c.systemErr, "      ");
+      const std::string inside = element("system-out", c.systemOut, "      ") +
+                                 element("system-err", c.systemErr, "      ");
       if (c.status == Status::passed && inside.empty()) {
         xml += "/>\n";
         continue;
       }
       xml += ">\n";
       if (c.status == Status::failed)
-        xml += "      <failure message=\"" + xmlText(c.message) + "\" type=\"" +
-               xmlText(c.type) + "\">" + xmlContent(c.detail) + "</failure>\n";
+        xml += "      <failure message=\"" + xmlText(c.message) + "\" type=\"" + xmlText(c.type) +
+               "\">" + xmlContent(c.detail) + "</failure>\n";
       else if (c.status == Status::skipped)
         xml += "      <skipped message=\"" + xmlText(c.message) + "\"/>\n";
       xml += inside + "    </testcase>\n";

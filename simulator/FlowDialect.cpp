@@ -26,7 +26,7 @@ constexpr std::uintmax_t kMaximumFileBytes = 1024 * 1024;
 struct Reader {
   Flow::Environment environment;
   Flow::Environment commandLine;  // -e NAME=VALUE, which wins over every env a flow gives
-  std::vector<fs::path> files;  // the flow files being read, outermost first
+  std::vector<fs::path> files;    // the flow files being read, outermost first
   std::size_t commands = 0;
 };
 
@@ -72,7 +72,8 @@ std::string substituted(const std::string& text, const Reader& reader, const Ste
     const std::string name =
         end == std::string::npos ? std::string() : text.substr(start + 2, end - start - 2);
     bool valid = !name.empty();
-    for (std::size_t k = 0; k < name.size(); ++k) valid = valid && isVariableCharacter(name[k], k == 0);
+    for (std::size_t k = 0; k < name.size(); ++k)
+      valid = valid && isVariableCharacter(name[k], k == 0);
     // ${...} around anything but a name is a script expression, which would be looked for as it
     // is written.
     if (!valid && end != std::string::npos)
@@ -110,10 +111,10 @@ YAML::Node withVariables(const YAML::Node& node, const Reader& reader, const Ste
   if (node.IsMap()) {
     YAML::Node copy(YAML::NodeType::Map);
     for (const auto& entry : node)
-      copy[entry.first] = !nestedCommandsToo && entry.first.IsScalar() &&
-                                  entry.first.Scalar() == "commands"
-                              ? entry.second
-                              : withVariables(entry.second, reader, context);
+      copy[entry.first] =
+          !nestedCommandsToo && entry.first.IsScalar() && entry.first.Scalar() == "commands"
+              ? entry.second
+              : withVariables(entry.second, reader, context);
     return copy;
   }
   return node;
@@ -157,10 +158,10 @@ FlowSelector selectorOf(const YAML::Node& node, const StepContext& context, bool
     return selector;
   }
   if (!node.IsMap()) context.fail("needs a text or a map {text, id, index, enabled}");
-  const auto keys = takesPoint ? keysOf(node, {"text", "id", "index", "enabled", "point"}, context,
-                                        "its selector")
-                               : keysOf(node, {"text", "id", "index", "enabled"}, context,
-                                        "its selector");
+  const auto keys =
+      takesPoint
+          ? keysOf(node, {"text", "id", "index", "enabled", "point"}, context, "its selector")
+          : keysOf(node, {"text", "id", "index", "enabled"}, context, "its selector");
   if (keys.count("text")) selector.text = nonEmptyText(node["text"], context, "a text");
   if (keys.count("id")) selector.id = nonEmptyText(node["id"], context, "an id");
   if (keys.count("index")) selector.index = flowWholeNumber(node["index"], context, "the index");
@@ -193,7 +194,8 @@ void conditionOf(const YAML::Node& node, FlowStep& step, const StepContext& cont
   if (keys.count("visible") == keys.count("notVisible"))
     context.fail("needs one of visible and notVisible");
   step.conditionVisible = keys.count("visible") > 0;
-  step.condition = selectorOf(node[step.conditionVisible ? "visible" : "notVisible"], context, false);
+  step.condition =
+      selectorOf(node[step.conditionVisible ? "visible" : "notVisible"], context, false);
 }
 
 std::string conditionText(const FlowStep& step) {
@@ -277,8 +279,7 @@ std::shared_ptr<const std::vector<FlowStep>> nestedCommands(const YAML::Node& no
                                                             std::size_t depth,
                                                             const StepContext& context) {
   if (!node.IsSequence()) context.fail("needs its commands as a list");
-  return std::make_shared<const std::vector<FlowStep>>(
-      commandsOf(node, reader, depth + 1, ""));
+  return std::make_shared<const std::vector<FlowStep>>(commandsOf(node, reader, depth + 1, ""));
 }
 
 struct Command {
@@ -407,9 +408,10 @@ void readCommand(FlowStep& step, const std::string& name, const YAML::Node& valu
       return;
     case Kind::scrollUntilVisible: {
       if (value.IsMap() && value["element"]) {
-        const auto keys = keysOf(value, {"element", "direction", "timeout", "speed",
-                                         "visibilityPercentage", "centerElement"},
-                                 context, "its map");
+        const auto keys = keysOf(
+            value,
+            {"element", "direction", "timeout", "speed", "visibilityPercentage", "centerElement"},
+            context, "its map");
         step.selector = selectorOf(value["element"], context, false);
         if (keys.count("direction")) {
           std::string direction = scalarText(value["direction"], context, "the direction");
@@ -428,7 +430,8 @@ void readCommand(FlowStep& step, const std::string& name, const YAML::Node& valu
     }
     case Kind::swipe: {
       if (!value.IsMap()) context.fail("needs {direction: UP|DOWN|LEFT|RIGHT} or {start, end}");
-      const auto keys = keysOf(value, {"direction", "start", "end", "duration"}, context, "its map");
+      const auto keys =
+          keysOf(value, {"direction", "start", "end", "duration"}, context, "its map");
       if (keys.count("direction")) {
         if (keys.count("start") || keys.count("end"))
           context.fail("needs either a direction or a start and an end");
@@ -496,7 +499,8 @@ void readCommand(FlowStep& step, const std::string& name, const YAML::Node& valu
       } else {
         step.times = kMaximumCommands;  // a while loop still ends
       }
-      if (keys.count("while")) conditionOf(value["while"], step, context, {"visible", "notVisible"});
+      if (keys.count("while"))
+        conditionOf(value["while"], step, context, {"visible", "notVisible"});
       step.commands = nestedCommands(value["commands"], reader, depth, context);
       step.text += ": " + (keys.count("times") ? std::to_string(step.times) + " times" : "") +
                    (keys.count("times") && step.condition ? " " : "") +
@@ -546,7 +550,8 @@ std::vector<FlowStep> commandsOf(const YAML::Node& list, Reader& reader, std::si
       context.fail("is neither a command name nor a map with one command");
     }
     context.setKeyword(oneLine(name));
-    if (name == "assertTrue") context.fail("is not supported: the shell evaluates no scripts in flows");
+    if (name == "assertTrue")
+      context.fail("is not supported: the shell evaluates no scripts in flows");
     const Command* command = nullptr;
     for (const auto& c : kCommands)
       if (name == c.name) command = &c;
@@ -595,7 +600,8 @@ bool isFlowDialect(const std::string& text) {
 Flow parseFlowDialect(const std::string& text, const fs::path& file,
                       const Flow::Environment& environment) {
   const auto documents = documentsOf(text, true);
-  if (documents.size() != 2) failFlow(std::string("has its config but no commands; ") + kSeparatorHint);
+  if (documents.size() != 2)
+    failFlow(std::string("has its config but no commands; ") + kSeparatorHint);
   const YAML::Node& config = documents.at(0);
   Flow flow;
   flow.name.clear();
@@ -611,7 +617,8 @@ Flow parseFlowDialect(const std::string& text, const fs::path& file,
   }
   const auto keys =
       keysOf(config, {"appId", "name", "tags", "env", "carrier"}, configContext, "the config");
-  if (keys.count("name")) flow.name = oneLine(nonEmptyText(config["name"], configContext, "a name"));
+  if (keys.count("name"))
+    flow.name = oneLine(nonEmptyText(config["name"], configContext, "a name"));
   if (keys.count("tags")) {
     const auto tags = config["tags"];
     if (!tags.IsSequence()) configContext.fail("needs its tags as a list");
@@ -626,7 +633,8 @@ Flow parseFlowDialect(const std::string& text, const fs::path& file,
     flow.carrier = config["carrier"];
   }
 
-  const YAML::Node list = documents.at(1).IsNull() ? YAML::Node(YAML::NodeType::Sequence) : documents[1];
+  const YAML::Node list =
+      documents.at(1).IsNull() ? YAML::Node(YAML::NodeType::Sequence) : documents[1];
   flow.steps = commandsOf(list, reader, 0, "");
 
   // The app launches once per flow, before its first command: launchApp and clearState belong at
@@ -634,9 +642,9 @@ Flow parseFlowDialect(const std::string& text, const fs::path& file,
   for (std::size_t i = 0; i < flow.steps.size(); ++i) {
     const FlowStep& step = flow.steps[i];
     const StepContext context("command " + std::to_string(i + 1));
-    const bool atStart = std::all_of(flow.steps.begin(), flow.steps.begin() + i, [](const FlowStep& s) {
-      return s.kind == Kind::launchApp || s.kind == Kind::clearState;
-    });
+    const bool atStart = std::all_of(
+        flow.steps.begin(), flow.steps.begin() + i,
+        [](const FlowStep& s) { return s.kind == Kind::launchApp || s.kind == Kind::clearState; });
     if ((step.kind == Kind::launchApp || step.kind == Kind::clearState) && !atStart)
       context.fail("(" + std::string(step.kind == Kind::launchApp ? "launchApp" : "clearState") +
                    ") comes after other commands: the app launches once a flow, before its first "

@@ -17,7 +17,9 @@ namespace {
 constexpr std::size_t kMaximumScreenshotName = 200;
 }  // namespace
 
-void failFlow(const std::string& message) { throw Flow::Error("flow: " + message); }
+void failFlow(const std::string& message) {
+  throw Flow::Error("flow: " + message);
+}
 
 void StepContext::fail(const std::string& message) const {
   std::string name = name_;

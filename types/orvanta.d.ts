@@ -97,8 +97,10 @@ declare namespace Orvanta {
     /** Replaces what the top screen shows; resolves once the screen shows it. A tree that is not
      * valid rejects with `ERR_UI_INVALID_TREE`, and the screen stays as it was. */
     render(tree: Node, options?: { title?: string }): Promise<null>;
-    /** Pushes a screen with the platform's navigation bar; resolves once the transition is done. */
-    push(tree: Node, options?: { title?: string }): Promise<null>;
+    /** Pushes a screen with the platform's navigation bar; resolves once the transition is done.
+     * `onBack` runs once the screen has left the stack (the person's back button, or `pop`), so
+     * the next `render` is known to land on the screen below. */
+    push(tree: Node, options?: { title?: string; onBack?: () => void }): Promise<null>;
     /** Goes back one screen; the last one cannot be popped (`ERR_UI_NAVIGATION`). */
     pop(): Promise<null>;
   }

@@ -18,7 +18,6 @@
 #include "RunFolder.h"
 #include "runner/HTMLReport.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,17 +34,25 @@ const bench::RunFolder& workspace() {
 void writeFlows() {
   fs::create_directories(workspace().path() / "flows");
   for (int i = 0; i < kFlows; ++i) {
-    std::ofstream flow(workspace().path() / "flows" / ("flow-" + std::to_string(100 + i) + ".yaml"));
+    std::ofstream flow(workspace().path() / "flows" /
+                       ("flow-" + std::to_string(100 + i) + ".yaml"));
     flow << "steps:\n  - assertVisible: Count 0\n";
-    for (int tap = 1; tap <= 5; ++tap) flow << "  - tapOn: Next\n  - assertVisible: Count " << tap << "\n";
+    for (int tap = 1; tap <= 5; ++tap)
+      flow << "  - tapOn: Next\n  - assertVisible: Count " << tap << "\n";
     flow << "  - exit\n";
   }
 }
 
 double runFolder(int jobs) {
-  std::vector<std::string> arguments = {ORVANTA_APP "/Orvanta", "--bundle", FLOW_BUNDLE,
-                                        "--flow", (workspace().path() / "flows").string(),
-                                        "--jobs", std::to_string(jobs), "--timeout", "60"};
+  std::vector<std::string> arguments = {ORVANTA_APP "/Orvanta",
+                                        "--bundle",
+                                        FLOW_BUNDLE,
+                                        "--flow",
+                                        (workspace().path() / "flows").string(),
+                                        "--jobs",
+                                        std::to_string(jobs),
+                                        "--timeout",
+                                        "60"};
   const auto run = bench::runProcess(arguments);
   return run.status == 0 ? run.seconds : -1;
 }
@@ -84,7 +91,8 @@ void BM_HTMLReportOf20FlowsWith100Screenshots(benchmark::State& state) {
   }
   const fs::path page = workspace().path() / "page.html";
   for (auto _ : state) {
-    const auto error = orvanta::writeFileAtomically(page, orvanta::htmlReport(flows, workspace().path()));
+    const auto error =
+        orvanta::writeFileAtomically(page, orvanta::htmlReport(flows, workspace().path()));
     if (error) return state.SkipWithError("the page could not be written");
   }
 }
@@ -96,7 +104,13 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-BENCHMARK(BM_FolderOfFlows)->Arg(1)->Arg(8)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()
+BENCHMARK(BM_FolderOfFlows)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HTMLReportOf20FlowsWith100Screenshots)->Unit(benchmark::kMillisecond);
 
@@ -107,8 +121,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const double one = median(folderTimes[1]), eight = median(folderTimes[8]);
   if (one > 0 && eight > 0)
-    std::printf("20 flows: --jobs 8 takes %.2fx the time of --jobs 1 (%.0f ms against %.0f ms; "
-                "target under 0.33x)\n",
-                eight / one, eight * 1000, one * 1000);
+    std::printf(
+        "20 flows: --jobs 8 takes %.2fx the time of --jobs 1 (%.0f ms against %.0f ms; "
+        "target under 0.33x)\n",
+        eight / one, eight * 1000, one * 1000);
   return 0;
 }

@@ -143,7 +143,10 @@ void UIViewController::removeFromParentViewController() {
   auto self = sharedAs<UIViewController>();
   std::erase(parent->children_, self);
   parent_.reset();
+  didMoveToParentViewController(nullptr);
 }
+
+void UIViewController::didMoveToParentViewController(const std::shared_ptr<UIViewController>&) {}
 
 std::vector<std::shared_ptr<UIViewController>> UIViewController::replaceChildViewControllers(
     const std::vector<std::shared_ptr<UIViewController>>& held,

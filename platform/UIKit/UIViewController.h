@@ -59,7 +59,11 @@ class UIViewController : public UIResponder {
   std::shared_ptr<UITabBarController> tabBarController() const;
   // Containers adopt and release their children with these.
   void addChildViewController(const std::shared_ptr<UIViewController>& child);
+  // Calls didMoveToParentViewController(nullptr) once the screen has left its container.
   void removeFromParentViewController();
+  // The screen has joined a container, or left it (null): a screen popped off a navigation stack
+  // hears this, as on the platform. Main thread.
+  virtual void didMoveToParentViewController(const std::shared_ptr<UIViewController>& parent);
 
  protected:
   // A container's new list of children, from the one it held: null entries, repeats, the

@@ -461,6 +461,15 @@ const char* const kScriptPreludeSource = R"JS((function (native, moduleTable, in
           if (typeof title !== 'string') throw uiError(what + ': the title must be a string');
           request.title = title;
         }
+        const onBack = options.onBack;
+        if (onBack !== undefined && onBack !== null) {
+          if (operation !== 'push') throw uiError(what + ': onBack is for host.ui.push');
+          if (typeof onBack !== 'function') throw uiError(what + ': onBack must be a function');
+          const id = nextPressId++;
+          pressHandlers.set(id, onBack);
+          ids.push(id);
+          request.onBack = id;
+        }
       }
     } catch (error) {
       forget();

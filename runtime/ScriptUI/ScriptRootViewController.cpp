@@ -89,6 +89,12 @@ ScriptRootViewController::Outcome ScriptRootViewController::perform(
         auto screen = std::make_shared<ScriptScreenViewController>();
         if (title) screen->setTitle(*title);
         screen->setContent(std::move(views));
+        // The script put its handler's id here; numbers arrive as doubles.
+        const auto back = fields.find("onBack");
+        if (back != fields.end() && back->second.is<double>() && handlers)
+          screen->setOnLeave([handlers, id = static_cast<std::int64_t>(back->second.as<double>())] {
+            handlers(id, std::nullopt);
+          });
         pushViewController(screen, false);
       }
     }

@@ -31,4 +31,10 @@ void ScriptScreenViewController::viewDidLayoutSubviews() {
                                    bounds.size.height - insets.top - insets.bottom));
 }
 
+void ScriptScreenViewController::didMoveToParentViewController(
+    const std::shared_ptr<UIViewController>& parent) {
+  if (!parent)
+    if (auto onLeave = std::exchange(onLeave_, nullptr)) onLeave();
+}
+
 }  // namespace orvanta

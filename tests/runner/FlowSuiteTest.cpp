@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "CoreGraphics/CGImage.h"
 #include "RunApp.h"
@@ -101,7 +101,8 @@ TEST_F(FlowSuiteTest, BadCommandLinesAreNamed) {
   } cases[] = {
       {{"Orvanta", "--flow", folder, "--jobs", "0"},
        "option --jobs takes a whole number from 1 to 1000"},
-      {{"Orvanta", "--flow", folder, "--jobs"}, "option --jobs takes a whole number from 1 to 1000"},
+      {{"Orvanta", "--flow", folder, "--jobs"},
+       "option --jobs takes a whole number from 1 to 1000"},
       {{"Orvanta", "--flow", folder, "--shard-index", "3", "--shard-count", "2"},
        "option --shard-index takes a number from 1 to the --shard-count"},
       {{"Orvanta", "--flow", folder, "--shard-index", "0", "--shard-count", "2"},
@@ -112,7 +113,8 @@ TEST_F(FlowSuiteTest, BadCommandLinesAreNamed) {
       {{"Orvanta", "--flow", folder, "--jobs", "2", "--jobs", "3"},
        "option --jobs is given more than once"},
       // The app's own options are checked once here, not by every flow's process.
-      {{"Orvanta", "--flow", folder, "-e"}, "option -e takes NAME=VALUE, a name of letters, digits and _"},
+      {{"Orvanta", "--flow", folder, "-e"},
+       "option -e takes NAME=VALUE, a name of letters, digits and _"},
       {{"Orvanta", "--flow", folder, "-e", "TITLE"},
        "option -e takes NAME=VALUE, a name of letters, digits and _"},
       {{"Orvanta", "--flow", folder, "-e", "--jobs", "2"},
@@ -152,10 +154,11 @@ TEST_F(FlowSuiteTest, AFolderGivesItsFlowsInNameOrderAndShardsSplitThem) {
 
 TEST_F(FlowSuiteTest, AFolderRunsAtOnceIntoOneReportAndFailsForOneFailedFlow) {
   const fs::path out = top_ / "out";
-  const auto run = testing::runApp(
-      counterApp, {"--flow", flows_.string(), "--jobs", "3", "--screenshots", (out / "shots").string(),
-                   "--report", (out / "report.xml").string()},
-      (top_ / "containers").string());
+  const auto run =
+      testing::runApp(counterApp,
+                      {"--flow", flows_.string(), "--jobs", "3", "--screenshots",
+                       (out / "shots").string(), "--report", (out / "report.xml").string()},
+                      (top_ / "containers").string());
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("FAIL b ("), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Orvanta: 3 flows: 2 passed, 1 failed"), std::string::npos) << run.err;
@@ -172,15 +175,17 @@ TEST_F(FlowSuiteTest, AFolderRunsAtOnceIntoOneReportAndFailsForOneFailedFlow) {
   EXPECT_TRUE(fs::is_regular_file(out / "shots/a/tapped.png"));
   EXPECT_TRUE(fs::is_regular_file(out / "shots/c/tapped.png"));
   EXPECT_FALSE(fs::exists(out / "shots/b/tapped.png"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(top_ / "containers"), fs::directory_iterator()), 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(top_ / "containers"), fs::directory_iterator()),
+            3);
 }
 
 TEST_F(FlowSuiteTest, TwoShardsRunTheFolderBetweenThem) {
   std::vector<std::string> names;
   for (const char* index : {"1", "2"}) {
     const fs::path report = top_ / (std::string("shard-") + index + ".xml");
-    const auto run = testing::runApp(counterApp, {"--flow", flows_.string(), "--shard-index", index,
-                                                  "--shard-count", "2", "--report", report.string()});
+    const auto run =
+        testing::runApp(counterApp, {"--flow", flows_.string(), "--shard-index", index,
+                                     "--shard-count", "2", "--report", report.string()});
     EXPECT_EQ(run.status, index == std::string("1") ? 0 : 1) << run.err;
     const auto suites = readJUnitReport(report);
     ASSERT_TRUE(suites);
@@ -192,8 +197,8 @@ TEST_F(FlowSuiteTest, TwoShardsRunTheFolderBetweenThem) {
 TEST_F(FlowSuiteTest, AFlowThatCannotBeReadStopsTheRunBeforeAnyStarts) {
   std::ofstream(flows_ / "b.yml") << "steps:\n  - fly: away\n";
   const fs::path out = top_ / "out";
-  const auto run = testing::runApp(counterApp, {"--flow", flows_.string(), "--screenshots",
-                                                (out / "shots").string()});
+  const auto run = testing::runApp(
+      counterApp, {"--flow", flows_.string(), "--screenshots", (out / "shots").string()});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err.rfind("Orvanta: b.yml: ", 0), 0u) << run.err;
   EXPECT_FALSE(fs::exists(out / "shots/a"));
@@ -222,8 +227,9 @@ TEST_F(FlowSuiteTest, AFlowCutShortSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     const fs::path report = top_ / "report.xml";
-    const auto run = testing::runApp(c.bundle, {"--flow", (flows_ / c.flow).string(), "--jobs", "2",
-                                                "--timeout", c.timeout, "--report", report.string()});
+    const auto run =
+        testing::runApp(c.bundle, {"--flow", (flows_ / c.flow).string(), "--jobs", "2", "--timeout",
+                                   c.timeout, "--report", report.string()});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Orvanta: 1 flow: 0 passed, 1 failed"), std::string::npos) << run.err;
@@ -250,9 +256,9 @@ TEST_F(FlowSuiteTest, AStoppedRunEndsItsFlowsAndSaysSo) {
   const fs::path bundle = top_ / "app.js", report = top_ / "report.xml", err = top_ / "err.txt";
   std::ofstream(bundle) << counterApp;
   const std::string program = testing::appPackagePath() + "/Orvanta";
-  std::vector<std::string> arguments = {program, "--bundle", bundle.string(), "--flow",
-                                        flows_.string(), "--jobs", "2", "--timeout", "60",
-                                        "--report", report.string()};
+  std::vector<std::string> arguments = {
+      program,     "--bundle", bundle.string(), "--flow",       flows_.string(), "--jobs", "2",
+      "--timeout", "60",       "--report",      report.string()};
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -273,7 +279,8 @@ TEST_F(FlowSuiteTest, AStoppedRunEndsItsFlowsAndSaysSo) {
   int status = 0;
   ASSERT_EQ(::waitpid(runner, &status, 0), runner);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << contentOf(err);
-  for (const pid_t flow : flows) EXPECT_NE(::kill(flow, 0), 0) << "flow process " << flow << " left running";
+  for (const pid_t flow : flows)
+    EXPECT_NE(::kill(flow, 0), 0) << "flow process " << flow << " left running";
   const std::string said = contentOf(err);
   EXPECT_NE(said.find("Orvanta: stopped by SIGTERM"), std::string::npos) << said;
   EXPECT_NE(said.find("Orvanta: 2 flows: "), std::string::npos) << said;
@@ -303,14 +310,16 @@ TEST_F(FlowSuiteTest, TheHTMLPageShowsTheFlowsScreenshotsInABrowser) {
   EXPECT_EQ(page.find("earlier.png"), std::string::npos);
   EXPECT_NE(page.find(">b.yml<"), std::string::npos) << "each flow names its file";
   EXPECT_LT(page.find("FAILED</span>b"), page.find("PASSED</span>a")) << "failed flows first";
-  EXPECT_NE(page.find("nothing visible shows &quot;Tapped 2 times&quot; after 0.5 s"), std::string::npos);
+  EXPECT_NE(page.find("nothing visible shows &quot;Tapped 2 times&quot; after 0.5 s"),
+            std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_NE(page.find("href=\"shots/a/tapped.png\""), std::string::npos);
 
   const fs::path picture = top_ / "browser.png";
   const std::string command = std::string(browser) +
                               " --headless --no-sandbox --disable-gpu --hide-scrollbars "
-                              "--user-data-dir=" + (top_ / "profile").string() +
+                              "--user-data-dir=" +
+                              (top_ / "profile").string() +
                               " --window-size=1000,1600 --screenshot=" + picture.string() +
                               " file://" + (out / "page.html").string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -150,7 +150,8 @@ TEST_F(FlowDialectTest, WhatIsRefusedBeforeLaunch) {
        "flow: command 1 (swipe) needs a direction of UP, DOWN, LEFT or RIGHT"},
       {"appId: x\n---\n- tapOn: {point: \"50%,20\"}\n",
        "flow: command 1 (tapOn) needs the point with both parts in points or both in %"},
-      {"appId: x\n---\n- repeat: {commands: [back]}\n", "flow: command 1 (repeat) needs times or while"},
+      {"appId: x\n---\n- repeat: {commands: [back]}\n",
+       "flow: command 1 (repeat) needs times or while"},
       {"appId: x\n---\n- pressKey: Home\n",
        "flow: command 1 (pressKey) supports only the key Enter, which submits the focused field"},
       {"appId: x\n---\n- extendedWaitUntil: {visible: A, notVisible: B}\n",
@@ -170,8 +171,10 @@ TEST_F(FlowDialectTest, WhatIsRefusedBeforeLaunch) {
     read("appId: x\n---\n- runFlow: common/missing.yaml\n");
     ADD_FAILURE() << "accepted";
   } catch (const Flow::Error& e) {
-    EXPECT_EQ(std::string(e.what()), "flow: command 1 (runFlow) runs \"common/missing.yaml\", which is "
-                                     "not there (" + (folder_ / "common/missing.yaml").string() + ")");
+    EXPECT_EQ(std::string(e.what()),
+              "flow: command 1 (runFlow) runs \"common/missing.yaml\", which is "
+              "not there (" +
+                  (folder_ / "common/missing.yaml").string() + ")");
   }
 }
 
@@ -248,8 +251,9 @@ name: Notes
   std::ifstream in(report);
   const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(xml.find("testsuite name=\"Notes\""), std::string::npos) << xml;
-  EXPECT_NE(xml.find("repeat: while notVisible: Done &gt; runFlow: common/add.yaml &gt; tapOn: Add"),
-            std::string::npos)
+  EXPECT_NE(
+      xml.find("repeat: while notVisible: Done &gt; runFlow: common/add.yaml &gt; tapOn: Add"),
+      std::string::npos)
       << xml;
 }
 

@@ -762,6 +762,29 @@ host.registerApplication("main", async () => {
   }
 }
 
+// A pushed screen's onBack hears it leave, by the back button or by host.ui.pop(), so the script
+// knows which screen its next render lands on.
+TEST_F(SimulatorTest, APushedScreenHearsItLeave) {
+  const std::string bundle = R"JS(
+host.registerApplication("main", async () => {
+  let backs = 0;
+  const home = () => host.ui.render({ type: "stack", children: [
+    { type: "text", text: "Home after " + backs },
+    { type: "button", title: "Open", onPress: () => host.ui.push(
+        { type: "button", title: "Close", onPress: () => host.ui.pop() },
+        { title: "Detail", onBack: () => { backs++; home(); } }) },
+  ] });
+  await home();
+});
+)JS";
+  std::ofstream(folder_ / "back.yaml")
+      << "steps:\n  - tapOn: Open\n  - waitFor: Detail\n  - back\n  - assertVisible: Home after 1\n"
+         "  - tapOn: Open\n  - tapOn: Close\n  - assertVisible: Home after 2\n  - exit\n";
+  const auto app = testing::runApp(bundle, {"--flow", (folder_ / "back.yaml").string()});
+  EXPECT_EQ(app.status, 0) << app.err;
+  EXPECT_EQ(app.err, "");
+}
+
 // The example app's notes: a list that scrolls to its end, a row tapped there opens its screen,
 // back returns, and a typed note is added at the end of the list.
 TEST_F(SimulatorTest, TheNotesFlowScrollsTypesAndGoesBack) {
