@@ -138,6 +138,8 @@ struct Flow {
   // `name` in the common dialect.
   std::string name = "flow";
   std::vector<std::string> tags;
+  // What messages and the report call a step: "command" in the common dialect, as its files do.
+  std::string stepWord = "step";
   // launchApp's settings, when the flow starts with it: an empty container and launch arguments.
   bool clearStateAtLaunch = false;
   std::map<std::string, std::string> launchArguments;

@@ -605,6 +605,7 @@ Flow parseFlowDialect(const std::string& text, const fs::path& file,
   const YAML::Node& config = documents.at(0);
   Flow flow;
   flow.name.clear();
+  flow.stepWord = "command";
   Reader reader;
   reader.files.push_back(file);
   const StepContext configContext("config");

@@ -127,7 +127,7 @@ std::string flowReportXML(const Flow& flow, const std::vector<FlowStepOutcome>& 
     xml += "    <testcase name=\"" + xmlText(flow.steps[i].text) + "\" classname=\"" + name +
            "\" time=\"" + seconds(outcome.seconds) + "\"";
     std::string body;
-    const std::string type = "step " + std::to_string(flow.steps[i].number);
+    const std::string type = flow.stepWord + " " + std::to_string(flow.steps[i].number);
     switch (outcome.status) {
       case Status::passed:
         break;

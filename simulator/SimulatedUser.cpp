@@ -609,8 +609,8 @@ void SimulatedUser::failStep(std::size_t index, std::string what, std::string de
   }
   outcome.message = what;
   outcome.details = std::move(details);
-  say("Orvanta: flow step " + std::to_string(step.number) + " \"" + step.text +
-      "\" failed: " + what);
+  say("Orvanta: flow " + settings_.flow->stepWord + " " + std::to_string(step.number) + " \"" +
+      step.text + "\" failed: " + what);
   next_ = std::max(next_, index + 1);
   endRun(status);
 }
@@ -697,7 +697,8 @@ void SimulatedUser::runWillEnd() {
     const auto& steps = settings_.flow->steps;
     if (endedEarly) {
       const FlowStep& step = steps[next_];
-      say("Orvanta: the run ended during flow step " + std::to_string(step.number) + " \"" +
+      say("Orvanta: the run ended during flow " + settings_.flow->stepWord + " " +
+          std::to_string(step.number) + " \"" +
           step.text + "\"" + (endReason_.empty() ? "" : ": " + endReason_));
       // The step the flow was on fails, whether or not it had begun looking: the flow was not
       // done, and CI must see that.
