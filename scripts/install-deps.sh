@@ -18,6 +18,8 @@ packages=(
   chromium
 )
 [ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-dev)
+# Debian's nodejs comes without npm, which other builds of Node.js carry; npm installs the tools.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
