@@ -72,29 +72,82 @@ const rewrites = {
 }`]],
   'percent-encoding.js': [[
     'function utf8PercentEncodeCodePoint(codePoint, percentEncodePredicate) {\n',
-    `function utf8PercentEncodeCodePoint(codePoint, percentEncodePredicate) {
+    `// What each predicate makes of the ASCII code points, kept on the predicate when first asked.
+function asciiEncodedBy(percentEncodePredicate) {
+  const table = [];
+  for (let c = 0; c < 0x80; ++c) {
+    table.push(percentEncodePredicate(c) ? percentEncode(c) : String.fromCharCode(c));
+  }
+  return table;
+}
+function utf8PercentEncodeCodePoint(codePoint, percentEncodePredicate) {
   if (codePoint < 0x80) {
-    return percentEncodePredicate(codePoint) ? percentEncode(codePoint) : String.fromCharCode(codePoint);
+    const table = percentEncodePredicate.asciiEncoded ||
+                  (percentEncodePredicate.asciiEncoded = asciiEncodedBy(percentEncodePredicate));
+    return table[codePoint];
   }
 `]],
   'urlencoded.js': [[
-    'function parseUrlencodedString(input) {\n',
-    `function parseUrlencodedString(input) {
-  // ASCII whose percent-escapes are all of ASCII bytes is its own UTF-8 and decodes to ASCII:
-  // split and decode it as text.
-  if (/^[\\x00-\\x7F]*$/.test(input) && !/%[89A-Fa-f][0-9A-Fa-f]/.test(input)) {
-    const plain = !input.includes("+") && !input.includes("%");
-    const decode = plain ? (text) => text : (text) => text.replace(/\\+/g, " ")
-      .replace(/%([0-7][0-9A-Fa-f])/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
-    const output = [];
-    for (const piece of input.split("&")) {
-      if (piece.length === 0) {
-        continue;
+    '"use strict";\n',
+    `"use strict";
+function isHexDigit(c) {
+  return (c >= 0x30 && c <= 0x39) || (c >= 0x41 && c <= 0x46) || (c >= 0x61 && c <= 0x66);
+}
+// A name or value of ASCII whose escapes are all below %80: each escape is one character.
+function decodeAsciiUrlencoded(text) {
+  let out = "";
+  for (let i = 0; i < text.length; ++i) {
+    const c = text.charCodeAt(i);
+    if (c === 0x2B) {
+      out += " ";
+    } else if (c === 0x25 && i + 2 < text.length && text.charCodeAt(i + 1) >= 0x30 &&
+               text.charCodeAt(i + 1) <= 0x37 && isHexDigit(text.charCodeAt(i + 2))) {
+      out += String.fromCharCode(parseInt(text.substr(i + 1, 2), 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+// ASCII whose percent-escapes are all of ASCII bytes is its own UTF-8 and decodes to ASCII: it is
+// split and decoded as text. Anything else (null) takes the byte path.
+function parseAsciiUrlencoded(input) {
+  let plain = true;
+  for (let i = 0; i < input.length; ++i) {
+    const c = input.charCodeAt(i);
+    if (c > 0x7F) return null;
+    if (c === 0x2B) {
+      plain = false;
+    } else if (c === 0x25) {
+      plain = false;
+      const d = input.charCodeAt(i + 1);
+      if (i + 2 < input.length && ((d >= 0x38 && d <= 0x39) || (d >= 0x41 && d <= 0x46) ||
+                                   (d >= 0x61 && d <= 0x66)) && isHexDigit(input.charCodeAt(i + 2))) {
+        return null;
       }
+    }
+  }
+  const decode = plain ? (text) => text : decodeAsciiUrlencoded;
+  const output = [];
+  for (let start = 0; start < input.length;) {
+    let end = input.indexOf("&", start);
+    if (end < 0) end = input.length;
+    if (end > start) {
+      const piece = input.slice(start, end);
       const at = piece.indexOf("=");
       output.push(at >= 0 ? [decode(piece.slice(0, at)), decode(piece.slice(at + 1))] : [decode(piece), ""]);
     }
-    return output;
+    start = end + 1;
+  }
+  return output;
+}
+`], [
+    'function parseUrlencodedString(input) {\n',
+    `function parseUrlencodedString(input) {
+  const ascii = parseAsciiUrlencoded(input);
+  if (ascii !== null) {
+    return ascii;
   }
 `]],
   'url-miscellaneous.js': [[
@@ -104,10 +157,18 @@ const rewrites = {
     ['"use strict";\n', `"use strict";
 // Written so that the rewrite of String.fromCodePoint below leaves this one call alone.
 const fromCodePoint = (c) => (c >= 0 && c < 0x10000 ? String.fromCharCode(c) : String['fromCodePoint'](c));
+// For each set of characters to encode, which ASCII characters stay as they are.
+const keptBySet = new Map();
 function encodesToItself(text, extraSet) {
+  let kept = keptBySet.get(extraSet);
+  if (kept === undefined) {
+    kept = new Uint8Array(0x80);
+    for (let c = 0x20; c < 0x7F; ++c) kept[c] = extraSet.includes(String.fromCharCode(c)) ? 0 : 1;
+    keptBySet.set(extraSet, kept);
+  }
   for (let i = 0; i < text.length; ++i) {
     const c = text.charCodeAt(i);
-    if (c < 0x20 || c > 0x7E || extraSet.includes(text[i])) return false;
+    if (c >= 0x80 || kept[c] === 0) return false;
   }
   return true;
 }
@@ -147,6 +208,12 @@ function codePointsOf(string) {
     ['url.query += percentEncodeAfterEncoding(encoding, buffer, percentEncodeSet);',
      'url.query += encoding === "utf-8" && encodesToItself(buffer, percentEncodeSet) ? buffer : ' +
      'percentEncodeAfterEncoding(encoding, buffer, percentEncodeSet);'],
+    // Asked of every segment of a path: only a segment of one or three characters can be one.
+    ['function isSingleDot(buffer) {\n  return buffer === "." || buffer.toLowerCase() === "%2e";',
+     'function isSingleDot(buffer) {\n  return buffer === "." || (buffer.length === 3 && buffer.toLowerCase() === "%2e");'],
+    // Most inputs hold no tab or newline to remove.
+    ['function trimTabAndNewline(url) {\n',
+     'function trimTabAndNewline(url) {\n  if (!/[\\t\\n\\r]/.test(url)) return url;\n'],
     // Asked of every segment of a path: only a segment of two, four or six characters can be one.
     ['function isDoubleDot(buffer) {\n  buffer = buffer.toLowerCase();',
      'function isDoubleDot(buffer) {\n  if (buffer.length !== 2 && buffer.length !== 4 && buffer.length !== 6) return false;\n' +
