@@ -152,11 +152,48 @@ function parseAsciiUrlencoded(input) {
 `]],
   'url-miscellaneous.js': [[
     'return specialSchemes.has(scheme.toLowerCase());',
-    'return specialSchemes.has(scheme) || specialSchemes.has(scheme.toLowerCase());']],
+    'return specialSchemes.has(scheme) || specialSchemes.has(scheme.toLowerCase());'],
+    // Every forbidden code point is ASCII, so a host's UTF-16 units can be checked one by one
+    // without gathering its code points into an array of strings.
+    [`function containsForbiddenHostCodePoint(string) {
+  return [...string].some((c) => forbiddenHostCodePoints.has(c.codePointAt(0)));
+}`, `function containsForbiddenHostCodePoint(string) {
+  for (let i = 0; i < string.length; ++i) {
+    if (forbiddenHostCodePoints.has(string.charCodeAt(i))) return true;
+  }
+  return false;
+}`],
+    [`function containsForbiddenDomainCodePoint(string) {
+  return [...string].some((c) => {
+    const cp = c.codePointAt(0);
+    return (
+      forbiddenHostCodePoints.has(cp) || (cp >= 0x00 && cp <= 0x1f) || cp === p("%") || cp === 0x7f
+    );
+  });
+}`, `function containsForbiddenDomainCodePoint(string) {
+  for (let i = 0; i < string.length; ++i) {
+    const cp = string.charCodeAt(i);
+    if (forbiddenHostCodePoints.has(cp) || cp <= 0x1f || cp === 0x25 || cp === 0x7f) return true;
+  }
+  return false;
+}`],
+    // Only a last part ending in a digit, a hex digit or the x of "0x" can be a number.
+    ['function endsInANumber(input) {\n', `function endsInANumber(input) {
+  let end = input.length;
+  if (end > 0 && input.charCodeAt(end - 1) === 0x2E) --end;
+  if (end > 0) {
+    const c = input.charCodeAt(end - 1);
+    if (!((c >= 0x30 && c <= 0x39) || (c >= 0x41 && c <= 0x46) || (c >= 0x61 && c <= 0x66) || c === 0x58 || c === 0x78)) {
+      return false;
+    }
+  }
+`]],
   'url-state-machine.js': [
     ['"use strict";\n', `"use strict";
 // Written so that the rewrite of String.fromCodePoint below leaves this one call alone.
-const fromCodePoint = (c) => (c >= 0 && c < 0x10000 ? String.fromCharCode(c) : String['fromCodePoint'](c));
+const asciiCharacters = Array.from({ length: 0x80 }, (_, c) => String.fromCharCode(c));
+const fromCodePoint = (c) => (c >= 0 && c < 0x80 ? asciiCharacters[c] :
+                              c < 0x10000 ? String.fromCharCode(c) : String['fromCodePoint'](c));
 // For each set of characters to encode, which ASCII characters stay as they are.
 const keptBySet = new Map();
 function encodesToItself(text, extraSet) {
@@ -171,6 +208,15 @@ function encodesToItself(text, extraSet) {
     if (c >= 0x80 || kept[c] === 0) return false;
   }
   return true;
+}
+function endsAuthority(c, url) {
+  return c === undefined || c === 0x2F || c === 0x3F || c === 0x23 || (c === 0x5C && isSpecial(url));
+}
+function atSignAhead(codePoints, pointer, url) {
+  for (let i = pointer; i < codePoints.length && !endsAuthority(codePoints[i], url); ++i) {
+    if (codePoints[i] === 0x40) return true;
+  }
+  return false;
 }
 function codePointsOf(string) {
   const out = new Array(string.length);
@@ -230,6 +276,15 @@ function isSpecial(url) {
   return lastSpecial;
 }`],
     [/Array\.from\((\w+), \(c\) => c\.codePointAt\(0\)\)/g, 'codePointsOf($1)'],
+    // An authority with no "@" before its end is all host: it goes to the host state at once
+    // rather than being gathered here and then read again from its start.
+    ['      case "authority":\n        if (c === 64) {', `      case "authority":
+        if (buffer === "" && c !== 64 && !endsAuthority(c, url) && !atSignAhead(codePoints, pointer, url)) {
+          state = "host";
+          --pointer;
+          break;
+        }
+        if (c === 64) {`],
   ],
 };
 const faster = {
