@@ -310,3 +310,5 @@ const faster = {
 await esbuild.build({ ...common, entryPoints: ['entry.js'], outfile: 'out/url.js', external: ['tr46'],
                       plugins: [faster, lazyIdna] });
 await esbuild.build({ ...common, entryPoints: ['idna-entry.js'], outfile: 'out/idna.js' });
+// The package as published, which compare-rewrites.js holds the rewritten bundle to.
+await esbuild.build({ ...common, entryPoints: ['entry.js'], outfile: 'out/plain.js' });
