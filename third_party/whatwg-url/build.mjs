@@ -276,6 +276,93 @@ function isSpecial(url) {
   return lastSpecial;
 }`],
     [/Array\.from\((\w+), \(c\) => c\.codePointAt\(0\)\)/g, 'codePointsOf($1)'],
+    // Runs of characters that a state copies unchanged are taken as slices of the input, rather
+    // than one code point at a time, when each code point is one UTF-16 unit (so that a position
+    // among the code points is the same position in the string) and no validation errors are kept.
+    ['} = require("./percent-encoding");\n', `} = require("./percent-encoding");
+// For a state, which ASCII code points it copies unchanged and that cannot end it.
+function keptBy(test) {
+  const kept = new Uint8Array(0x80);
+  for (let c = 0; c < 0x80; ++c) kept[c] = test(c) ? 1 : 0;
+  return kept;
+}
+const schemeKept = keptBy((c) => infra.isASCIIAlphanumeric(c) || c === 0x2B || c === 0x2D || c === 0x2E);
+const hostKept = keptBy((c) => ![0x3A, 0x2F, 0x3F, 0x23, 0x5C, 0x5B, 0x5D].includes(c));
+const pathKept = keptBy((c) => !isPathPercentEncode(c) && ![0x2F, 0x5C, 0x3F, 0x23].includes(c));
+const fragmentKept = keptBy((c) => !isFragmentPercentEncode(c));
+function keptRunEnd(codePoints, pointer, kept) {
+  let end = pointer + 1;
+  while (end < codePoints.length && codePoints[end] < 0x80 && kept[codePoints[end]] === 1) ++end;
+  return end;
+}
+`],
+    ['const codePoints = codePointsOf(trimmed);\n', `const codePoints = codePointsOf(trimmed);
+  const runs = validationErrors === null && codePoints.length === trimmed.length;
+`],
+    [`        if (infra.isASCIIAlphanumeric(c) || c === 43 || c === 45 || c === 46) {
+          buffer += fromCodePoint(c).toLowerCase();`,
+     `        if (runs && c < 0x80 && schemeKept[c] === 1) {
+          const end = keptRunEnd(codePoints, pointer, schemeKept);
+          buffer += trimmed.slice(pointer, end).toLowerCase();
+          pointer = end - 1;
+        } else if (infra.isASCIIAlphanumeric(c) || c === 43 || c === 45 || c === 46) {
+          buffer += fromCodePoint(c).toLowerCase();`],
+    [`        } else {
+          if (c === 91) {
+            insideBrackets = true;`,
+     `        } else if (runs && c < 0x80 && hostKept[c] === 1) {
+          const end = keptRunEnd(codePoints, pointer, hostKept);
+          buffer += trimmed.slice(pointer, end);
+          pointer = end - 1;
+        } else {
+          if (c === 91) {
+            insideBrackets = true;`],
+    [`          validateURLUnit(codePoints, pointer, validationErrors);
+
+          buffer += utf8PercentEncodeCodePoint(c, isPathPercentEncode);`,
+     `          if (runs && c < 0x80 && pathKept[c] === 1) {
+            const end = keptRunEnd(codePoints, pointer, pathKept);
+            buffer += trimmed.slice(pointer, end);
+            pointer = end - 1;
+            break;
+          }
+          validateURLUnit(codePoints, pointer, validationErrors);
+
+          buffer += utf8PercentEncodeCodePoint(c, isPathPercentEncode);`],
+    // A query keeps every code point up to its fragment; they are percent-encoded together after.
+    [`          validateURLUnit(codePoints, pointer, validationErrors);
+
+          buffer += fromCodePoint(c);
+        }
+        break;
+
+      case "fragment":`,
+     `          if (runs && c !== 35) {
+            let end = trimmed.indexOf("#", pointer);
+            if (end < 0) end = trimmed.length;
+            buffer += trimmed.slice(pointer, end);
+            pointer = end - 1;
+            break;
+          }
+          validateURLUnit(codePoints, pointer, validationErrors);
+
+          buffer += fromCodePoint(c);
+        }
+        break;
+
+      case "fragment":`],
+    [`          validateURLUnit(codePoints, pointer, validationErrors);
+
+          url.fragment += utf8PercentEncodeCodePoint(c, isFragmentPercentEncode);`,
+     `          if (runs && c < 0x80 && fragmentKept[c] === 1) {
+            const end = keptRunEnd(codePoints, pointer, fragmentKept);
+            url.fragment += trimmed.slice(pointer, end);
+            pointer = end - 1;
+            break;
+          }
+          validateURLUnit(codePoints, pointer, validationErrors);
+
+          url.fragment += utf8PercentEncodeCodePoint(c, isFragmentPercentEncode);`],
     // An authority with no "@" before its end is all host: it goes to the host state at once
     // rather than being gathered here and then read again from its start.
     ['      case "authority":\n        if (c === 64) {', `      case "authority":
