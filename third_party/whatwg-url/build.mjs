@@ -3,6 +3,7 @@
 // a host is not ASCII. Run by scripts/vendor-whatwg-url.sh.
 import * as esbuild from 'esbuild';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 
 const common = {
   bundle: true, format: 'cjs', platform: 'neutral', mainFields: ['main', 'module'], minify: true,
@@ -26,6 +27,22 @@ const lazyIdna = {
     });
   },
 };
+
+// The tables below are the package's own predicates asked of each ASCII code point here, once,
+// rather than by the script host each time the parser loads.
+const packageRequire = createRequire(new URL('./node_modules/whatwg-url/lib/', import.meta.url));
+const { isASCIIAlphanumeric } = packageRequire('./infra.js');
+const { isPathPercentEncode, isFragmentPercentEncode } = packageRequire('./percent-encoding.js');
+function keptBy(test) {
+  let kept = '';
+  for (let c = 0; c < 0x80; ++c) kept += test(c) ? '1' : '0';
+  return JSON.stringify(kept);
+}
+const endsHostOrPath = (c) => c === 0x2F || c === 0x5C || c === 0x3F || c === 0x23;
+const keptByScheme = keptBy((c) => isASCIIAlphanumeric(c) || c === 0x2B || c === 0x2D || c === 0x2E);
+const keptByHost = keptBy((c) => !endsHostOrPath(c) && c !== 0x3A && c !== 0x5B && c !== 0x5D);
+const keptByPath = keptBy((c) => !endsHostOrPath(c) && !isPathPercentEncode(c));
+const keptByFragment = keptBy((c) => !isFragmentPercentEncode(c));
 
 // Where the parser spent its time in the script engine: each code point it copied or
 // percent-encoded went through String.fromCodePoint, which the engine does not inline, and through
@@ -191,7 +208,9 @@ function parseAsciiUrlencoded(input) {
   'url-state-machine.js': [
     ['"use strict";\n', `"use strict";
 // Written so that the rewrite of String.fromCodePoint below leaves this one call alone.
-const asciiCharacters = Array.from({ length: 0x80 }, (_, c) => String.fromCharCode(c));
+// Built with plain loops here and below: these run once, before the engine has compiled anything.
+const asciiCharacters = [];
+for (let c = 0; c < 0x80; ++c) asciiCharacters.push(String.fromCharCode(c));
 const fromCodePoint = (c) => (c >= 0 && c < 0x80 ? asciiCharacters[c] :
                               c < 0x10000 ? String.fromCharCode(c) : String['fromCodePoint'](c));
 // For each set of characters to encode, which ASCII characters stay as they are.
@@ -280,19 +299,15 @@ function isSpecial(url) {
     // than one code point at a time, when each code point is one UTF-16 unit (so that a position
     // among the code points is the same position in the string) and no validation errors are kept.
     ['} = require("./percent-encoding");\n', `} = require("./percent-encoding");
-// For a state, which ASCII code points it copies unchanged and that cannot end it.
-function keptBy(test) {
-  const kept = new Uint8Array(0x80);
-  for (let c = 0; c < 0x80; ++c) kept[c] = test(c) ? 1 : 0;
-  return kept;
-}
-const schemeKept = keptBy((c) => infra.isASCIIAlphanumeric(c) || c === 0x2B || c === 0x2D || c === 0x2E);
-const hostKept = keptBy((c) => ![0x3A, 0x2F, 0x3F, 0x23, 0x5C, 0x5B, 0x5D].includes(c));
-const pathKept = keptBy((c) => !isPathPercentEncode(c) && ![0x2F, 0x5C, 0x3F, 0x23].includes(c));
-const fragmentKept = keptBy((c) => !isFragmentPercentEncode(c));
+// For a state, which ASCII code points it copies unchanged and that cannot end it ("1" at the
+// code point's position), worked out from the package's own predicates when it was bundled.
+const schemeKept = ${keptByScheme};
+const hostKept = ${keptByHost};
+const pathKept = ${keptByPath};
+const fragmentKept = ${keptByFragment};
 function keptRunEnd(codePoints, pointer, kept) {
   let end = pointer + 1;
-  while (end < codePoints.length && codePoints[end] < 0x80 && kept[codePoints[end]] === 1) ++end;
+  while (end < codePoints.length && codePoints[end] < 0x80 && kept.charCodeAt(codePoints[end]) === 0x31) ++end;
   return end;
 }
 `],
@@ -301,7 +316,7 @@ function keptRunEnd(codePoints, pointer, kept) {
 `],
     [`        if (infra.isASCIIAlphanumeric(c) || c === 43 || c === 45 || c === 46) {
           buffer += fromCodePoint(c).toLowerCase();`,
-     `        if (runs && c < 0x80 && schemeKept[c] === 1) {
+     `        if (runs && c < 0x80 && schemeKept.charCodeAt(c) === 0x31) {
           const end = keptRunEnd(codePoints, pointer, schemeKept);
           buffer += trimmed.slice(pointer, end).toLowerCase();
           pointer = end - 1;
@@ -310,7 +325,7 @@ function keptRunEnd(codePoints, pointer, kept) {
     [`        } else {
           if (c === 91) {
             insideBrackets = true;`,
-     `        } else if (runs && c < 0x80 && hostKept[c] === 1) {
+     `        } else if (runs && c < 0x80 && hostKept.charCodeAt(c) === 0x31) {
           const end = keptRunEnd(codePoints, pointer, hostKept);
           buffer += trimmed.slice(pointer, end);
           pointer = end - 1;
@@ -320,7 +335,7 @@ function keptRunEnd(codePoints, pointer, kept) {
     [`          validateURLUnit(codePoints, pointer, validationErrors);
 
           buffer += utf8PercentEncodeCodePoint(c, isPathPercentEncode);`,
-     `          if (runs && c < 0x80 && pathKept[c] === 1) {
+     `          if (runs && c < 0x80 && pathKept.charCodeAt(c) === 0x31) {
             const end = keptRunEnd(codePoints, pointer, pathKept);
             buffer += trimmed.slice(pointer, end);
             pointer = end - 1;
@@ -354,7 +369,7 @@ function keptRunEnd(codePoints, pointer, kept) {
     [`          validateURLUnit(codePoints, pointer, validationErrors);
 
           url.fragment += utf8PercentEncodeCodePoint(c, isFragmentPercentEncode);`,
-     `          if (runs && c < 0x80 && fragmentKept[c] === 1) {
+     `          if (runs && c < 0x80 && fragmentKept.charCodeAt(c) === 0x31) {
             const end = keptRunEnd(codePoints, pointer, fragmentKept);
             url.fragment += trimmed.slice(pointer, end);
             pointer = end - 1;
