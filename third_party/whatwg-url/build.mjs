@@ -208,7 +208,7 @@ function parseAsciiUrlencoded(input) {
   'url-state-machine.js': [
     ['"use strict";\n', `"use strict";
 // Written so that the rewrite of String.fromCodePoint below leaves this one call alone.
-// Built with plain loops here and below: these run once, before the engine has compiled anything.
+// A loop rather than Array.from, which the engine would compile for this one call as the parser loads.
 const asciiCharacters = [];
 for (let c = 0; c < 0x80; ++c) asciiCharacters.push(String.fromCharCode(c));
 const fromCodePoint = (c) => (c >= 0 && c < 0x80 ? asciiCharacters[c] :
@@ -401,6 +401,10 @@ const faster = {
       for (const [from, to] of list) {
         const found = typeof from === 'string' ? source.includes(from) : from.test(source);
         if (!found) throw new Error(`${file} no longer holds ${from}`);
+        // A text that a new version holds twice would be rewritten only where it first appears.
+        if (typeof from === 'string' && source.indexOf(from) !== source.lastIndexOf(from)) {
+          throw new Error(`${file} holds ${from} more than once`);
+        }
         if (typeof from !== 'string') from.lastIndex = 0;
         source = source.replace(from, to);
       }
