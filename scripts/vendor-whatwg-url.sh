@@ -2,11 +2,13 @@
 # Regenerates third_party/whatwg-url/{url,idna}.js from the versions pinned in its package.json
 # and package-lock.json (checked by npm ci against the lock's hashes). Needs node and npm; the
 # build itself needs neither, since the generated files are committed.
+# The rewritten parser is checked against the package as published on random URLs before the files
+# are replaced (third_party/whatwg-url/compare-rewrites.js).
 set -euo pipefail
 cd "$(dirname "$0")/../third_party/whatwg-url"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp package.json entry.js idna-entry.js no-legacy-encodings.js build.mjs "$work"/
+cp package.json entry.js idna-entry.js no-legacy-encodings.js build.mjs compare-rewrites.js "$work"/
 [ -f package-lock.json ] && cp package-lock.json "$work"/
 (
   cd "$work"
@@ -38,7 +40,10 @@ wrap() {
   echo "return module.exports;"
   echo "})"
 }
-wrap "$work/out/url.js" > url.js
-wrap "$work/out/idna.js" > idna.js
+wrap "$work/out/url.js" > "$work/url.js"
+wrap "$work/out/idna.js" > "$work/idna.js"
+# The rewrites must keep every result of the package as published; a difference keeps the old files.
+node "$work/compare-rewrites.js" "$work/out/plain.js" "$work"
+cp "$work/url.js" "$work/idna.js" .
 rm -f whatwg-url.js
 echo "third_party/whatwg-url: url.js $(wc -c < url.js) bytes, idna.js $(wc -c < idna.js) bytes"

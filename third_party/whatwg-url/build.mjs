@@ -3,6 +3,7 @@
 // a host is not ASCII. Run by scripts/vendor-whatwg-url.sh.
 import * as esbuild from 'esbuild';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 
 const common = {
   bundle: true, format: 'cjs', platform: 'neutral', mainFields: ['main', 'module'], minify: true,
@@ -26,6 +27,22 @@ const lazyIdna = {
     });
   },
 };
+
+// The tables below are the package's own predicates asked of each ASCII code point here, once,
+// rather than by the script host each time the parser loads.
+const packageRequire = createRequire(new URL('./node_modules/whatwg-url/lib/', import.meta.url));
+const { isASCIIAlphanumeric } = packageRequire('./infra.js');
+const { isPathPercentEncode, isFragmentPercentEncode } = packageRequire('./percent-encoding.js');
+function keptBy(test) {
+  let kept = '';
+  for (let c = 0; c < 0x80; ++c) kept += test(c) ? '1' : '0';
+  return JSON.stringify(kept);
+}
+const endsHostOrPath = (c) => c === 0x2F || c === 0x5C || c === 0x3F || c === 0x23;
+const keptByScheme = keptBy((c) => isASCIIAlphanumeric(c) || c === 0x2B || c === 0x2D || c === 0x2E);
+const keptByHost = keptBy((c) => !endsHostOrPath(c) && c !== 0x3A && c !== 0x5B && c !== 0x5D);
+const keptByPath = keptBy((c) => !endsHostOrPath(c) && !isPathPercentEncode(c));
+const keptByFragment = keptBy((c) => !isFragmentPercentEncode(c));
 
 // Where the parser spent its time in the script engine: each code point it copied or
 // percent-encoded went through String.fromCodePoint, which the engine does not inline, and through
@@ -72,44 +89,153 @@ const rewrites = {
 }`]],
   'percent-encoding.js': [[
     'function utf8PercentEncodeCodePoint(codePoint, percentEncodePredicate) {\n',
-    `function utf8PercentEncodeCodePoint(codePoint, percentEncodePredicate) {
+    `// What each predicate makes of the ASCII code points, kept on the predicate when first asked.
+function asciiEncodedBy(percentEncodePredicate) {
+  const table = [];
+  for (let c = 0; c < 0x80; ++c) {
+    table.push(percentEncodePredicate(c) ? percentEncode(c) : String.fromCharCode(c));
+  }
+  return table;
+}
+function utf8PercentEncodeCodePoint(codePoint, percentEncodePredicate) {
   if (codePoint < 0x80) {
-    return percentEncodePredicate(codePoint) ? percentEncode(codePoint) : String.fromCharCode(codePoint);
+    const table = percentEncodePredicate.asciiEncoded ||
+                  (percentEncodePredicate.asciiEncoded = asciiEncodedBy(percentEncodePredicate));
+    return table[codePoint];
   }
 `]],
   'urlencoded.js': [[
-    'function parseUrlencodedString(input) {\n',
-    `function parseUrlencodedString(input) {
-  // ASCII whose percent-escapes are all of ASCII bytes is its own UTF-8 and decodes to ASCII:
-  // split and decode it as text.
-  if (/^[\\x00-\\x7F]*$/.test(input) && !/%[89A-Fa-f][0-9A-Fa-f]/.test(input)) {
-    const plain = !input.includes("+") && !input.includes("%");
-    const decode = plain ? (text) => text : (text) => text.replace(/\\+/g, " ")
-      .replace(/%([0-7][0-9A-Fa-f])/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
-    const output = [];
-    for (const piece of input.split("&")) {
-      if (piece.length === 0) {
-        continue;
+    '"use strict";\n',
+    `"use strict";
+function isHexDigit(c) {
+  return (c >= 0x30 && c <= 0x39) || (c >= 0x41 && c <= 0x46) || (c >= 0x61 && c <= 0x66);
+}
+// A name or value of ASCII whose escapes are all below %80: each escape is one character.
+function decodeAsciiUrlencoded(text) {
+  let out = "";
+  for (let i = 0; i < text.length; ++i) {
+    const c = text.charCodeAt(i);
+    if (c === 0x2B) {
+      out += " ";
+    } else if (c === 0x25 && i + 2 < text.length && text.charCodeAt(i + 1) >= 0x30 &&
+               text.charCodeAt(i + 1) <= 0x37 && isHexDigit(text.charCodeAt(i + 2))) {
+      out += String.fromCharCode(parseInt(text.substr(i + 1, 2), 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+// ASCII whose percent-escapes are all of ASCII bytes is its own UTF-8 and decodes to ASCII: it is
+// split and decoded as text. Anything else (null) takes the byte path.
+function parseAsciiUrlencoded(input) {
+  let plain = true;
+  for (let i = 0; i < input.length; ++i) {
+    const c = input.charCodeAt(i);
+    if (c > 0x7F) return null;
+    if (c === 0x2B) {
+      plain = false;
+    } else if (c === 0x25) {
+      plain = false;
+      const d = input.charCodeAt(i + 1);
+      if (i + 2 < input.length && ((d >= 0x38 && d <= 0x39) || (d >= 0x41 && d <= 0x46) ||
+                                   (d >= 0x61 && d <= 0x66)) && isHexDigit(input.charCodeAt(i + 2))) {
+        return null;
       }
+    }
+  }
+  const decode = plain ? (text) => text : decodeAsciiUrlencoded;
+  const output = [];
+  for (let start = 0; start < input.length;) {
+    let end = input.indexOf("&", start);
+    if (end < 0) end = input.length;
+    if (end > start) {
+      const piece = input.slice(start, end);
       const at = piece.indexOf("=");
       output.push(at >= 0 ? [decode(piece.slice(0, at)), decode(piece.slice(at + 1))] : [decode(piece), ""]);
     }
-    return output;
+    start = end + 1;
+  }
+  return output;
+}
+`], [
+    'function parseUrlencodedString(input) {\n',
+    `function parseUrlencodedString(input) {
+  const ascii = parseAsciiUrlencoded(input);
+  if (ascii !== null) {
+    return ascii;
   }
 `]],
   'url-miscellaneous.js': [[
     'return specialSchemes.has(scheme.toLowerCase());',
-    'return specialSchemes.has(scheme) || specialSchemes.has(scheme.toLowerCase());']],
+    'return specialSchemes.has(scheme) || specialSchemes.has(scheme.toLowerCase());'],
+    // Every forbidden code point is ASCII, so a host's UTF-16 units can be checked one by one
+    // without gathering its code points into an array of strings.
+    [`function containsForbiddenHostCodePoint(string) {
+  return [...string].some((c) => forbiddenHostCodePoints.has(c.codePointAt(0)));
+}`, `function containsForbiddenHostCodePoint(string) {
+  for (let i = 0; i < string.length; ++i) {
+    if (forbiddenHostCodePoints.has(string.charCodeAt(i))) return true;
+  }
+  return false;
+}`],
+    [`function containsForbiddenDomainCodePoint(string) {
+  return [...string].some((c) => {
+    const cp = c.codePointAt(0);
+    return (
+      forbiddenHostCodePoints.has(cp) || (cp >= 0x00 && cp <= 0x1f) || cp === p("%") || cp === 0x7f
+    );
+  });
+}`, `function containsForbiddenDomainCodePoint(string) {
+  for (let i = 0; i < string.length; ++i) {
+    const cp = string.charCodeAt(i);
+    if (forbiddenHostCodePoints.has(cp) || cp <= 0x1f || cp === 0x25 || cp === 0x7f) return true;
+  }
+  return false;
+}`],
+    // Only a last part ending in a digit, a hex digit or the x of "0x" can be a number.
+    ['function endsInANumber(input) {\n', `function endsInANumber(input) {
+  let end = input.length;
+  if (end > 0 && input.charCodeAt(end - 1) === 0x2E) --end;
+  if (end > 0) {
+    const c = input.charCodeAt(end - 1);
+    if (!((c >= 0x30 && c <= 0x39) || (c >= 0x41 && c <= 0x46) || (c >= 0x61 && c <= 0x66) || c === 0x58 || c === 0x78)) {
+      return false;
+    }
+  }
+`]],
   'url-state-machine.js': [
     ['"use strict";\n', `"use strict";
 // Written so that the rewrite of String.fromCodePoint below leaves this one call alone.
-const fromCodePoint = (c) => (c >= 0 && c < 0x10000 ? String.fromCharCode(c) : String['fromCodePoint'](c));
+// A loop rather than Array.from, which the engine would compile for this one call as the parser loads.
+const asciiCharacters = [];
+for (let c = 0; c < 0x80; ++c) asciiCharacters.push(String.fromCharCode(c));
+const fromCodePoint = (c) => (c >= 0 && c < 0x80 ? asciiCharacters[c] :
+                              c < 0x10000 ? String.fromCharCode(c) : String['fromCodePoint'](c));
+// For each set of characters to encode, which ASCII characters stay as they are.
+const keptBySet = new Map();
 function encodesToItself(text, extraSet) {
+  let kept = keptBySet.get(extraSet);
+  if (kept === undefined) {
+    kept = new Uint8Array(0x80);
+    for (let c = 0x20; c < 0x7F; ++c) kept[c] = extraSet.includes(String.fromCharCode(c)) ? 0 : 1;
+    keptBySet.set(extraSet, kept);
+  }
   for (let i = 0; i < text.length; ++i) {
     const c = text.charCodeAt(i);
-    if (c < 0x20 || c > 0x7E || extraSet.includes(text[i])) return false;
+    if (c >= 0x80 || kept[c] === 0) return false;
   }
   return true;
+}
+function endsAuthority(c, url) {
+  return c === undefined || c === 0x2F || c === 0x3F || c === 0x23 || (c === 0x5C && isSpecial(url));
+}
+function atSignAhead(codePoints, pointer, url) {
+  for (let i = pointer; i < codePoints.length && !endsAuthority(codePoints[i], url); ++i) {
+    if (codePoints[i] === 0x40) return true;
+  }
+  return false;
 }
 function codePointsOf(string) {
   const out = new Array(string.length);
@@ -147,6 +273,12 @@ function codePointsOf(string) {
     ['url.query += percentEncodeAfterEncoding(encoding, buffer, percentEncodeSet);',
      'url.query += encoding === "utf-8" && encodesToItself(buffer, percentEncodeSet) ? buffer : ' +
      'percentEncodeAfterEncoding(encoding, buffer, percentEncodeSet);'],
+    // Asked of every segment of a path: only a segment of one or three characters can be one.
+    ['function isSingleDot(buffer) {\n  return buffer === "." || buffer.toLowerCase() === "%2e";',
+     'function isSingleDot(buffer) {\n  return buffer === "." || (buffer.length === 3 && buffer.toLowerCase() === "%2e");'],
+    // Most inputs hold no tab or newline to remove.
+    ['function trimTabAndNewline(url) {\n',
+     'function trimTabAndNewline(url) {\n  if (!/[\\t\\n\\r]/.test(url)) return url;\n'],
     // Asked of every segment of a path: only a segment of two, four or six characters can be one.
     ['function isDoubleDot(buffer) {\n  buffer = buffer.toLowerCase();',
      'function isDoubleDot(buffer) {\n  if (buffer.length !== 2 && buffer.length !== 4 && buffer.length !== 6) return false;\n' +
@@ -163,6 +295,98 @@ function isSpecial(url) {
   return lastSpecial;
 }`],
     [/Array\.from\((\w+), \(c\) => c\.codePointAt\(0\)\)/g, 'codePointsOf($1)'],
+    // Runs of characters that a state copies unchanged are taken as slices of the input, rather
+    // than one code point at a time, when each code point is one UTF-16 unit (so that a position
+    // among the code points is the same position in the string) and no validation errors are kept.
+    ['} = require("./percent-encoding");\n', `} = require("./percent-encoding");
+// For a state, which ASCII code points it copies unchanged and that cannot end it ("1" at the
+// code point's position), worked out from the package's own predicates when it was bundled.
+const schemeKept = ${keptByScheme};
+const hostKept = ${keptByHost};
+const pathKept = ${keptByPath};
+const fragmentKept = ${keptByFragment};
+function keptRunEnd(codePoints, pointer, kept) {
+  let end = pointer + 1;
+  while (end < codePoints.length && codePoints[end] < 0x80 && kept.charCodeAt(codePoints[end]) === 0x31) ++end;
+  return end;
+}
+`],
+    ['const codePoints = codePointsOf(trimmed);\n', `const codePoints = codePointsOf(trimmed);
+  const runs = validationErrors === null && codePoints.length === trimmed.length;
+`],
+    [`        if (infra.isASCIIAlphanumeric(c) || c === 43 || c === 45 || c === 46) {
+          buffer += fromCodePoint(c).toLowerCase();`,
+     `        if (runs && c < 0x80 && schemeKept.charCodeAt(c) === 0x31) {
+          const end = keptRunEnd(codePoints, pointer, schemeKept);
+          buffer += trimmed.slice(pointer, end).toLowerCase();
+          pointer = end - 1;
+        } else if (infra.isASCIIAlphanumeric(c) || c === 43 || c === 45 || c === 46) {
+          buffer += fromCodePoint(c).toLowerCase();`],
+    [`        } else {
+          if (c === 91) {
+            insideBrackets = true;`,
+     `        } else if (runs && c < 0x80 && hostKept.charCodeAt(c) === 0x31) {
+          const end = keptRunEnd(codePoints, pointer, hostKept);
+          buffer += trimmed.slice(pointer, end);
+          pointer = end - 1;
+        } else {
+          if (c === 91) {
+            insideBrackets = true;`],
+    [`          validateURLUnit(codePoints, pointer, validationErrors);
+
+          buffer += utf8PercentEncodeCodePoint(c, isPathPercentEncode);`,
+     `          if (runs && c < 0x80 && pathKept.charCodeAt(c) === 0x31) {
+            const end = keptRunEnd(codePoints, pointer, pathKept);
+            buffer += trimmed.slice(pointer, end);
+            pointer = end - 1;
+            break;
+          }
+          validateURLUnit(codePoints, pointer, validationErrors);
+
+          buffer += utf8PercentEncodeCodePoint(c, isPathPercentEncode);`],
+    // A query keeps every code point up to its fragment; they are percent-encoded together after.
+    [`          validateURLUnit(codePoints, pointer, validationErrors);
+
+          buffer += fromCodePoint(c);
+        }
+        break;
+
+      case "fragment":`,
+     `          if (runs && c !== 35) {
+            let end = trimmed.indexOf("#", pointer);
+            if (end < 0) end = trimmed.length;
+            buffer += trimmed.slice(pointer, end);
+            pointer = end - 1;
+            break;
+          }
+          validateURLUnit(codePoints, pointer, validationErrors);
+
+          buffer += fromCodePoint(c);
+        }
+        break;
+
+      case "fragment":`],
+    [`          validateURLUnit(codePoints, pointer, validationErrors);
+
+          url.fragment += utf8PercentEncodeCodePoint(c, isFragmentPercentEncode);`,
+     `          if (runs && c < 0x80 && fragmentKept.charCodeAt(c) === 0x31) {
+            const end = keptRunEnd(codePoints, pointer, fragmentKept);
+            url.fragment += trimmed.slice(pointer, end);
+            pointer = end - 1;
+            break;
+          }
+          validateURLUnit(codePoints, pointer, validationErrors);
+
+          url.fragment += utf8PercentEncodeCodePoint(c, isFragmentPercentEncode);`],
+    // An authority with no "@" before its end is all host: it goes to the host state at once
+    // rather than being gathered here and then read again from its start.
+    ['      case "authority":\n        if (c === 64) {', `      case "authority":
+        if (buffer === "" && c !== 64 && !endsAuthority(c, url) && !atSignAhead(codePoints, pointer, url)) {
+          state = "host";
+          --pointer;
+          break;
+        }
+        if (c === 64) {`],
   ],
 };
 const faster = {
@@ -177,6 +401,10 @@ const faster = {
       for (const [from, to] of list) {
         const found = typeof from === 'string' ? source.includes(from) : from.test(source);
         if (!found) throw new Error(`${file} no longer holds ${from}`);
+        // A text that a new version holds twice would be rewritten only where it first appears.
+        if (typeof from === 'string' && source.indexOf(from) !== source.lastIndexOf(from)) {
+          throw new Error(`${file} holds ${from} more than once`);
+        }
         if (typeof from !== 'string') from.lastIndex = 0;
         source = source.replace(from, to);
       }
@@ -188,3 +416,5 @@ const faster = {
 await esbuild.build({ ...common, entryPoints: ['entry.js'], outfile: 'out/url.js', external: ['tr46'],
                       plugins: [faster, lazyIdna] });
 await esbuild.build({ ...common, entryPoints: ['idna-entry.js'], outfile: 'out/idna.js' });
+// The package as published, which compare-rewrites.js holds the rewritten bundle to.
+await esbuild.build({ ...common, entryPoints: ['entry.js'], outfile: 'out/plain.js' });
