@@ -127,14 +127,22 @@ std::string flowReportXML(const Flow& flow, const std::vector<FlowStepOutcome>& 
     xml += "    <testcase name=\"" + xmlText(flow.steps[i].text) + "\" classname=\"" + name +
            "\" time=\"" + seconds(outcome.seconds) + "\"";
     std::string body;
-    const std::string type = flow.stepWord + " " + std::to_string(flow.steps[i].number);
+    std::string type = flow.stepWord;
+    type += ' ';
+    type += std::to_string(flow.steps[i].number);
     switch (outcome.status) {
       case Status::passed:
         break;
       case Status::failed:
         body += "      <failure message=\"" + xmlText(outcome.message) + "\" type=\"" + type + "\"";
-        body +=
-            outcome.details.empty() ? "/>\n" : ">" + xmlContent(outcome.details) + "</failure>\n";
+        // Appended piece by piece: GCC 12 at -O3 takes the one expression for overlapping copies.
+        if (outcome.details.empty()) {
+          body += "/>\n";
+        } else {
+          body += '>';
+          body += xmlContent(outcome.details);
+          body += "</failure>\n";
+        }
         break;
       case Status::running:
         body +=
