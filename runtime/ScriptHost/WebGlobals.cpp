@@ -27,6 +27,18 @@ bool typedArrayBytes(JSContextRef ctx, JSValueRef value, ViewBytes& out) {
   return true;
 }
 
+bool decodeArguments(const NativeCall& call, DecodeArguments& out) {
+  if (!JSValueIsUndefined(call.ctx, call.arg(1)) &&
+      !typedArrayBytes(call.ctx, call.arg(1), out.input)) {
+    throwTypeError(call, "TextDecoder.decode: the input must be a buffer or a view of one");
+    return false;
+  }
+  out.fatal = JSValueToBoolean(call.ctx, call.arg(2));
+  out.stream = JSValueToBoolean(call.ctx, call.arg(3));
+  out.ignoreBOM = JSValueToBoolean(call.ctx, call.arg(4));
+  return true;
+}
+
 JSValueRef adoptAsUint8Array(JSContextRef ctx, std::uint8_t* data, std::size_t size,
                              JSValueRef* exception) {
   JSObjectRef array = JSObjectMakeTypedArrayWithBytesNoCopy(

@@ -42,6 +42,17 @@ struct ViewBytes {
 // not see into them).
 bool typedArrayBytes(JSContextRef ctx, JSValueRef value, ViewBytes& out);
 
+// What both TextDecoder natives are called with, after their state:
+// (state, uint8Array | undefined, fatal, stream, ignoreBOM).
+struct DecodeArguments {
+  ViewBytes input;
+  bool fatal = false;
+  bool stream = false;
+  bool ignoreBOM = false;
+};
+// False, with the script's TypeError thrown, when the input is neither undefined nor a view.
+bool decodeArguments(const NativeCall& call, DecodeArguments& out);
+
 // A Uint8Array that takes over `data`, which must come from std::malloc.
 JSValueRef adoptAsUint8Array(JSContextRef ctx, std::uint8_t* data, std::size_t size,
                              JSValueRef* exception);

@@ -65,12 +65,9 @@ JSValueRef legacyDecode(const NativeCall& call) {
   if (!JSValueIsObjectOfClass(call.ctx, stateValue, legacyDecoderClass()))
     return throwTypeError(call, "TextDecoder: not a decoder");
   auto* d = static_cast<DecoderState*>(JSObjectGetPrivate(const_cast<JSObjectRef>(stateValue)));
-  ViewBytes input;
-  if (!JSValueIsUndefined(call.ctx, call.arg(1)) && !typedArrayBytes(call.ctx, call.arg(1), input))
-    return throwTypeError(call, "TextDecoder.decode: the input must be a buffer or a view of one");
-  const bool fatal = JSValueToBoolean(call.ctx, call.arg(2));
-  const bool stream = JSValueToBoolean(call.ctx, call.arg(3));
-  const bool ignoreBOM = JSValueToBoolean(call.ctx, call.arg(4));
+  DecodeArguments arguments;
+  if (!decodeArguments(call, arguments)) return nullptr;
+  const auto& [input, fatal, stream, ignoreBOM] = arguments;
   if (!d->doNotFlush) d->reset();
   d->doNotFlush = stream;
   std::u16string out;

@@ -5,21 +5,12 @@
   'use strict';
   const { encode, fillRandom } = native;
   const basics = load('basics');
+  const { dictionary, setTag } = load('dom');
   const maxBytes = 256 * 1024 * 1024;
 
   const toText = (value) => `${value}`;
   // WebIDL's USVString: lone surrogates become U+FFFD.
   const toUSV = (value) => toText(value).toWellFormed();
-  function dictionary(value, what) {
-    if (value === undefined || value === null) return {};
-    if (typeof value !== 'object' && typeof value !== 'function') {
-      throw new TypeError(`${what}: the options must be an object`);
-    }
-    return value;
-  }
-  function setTag(constructor, name) {
-    Object.defineProperty(constructor.prototype, Symbol.toStringTag, { value: name, configurable: true });
-  }
   const decodeUTF8 = (bytes) => new basics.TextDecoder().decode(bytes);
 
   // ---- Blob ----

@@ -459,8 +459,13 @@
   }
   Object.defineProperty(AbortController.prototype, Symbol.toStringTag, { value: 'AbortController', configurable: true });
 
+  // Shared with the groups that load this one: an options dictionary, and a class's tag.
+  const setTag = (constructor, tag) =>
+    Object.defineProperty(constructor.prototype, Symbol.toStringTag, { value: tag, configurable: true });
+
   return {
     DOMException, Event, CustomEvent, EventTarget, AbortController, AbortSignal,
     addAbortAlgorithm, isSignal: (value) => signalState.has(value), dispatchReportingDirectly, adoptAsEventTarget,
+    dictionary, setTag,
   };
 })

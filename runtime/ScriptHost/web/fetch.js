@@ -5,24 +5,15 @@
 (function fetchGroup(native, load, captured) {
   'use strict';
   const dom = load('dom');
+  const { dictionary, setTag } = dom;
   const basics = load('basics');
   const { encode } = native;
 
   const toText = (value) => `${value}`;
-  function dictionary(value, what) {
-    if (value === undefined || value === null) return {};
-    if (typeof value !== 'object' && typeof value !== 'function') {
-      throw new TypeError(`${what}: the options must be an object`);
-    }
-    return value;
-  }
   function internal(map, self, what) {
     const state = map.get(self);
     if (state === undefined) throw new TypeError(`Illegal invocation: not a ${what}`);
     return state;
-  }
-  function setTag(constructor, name) {
-    Object.defineProperty(constructor.prototype, Symbol.toStringTag, { value: name, configurable: true });
   }
 
   // ---- Headers ----

@@ -5,19 +5,10 @@
   'use strict';
   const { navigatorInfo, reportUncaught } = native.natives('global');
   const dom = load('dom');
-  const { Event, EventTarget } = dom;
+  const { Event, EventTarget, dictionary, setTag } = dom;
   const theGlobal = globalThis;
   dom.adoptAsEventTarget(theGlobal);
 
-  function dictionary(value, what) {
-    if (value === undefined || value === null) return {};
-    if (typeof value !== 'object' && typeof value !== 'function') {
-      throw new TypeError(`${what}: the options must be an object`);
-    }
-    return value;
-  }
-  const setTag = (constructor, tag) =>
-    Object.defineProperty(constructor.prototype, Symbol.toStringTag, { value: tag, configurable: true });
 
   class ErrorEvent extends Event {
     #message;

@@ -4,18 +4,9 @@
 (function messaging(native, load, captured) {
   'use strict';
   const dom = load('dom');
-  const { Event, EventTarget } = dom;
+  const { Event, EventTarget, dictionary, setTag } = dom;
   const { structuredClone } = load('clone');
 
-  function dictionary(value, what) {
-    if (value === undefined || value === null) return {};
-    if (typeof value !== 'object' && typeof value !== 'function') {
-      throw new TypeError(`${what}: the options must be an object`);
-    }
-    return value;
-  }
-  const setTag = (constructor, tag) =>
-    Object.defineProperty(constructor.prototype, Symbol.toStringTag, { value: tag, configurable: true });
 
   class MessageEvent extends Event {
     #data;
