@@ -20,11 +20,6 @@ struct Given {
   std::optional<std::string> value;
 };
 
-// Options of the shell that take no value; every other option takes one.
-bool takesNoValue(std::string_view name) {
-  return name == "--verbose";
-}
-
 // The app's own options, checked as each flow's process will check them, so that a mistake in
 // them stops the run once, before any flow starts, instead of failing every flow.
 void checkAppOptions(const std::vector<std::string>& passedOn) {
@@ -43,7 +38,8 @@ Given read(const std::vector<std::string>& arguments, std::size_t& i) {
   Given given{argument.substr(0, equals), std::nullopt};
   if (equals != std::string_view::npos)
     given.value = std::string(argument.substr(equals + 1));
-  else if (!takesNoValue(given.name) && i + 1 < arguments.size() &&
+  // The runner's own options all take a value; of the app's, the shell's table says.
+  else if (!UILaunchArguments::isFlag(given.name) && i + 1 < arguments.size() &&
            !arguments[i + 1].starts_with("--"))
     given.value = arguments[++i];
   return given;

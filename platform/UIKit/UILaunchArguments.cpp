@@ -110,6 +110,12 @@ std::string UILaunchArguments::versionText() {
   return std::string("Orvanta ") + ORVANTA_VERSION + "\n";
 }
 
+bool UILaunchArguments::isFlag(std::string_view name) {
+  for (const auto& option : options)
+    if (option.name == name) return option.value == nullptr;
+  return false;
+}
+
 UILaunchArguments UILaunchArguments::parse(const std::vector<std::string>& arguments) {
   UILaunchArguments result;
   for (size_t i = 1; i < arguments.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CoreGraphics/CGGeometry.h"
@@ -52,6 +53,8 @@ struct UILaunchArguments {
 
   // Reads the arguments after the program name (arguments[0]). Throws Error.
   static UILaunchArguments parse(const std::vector<std::string>& arguments);
+  // Whether the option (a name such as "--verbose") is one of the shell's that takes no value.
+  static bool isFlag(std::string_view name);
 
   // What --help prints: how to run the shell and each option in a line.
   static std::string helpText();
