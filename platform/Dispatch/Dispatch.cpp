@@ -8,8 +8,11 @@
 struct DispatchQueue::Core {
   explicit Core(bool isMain) : isMain(isMain) {}
 
-  // Called with mutex held. Delayed work that has fallen due joins the ready work in due order.
-  bool popDue(Work& out, Clock::time_point& nextDue);
+  // Called with mutex held, `out` empty. Delayed work that has fallen due joins the ready work in
+  // due order; then all ready work moves to `out`.
+  bool popDue(std::deque<Work>& out, Clock::time_point& nextDue);
+  // Runs the batch in order, without the lock. Work that throws leaves the rest queued.
+  void runBatch(std::deque<Work>& batch);
   // Spins briefly before a thread blocks: a reply that arrives within microseconds (a module
   // answering the script) then costs no sleep and wake-up.
   void spinForWork(Clock::time_point until) const;
@@ -262,20 +265,40 @@ void DispatchQueue::sync(Work work) {
   if (failure) std::rethrow_exception(failure);
 }
 
-bool DispatchQueue::Core::popDue(Work& out, Clock::time_point& nextDue) {
-  const auto now = Clock::now();
-  auto cmp = [](const Delayed& a, const Delayed& b) { return laterThan(a, b); };
-  while (!delayed.empty() && delayed.front().due <= now) {
-    std::pop_heap(delayed.begin(), delayed.end(), cmp);
-    ready.push_back(std::move(delayed.back().work));
-    delayed.pop_back();
+bool DispatchQueue::Core::popDue(std::deque<Work>& out, Clock::time_point& nextDue) {
+  if (!delayed.empty()) {
+    const auto now = Clock::now();
+    auto cmp = [](const Delayed& a, const Delayed& b) { return laterThan(a, b); };
+    while (!delayed.empty() && delayed.front().due <= now) {
+      std::pop_heap(delayed.begin(), delayed.end(), cmp);
+      ready.push_back(std::move(delayed.back().work));
+      delayed.pop_back();
+    }
   }
   nextDue = delayed.empty() ? Clock::time_point::max() : delayed.front().due;
   if (ready.empty()) return false;
-  out = std::move(ready.front());
-  ready.pop_front();
-  hasReady.store(!ready.empty(), std::memory_order_relaxed);
+  // All that is ready, at once: the lock is taken once for a burst rather than once an item, so
+  // a thread posting many calls and the one running them do not queue on each other's lock.
+  out.swap(ready);
+  hasReady.store(false, std::memory_order_relaxed);
   return true;
+}
+
+void DispatchQueue::Core::runBatch(std::deque<Work>& batch) {
+  while (!batch.empty()) {
+    Work work = std::move(batch.front());
+    batch.pop_front();
+    try {
+      work();
+    } catch (...) {
+      // What the batch still holds was posted before anything posted since: it goes back first.
+      std::lock_guard lock(mutex);
+      for (auto& later : ready) batch.push_back(std::move(later));
+      ready.swap(batch);
+      hasReady.store(!ready.empty(), std::memory_order_relaxed);
+      throw;
+    }
+  }
 }
 
 DispatchQueue::Clock::time_point DispatchQueue::drainDue() {
@@ -285,13 +308,13 @@ DispatchQueue::Clock::time_point DispatchQueue::drainDue() {
 DispatchQueue::Clock::time_point DispatchQueue::Core::drainDue() {
   CurrentQueueScope scope(this);
   Clock::time_point nextDue;
+  std::deque<Work> batch;
   for (;;) {
-    Work work;
     {
       std::lock_guard lock(mutex);
-      if (!popDue(work, nextDue)) return nextDue;
+      if (!popDue(batch, nextDue)) return nextDue;
     }
-    work();
+    runBatch(batch);
   }
 }
 
@@ -366,14 +389,14 @@ void DispatchQueue::wake() {
 
 void DispatchQueue::Core::workerLoop() {
   CurrentQueueScope scope(this);
+  std::deque<Work> batch;
   for (;;) {
-    Work work;
     Clock::time_point nextDue;
     {
       std::unique_lock lock(mutex);
       for (;;) {
         cv.wait(lock, [&] { return !borrowed; });
-        if (popDue(work, nextDue)) break;
+        if (popDue(batch, nextDue)) break;
         if (stopping) return;
         const bool wakeMain = markIdle();
         lock.unlock();
@@ -381,7 +404,7 @@ void DispatchQueue::Core::workerLoop() {
         spinForWork(nextDue);
         lock.lock();
         if (borrowed) continue;
-        if (popDue(work, nextDue)) break;
+        if (popDue(batch, nextDue)) break;
         if (stopping) return;
         sleep(lock, nextDue, [&] {
           return borrowed || stopping || !ready.empty() ||
@@ -390,7 +413,7 @@ void DispatchQueue::Core::workerLoop() {
       }
       markBusy();  // a timer that fell due
     }
-    work();
+    runBatch(batch);
   }
 }
 
