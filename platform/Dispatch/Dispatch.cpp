@@ -14,8 +14,9 @@ struct DispatchQueue::Core {
   // Runs the batch in order, without the lock. Work that throws leaves the rest queued.
   void runBatch(std::deque<Work>& batch);
   // Spins briefly before a thread blocks: a reply that arrives within microseconds (a module
-  // answering the script) then costs no sleep and wake-up.
-  void spinForWork(Clock::time_point until) const;
+  // answering the script) then costs no sleep and wake-up. A queue still marked busy meanwhile
+  // stops spinning as soon as the main thread waits for the queues to be idle.
+  void spinForWork(Clock::time_point until, bool stillBusy) const;
   // Unless the predicate holds, blocks on cv until woken or the deadline (if any) passes. Called
   // with mutex held, through `lock`; marks the thread as asleep meanwhile, so posters wake it.
   template <class Predicate>
@@ -41,7 +42,9 @@ struct DispatchQueue::Core {
   std::deque<Work> ready;
   std::atomic<bool> hasReady{false};  // mirrors !ready.empty(), read without the lock
   std::vector<Delayed> delayed;       // a heap by (due, order)
-  bool busy = false;                  // a serial queue with work posted that it has not finished
+  // A serial queue with work posted that it has not finished. Written under mutex; read without it
+  // by a signal, which then needs the lock only to mark an idle queue busy.
+  std::atomic<bool> busy{false};
   unsigned long long nextOrder = 0;
   bool stopping = false;
   bool workerStarted = false;  // a queue's thread starts with its first work
@@ -51,6 +54,13 @@ struct DispatchQueue::Core {
   std::atomic<bool> sleeping{false};
   // How often that thread has come back from sleep: whoever woke it learns from this that it runs.
   std::atomic<unsigned> wakeups{0};
+  std::function<void()> source;  // set before the worker starts; then only read
+  std::atomic<bool> sourceSignaled{false};
+  std::atomic<bool> sourceQueued{false};  // a run of the source waits among the work
+  bool hasWork() const {
+    return hasReady.load(std::memory_order_acquire) ||
+           sourceSignaled.load(std::memory_order_acquire);
+  }
 
   // The last thread this thread had to wake, and when. A thread that wakes a sleeping one cannot
   // have its answer before that one is running again, which takes as long as a wake-up (up to a
@@ -161,14 +171,19 @@ bool DispatchQueue::isCurrent() const {
 }
 
 void DispatchQueue::Core::markBusy() {
-  if (isMain || busy || stopping) return;
-  busy = true;
+  if (isMain || busy.load(std::memory_order_relaxed) || stopping) return;
+  busy.store(true, std::memory_order_seq_cst);
   busySerialQueues.fetch_add(1);
 }
 
 bool DispatchQueue::Core::markIdle() {
-  if (!busy) return false;
-  busy = false;
+  if (!busy.load(std::memory_order_relaxed)) return false;
+  // A signal that found the queue busy left the marking to it: the queue stays busy for it.
+  busy.store(false, std::memory_order_seq_cst);
+  if (sourceSignaled.load(std::memory_order_seq_cst)) {
+    busy.store(true, std::memory_order_relaxed);
+    return false;
+  }
   return busySerialQueues.fetch_sub(1) == 1 && mainWaitsForIdleQueues.exchange(false);
 }
 
@@ -195,6 +210,42 @@ void DispatchQueue::Core::noteWoken(const std::shared_ptr<Core>& core, unsigned 
   woken.core = core;
   woken.seen = seen;
   woken.at = Clock::now();
+}
+
+void DispatchQueue::setSource(std::function<void()> handler) {
+  std::lock_guard lock(core_->mutex);
+  core_->source = std::move(handler);
+  startWorkerLocked();
+}
+
+void DispatchQueue::signalSource() {
+  auto& core = *core_;
+  // Work posted before the signal and not yet taken runs first: the source then goes behind it as
+  // ordinary work. Work posted at the same time has no order to keep.
+  if (isMain_ || core.hasReady.load(std::memory_order_seq_cst)) {
+    if (core.sourceQueued.exchange(true, std::memory_order_acq_rel)) return;
+    async([core = core_] {
+      core->sourceQueued.store(false, std::memory_order_release);
+      core->source();
+    });
+    return;
+  }
+  // Set before `sleeping` and `busy` are read, as the worker sets those before it reads the flag:
+  // one of the two sides sees the other.
+  if (core.sourceSignaled.exchange(true, std::memory_order_seq_cst)) return;
+  const bool idle = !core.busy.load(std::memory_order_seq_cst);
+  if (!idle && !core.sleeping.load(std::memory_order_seq_cst)) return;
+  bool wake;
+  unsigned seen;
+  {
+    std::lock_guard lock(core.mutex);
+    if (idle) core.markBusy();
+    wake = core.sleeping.load(std::memory_order_relaxed);
+    seen = core.wakeups.load(std::memory_order_relaxed);
+  }
+  if (!wake) return;
+  core.cv.notify_one();
+  Core::noteWoken(core_, seen);
 }
 
 void DispatchQueue::asyncAfter(Clock::duration delay, Work work) {
@@ -328,17 +379,21 @@ inline void cpuRelax() {
 
 }  // namespace
 
-void DispatchQueue::Core::spinForWork(Clock::time_point until) const {
+void DispatchQueue::Core::spinForWork(Clock::time_point until, bool stillBusy) const {
   constexpr auto spin = std::chrono::microseconds(50);
   // A thread that never gets to run does not hold this one for longer than this.
   constexpr auto wakeUpAtMost = std::chrono::milliseconds(1);
   auto now = Clock::now();
+  const auto goOn = [&] {
+    return !hasWork() &&
+           !(stillBusy && mainWaitsForIdleQueues.load(std::memory_order_relaxed));
+  };
   if (auto peer = std::exchange(woken.core, {}).lock()) {
     const auto end = std::min(until, woken.at + wakeUpAtMost);
     // Past a wake-up's usual length the woken thread may be waiting for this very processor.
     const auto yieldFrom = woken.at + std::chrono::microseconds(250);
-    while (peer->wakeups.load(std::memory_order_acquire) == woken.seen &&
-           !hasReady.load(std::memory_order_acquire) && (now = Clock::now()) < end) {
+    while (peer->wakeups.load(std::memory_order_acquire) == woken.seen && goOn() &&
+           (now = Clock::now()) < end) {
       if (now < yieldFrom) {
         cpuRelax();
       } else {
@@ -347,14 +402,18 @@ void DispatchQueue::Core::spinForWork(Clock::time_point until) const {
     }
   }
   const auto end = std::min(until, now + spin);
-  while (!hasReady.load(std::memory_order_acquire) && Clock::now() < end) cpuRelax();
+  while (goOn() && Clock::now() < end) cpuRelax();
 }
 
 template <class Predicate>
 void DispatchQueue::Core::sleep(std::unique_lock<std::mutex>& lock, Clock::time_point until,
                                 Predicate predicate) {
-  if (predicate()) return;
-  sleeping.store(true, std::memory_order_relaxed);
+  // Marked asleep before the predicate is read: a signal sets its flag before it reads this.
+  sleeping.store(true, std::memory_order_seq_cst);
+  if (predicate()) {
+    sleeping.store(false, std::memory_order_relaxed);
+    return;
+  }
   // One wait, not a loop on the predicate: a post may have brought the deadline forward, so the
   // caller looks again after every wake-up.
   if (until == Clock::time_point::max()) {
@@ -371,7 +430,7 @@ void DispatchQueue::waitForWork(Clock::time_point until) {
 }
 
 void DispatchQueue::Core::waitForWork(Clock::time_point until) {
-  spinForWork(until);
+  spinForWork(until, false);
   std::unique_lock lock(mutex);
   // Work posted since the caller looked (a timer a run-loop observer set) may fall due sooner.
   if (!delayed.empty()) until = std::min(until, delayed.front().due);
@@ -390,29 +449,50 @@ void DispatchQueue::wake() {
 void DispatchQueue::Core::workerLoop() {
   CurrentQueueScope scope(this);
   std::deque<Work> batch;
+  bool signaled = false;
   for (;;) {
     Clock::time_point nextDue;
     {
       std::unique_lock lock(mutex);
+      // Called with mutex held. The signal is taken before the work: work still waiting when the
+      // source was signalled went behind it as work, so whatever is waiting now came after it.
+      const auto take = [&] {
+        signaled = sourceSignaled.exchange(false, std::memory_order_acquire);
+        return popDue(batch, nextDue) || signaled;
+      };
       for (;;) {
         cv.wait(lock, [&] { return !borrowed; });
-        if (popDue(batch, nextDue)) break;
+        if (take()) break;
         if (stopping) return;
-        const bool wakeMain = markIdle();
+        // While it spins the queue stays busy, unless somebody waits for it to be idle: work that
+        // arrives meanwhile then touches nothing that other threads share. Marking it idle and
+        // busy again for each item was a shared counter moving between processors on every call.
+        const bool stillBusy = !mainWaitsForIdleQueues.load(std::memory_order_relaxed);
+        const bool wakeMain = !stillBusy && markIdle();
         lock.unlock();
         if (wakeMain) main()->async([] {});  // a turn, so the observers look again
-        spinForWork(nextDue);
+        spinForWork(nextDue, stillBusy);
         lock.lock();
         if (borrowed) continue;
-        if (popDue(batch, nextDue)) break;
+        if (take()) break;
         if (stopping) return;
+        if (markIdle()) {
+          lock.unlock();
+          main()->async([] {});  // a turn, so the observers look again
+          lock.lock();
+          if (borrowed) continue;
+          if (take()) break;
+          if (stopping) return;
+        }
         sleep(lock, nextDue, [&] {
           return borrowed || stopping || !ready.empty() ||
+                 sourceSignaled.load(std::memory_order_seq_cst) ||
                  (!delayed.empty() && delayed.front().due <= Clock::now());
         });
       }
       markBusy();  // a timer that fell due
     }
+    if (signaled) source();
     runBatch(batch);
   }
 }

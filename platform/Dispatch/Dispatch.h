@@ -74,6 +74,13 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   // where the platform would deadlock; a stand-in that hangs helps no one.
   void sync(Work work);
 
+  // A source, as a run loop has: one handler, set once before the first signal, that runs on the
+  // queue once for any number of signals since it last ran, in order with the queue's work.
+  // Signalling an idle queue that spins or works takes no lock and allocates nothing: the way for
+  // a thread that hands another a stream of small results. Serial queues other than the main one.
+  void setSource(std::function<void()> handler);
+  void signalSource();
+
   // The main run loop's side: runs due work, returns when there is none left that is due.
   // Returns the time the next delayed work falls due, or Clock::time_point::max().
   Clock::time_point drainDue();

@@ -5,16 +5,15 @@
 namespace orvanta {
 
 void ScriptInbox::open(std::shared_ptr<DispatchQueue> queue, std::function<void()> drain) {
+  queue->setSource(std::move(drain));
   std::lock_guard lock(mutex_);
   queue_ = std::move(queue);
-  drain_ = std::make_shared<const std::function<void()>>(std::move(drain));
   // It trades its storage with the engine's batch on every drain, so both start sized.
   messages_.reserve(256);
 }
 
 bool ScriptInbox::post(ScriptMessage message) {
   std::shared_ptr<DispatchQueue> queue;
-  std::shared_ptr<const std::function<void()>> drain;
   {
     std::lock_guard lock(mutex_);
     if (!queue_) return false;
@@ -22,11 +21,10 @@ bool ScriptInbox::post(ScriptMessage message) {
     if (drainPosted_) return true;
     drainPosted_ = true;
     queue = queue_;
-    drain = drain_;
   }
-  // Posted outside the lock, which the JS thread takes to drain: it waits only for the message.
-  // A drain that arrives after close() finds the engine gone or the inbox empty.
-  queue->async([drain = std::move(drain)] { (*drain)(); });
+  // Signalled outside the lock, which the JS thread takes to drain: it waits only for the
+  // message. A drain after close() finds the engine gone or the inbox empty.
+  queue->signalSource();
   return true;
 }
 
@@ -38,12 +36,10 @@ void ScriptInbox::take(std::vector<ScriptMessage>& into) {
 
 void ScriptInbox::close() {
   std::shared_ptr<DispatchQueue> queue;
-  std::shared_ptr<const std::function<void()>> drain;
   std::vector<ScriptMessage> messages;
   {
     std::lock_guard lock(mutex_);
     queue = std::move(queue_);
-    drain = std::move(drain_);
     messages.swap(messages_);
   }
   // Released outside the lock: they may hold the last references to module objects.

@@ -37,8 +37,8 @@ struct PressMessage {
 };
 using ScriptMessage = std::variant<SettlementMessage, EventMessage, URLMessage, PressMessage>;
 
-// Settlements, events and URLs from any thread. Only the message that finds the inbox empty posts
-// a drain to the JS queue, so a burst of settlements costs one wake-up and one queue item.
+// Settlements, events and URLs from any thread. Only the message that finds the inbox empty
+// signals the JS queue's source, the drain, so a burst of settlements costs one wake-up.
 class ScriptInbox {
  public:
   void open(std::shared_ptr<DispatchQueue> queue, std::function<void()> drain);
@@ -54,8 +54,6 @@ class ScriptInbox {
  private:
   std::mutex mutex_;                      // guards everything below
   std::shared_ptr<DispatchQueue> queue_;  // null once closed
-  // Shared with each drain posted, so posting one copies no function. Set once by open().
-  std::shared_ptr<const std::function<void()>> drain_;
   std::vector<ScriptMessage> messages_;
   bool drainPosted_ = false;
 };

@@ -4,6 +4,8 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "Dispatch/Dispatch.h"
@@ -225,6 +227,114 @@ TEST(RunLoop, ATimerSetByAnObserverIsNotHeldBackByALaterOne) {
   *over = true;
   RunLoop::removeObserver(token);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+
+// A source keeps its place among the queue's work: behind what was posted before its signal, ahead
+// of what came after; signals before it runs are one run.
+TEST(DispatchQueue, ASourceRunsInOrderWithWorkAndSignalsBeforeItRunsAreOne) {
+  auto queue = DispatchQueue::make("test.source-order");
+  std::vector<std::string> order;  // touched only on the queue
+  queue->setSource([&] { order.push_back("source"); });
+  std::promise<void> gate;
+  queue->async([opened = gate.get_future().share()] { opened.wait(); });
+  queue->async([&] { order.push_back("before"); });
+  queue->signalSource();
+  queue->signalSource();
+  queue->async([&] { order.push_back("after"); });
+  gate.set_value();
+  queue->sync([] {});
+  EXPECT_EQ(order, (std::vector<std::string>{"before", "source", "after"}));
+
+  // Signalled while idle: it runs ahead of work posted after it, once.
+  order.clear();
+  queue->sync([&] {
+    queue->signalSource();
+    queue->signalSource();
+    queue->async([&] { order.push_back("after"); });
+  });
+  queue->sync([] {});
+  EXPECT_EQ(order, (std::vector<std::string>{"source", "after"}));
+}
+
+// Signals from another thread while the queue's thread works, spins and sleeps: every item handed
+// over is drained, none waits for a later signal.
+TEST(DispatchQueue, ASourceLosesNoSignal) {
+  RunLoop::adoptCurrentThreadAsMain();
+  auto queue = DispatchQueue::make("test.source-ping-pong");
+  constexpr int kRounds = 2000;
+  std::mutex mutex;
+  int handedOver = 0;  // under mutex
+  std::atomic<int> drained{0};
+  queue->setSource([&] {
+    int items;
+    {
+      std::lock_guard lock(mutex);
+      items = std::exchange(handedOver, 0);
+    }
+    const int total = drained += items;
+    if (items && total % 5 == 0) std::this_thread::sleep_for(150us);
+    if (items) DispatchQueue::main()->async([&, total] {
+      if (total == kRounds) return RunLoop::stop();
+      if (total % 7 == 0) std::this_thread::sleep_for(200us);  // the queue falls asleep
+      {
+        std::lock_guard lock(mutex);
+        ++handedOver;
+      }
+      queue->signalSource();
+    });
+  });
+  DispatchQueue::main()->async([&] {
+    {
+      std::lock_guard lock(mutex);
+      ++handedOver;
+    }
+    queue->signalSource();
+  });
+  // Not a timing check: a lost signal ends the loop here instead of hanging the suite.
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && drained < kRounds; ++i) std::this_thread::sleep_for(100ms);
+    RunLoop::stop();
+  });
+  RunLoop::run();
+  watchdog.join();
+  EXPECT_EQ(drained, kRounds);
+  queue->sync([] {});
+}
+
+// A signalled source is work on its way: the queue is busy until it has run.
+TEST(RunLoop, ASignalledSourceKeepsItsQueueBusyUntilItHasRun) {
+  auto queue = DispatchQueue::make("test.source-busy");
+  std::promise<void> gate;
+  auto opened = gate.get_future().share();
+  std::atomic<bool> ran{false};
+  queue->setSource([&] {
+    opened.wait();
+    ran = true;
+  });
+  queue->sync([] {});  // the queue has gone idle
+  std::thread signaller([&] { queue->signalSource(); });
+  signaller.join();
+  int looks = 0;
+  bool idleBeforeItRan = false, settled = false;
+  const auto token = RunLoop::addBeforeWaitingObserver([&] {
+    const bool idle = RunLoop::otherQueuesAreIdle();
+    if (++looks == 1) gate.set_value();
+    if (idle && !ran) idleBeforeItRan = true;
+    if (idle && ran) {
+      settled = true;
+      RunLoop::stop();
+    }
+  });
+  std::thread watchdog([&] {
+    for (int i = 0; i < 300 && !settled; ++i) std::this_thread::sleep_for(100ms);
+    RunLoop::stop();
+  });
+  RunLoop::run();
+  watchdog.join();
+  RunLoop::removeObserver(token);
+  EXPECT_TRUE(settled);
+  EXPECT_FALSE(idleBeforeItRan);
 }
 
 }  // namespace
