@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -33,6 +34,15 @@ const std::string& internName(std::string name) {
   return *names.insert(std::move(name)).first;
 }
 
+// Never destroyed, for the same reason: a module's weak reference the calls' work refers to. It
+// keeps only the module's count block (and storage, made with it) once the module is released.
+const std::weak_ptr<Module>& keepWeakly(const std::shared_ptr<Module>& module) {
+  static std::mutex mutex;
+  static auto& kept = *new std::deque<std::weak_ptr<Module>>();
+  std::lock_guard lock(mutex);
+  return kept.emplace_back(module);
+}
+
 }  // namespace
 
 std::shared_ptr<ModuleBridge> ModuleBridge::create(
@@ -56,7 +66,8 @@ std::shared_ptr<ModuleBridge> ModuleBridge::create(
     bridge->context_->modules_.push_back(module);
     bridge->descriptions_.push_back(std::move(description));
     bridge->qualifiedNames_.push_back(std::move(qualified));
-    bridge->entries_.push_back({std::move(module), std::move(definition)});
+    const auto* weakModule = &keepWeakly(module);
+    bridge->entries_.push_back({std::move(module), std::move(definition), weakModule});
   }
   return bridge;
 }
@@ -81,7 +92,7 @@ void ModuleBridge::call(std::size_t module, std::size_t function, ScriptArray ar
   try {
     // The work holds the module weakly: a call still queued when the bridge releases the modules
     // rejects instead of running on a module that is gone.
-    work = definition.prepare(std::move(arguments), *qualifiedNames_[module][function], entry.module,
+    work = definition.prepare(std::move(arguments), *qualifiedNames_[module][function], *entry.weakModule,
                               promise);
   } catch (const Exception& e) {
     std::move(promise).reject(e);

@@ -39,6 +39,8 @@ class ModuleBridge : public NativeModuleHost {
   struct Entry {
     std::shared_ptr<Module> module;
     ModuleDefinition definition;
+    // Of the same module, never destroyed: the calls' work refers to it by address.
+    const std::weak_ptr<Module>* weakModule;
   };
 
   std::shared_ptr<AppContext> context_;

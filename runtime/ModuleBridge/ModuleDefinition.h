@@ -27,10 +27,10 @@ class FunctionDefinition {
   // settles the promise, which it takes over. Throws ArgumentException when the arguments do not
   // fit, and then leaves the promise alone. The work runs the function only while the module is
   // still there, and holds it for the call's length; once the module is gone it rejects. It
-  // refers to `qualifiedName`, which must outlive it.
+  // refers to `qualifiedName` and `module`, which must outlive it.
   using Preparer =
       std::function<DispatchQueue::Work(ScriptArray&& arguments, const std::string& qualifiedName,
-                                        std::weak_ptr<Module> module, Promise& promise)>;
+                                        const std::weak_ptr<Module>& module, Promise& promise)>;
   // A synchronous function: converts the arguments, runs the function on the calling thread and
   // returns its result. Throws ArgumentException, before the function runs, when the arguments do
   // not fit, and whatever the function throws.
@@ -53,8 +53,8 @@ class FunctionDefinition {
   const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
   // Async functions only.
   DispatchQueue::Work prepare(ScriptArray&& arguments, const std::string& qualifiedName,
-                              std::weak_ptr<Module> module, Promise& promise) const {
-    return preparer_(std::move(arguments), qualifiedName, std::move(module), promise);
+                              const std::weak_ptr<Module>& module, Promise& promise) const {
+    return preparer_(std::move(arguments), qualifiedName, module, promise);
   }
   // Synchronous functions only.
   ScriptValue invoke(ScriptArray& arguments, const std::string& qualifiedName) const {
@@ -206,12 +206,14 @@ class ModuleDefinition {
 
     auto preparer = [closure = std::move(closure)](
                         ScriptArray&& arguments, const std::string& qualifiedName,
-                        std::weak_ptr<Module> module, Promise& promise) -> DispatchQueue::Work {
+                        const std::weak_ptr<Module>& module, Promise& promise) -> DispatchQueue::Work {
       using Converted = decltype(detail::firstN<declared>(std::declval<All>()));
       auto converted = detail::convertDeclared<Converted>(arguments, qualifiedName);
-      return [closure, converted = std::move(converted), name = &qualifiedName,
-              module = std::move(module), promise = std::move(promise)]() mutable {
-        const auto protector = module.lock();
+      // The module by the address of a reference that lives as long as the process: copying it
+      // would move its count between the script's thread and the module's on every call.
+      return [closure, converted = std::move(converted), name = &qualifiedName, module = &module,
+              promise = std::move(promise)]() mutable {
+        const auto protector = module->lock();
         if (!protector) return detail::rejectReleased(std::move(promise), *name);
         detail::invokeAndSettle<takesPromise, typename Traits::Result>(closure, converted,
                                                                        std::move(promise), *name);

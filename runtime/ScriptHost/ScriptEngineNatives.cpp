@@ -24,7 +24,7 @@ JSValueRef ScriptEngine::nativeModuleFunction(const NativeCall& call) {
   const std::uint64_t id = addCall();
   try {
     modules_->call(call.binding.module, call.binding.function, std::move(arguments),
-                   [inbox = inbox_, id](ScriptSettlement settlement) {
+                   [inbox = inbox_.get(), id](ScriptSettlement settlement) {
                      inbox->post(SettlementMessage{id, std::move(settlement)});
                    });
   } catch (...) {

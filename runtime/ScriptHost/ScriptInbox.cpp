@@ -4,6 +4,15 @@
 
 namespace orvanta {
 
+std::shared_ptr<ScriptInbox> ScriptInbox::make() {
+  static std::mutex mutex;
+  static auto& kept = *new std::vector<std::shared_ptr<ScriptInbox>>();
+  std::shared_ptr<ScriptInbox> inbox(new ScriptInbox());
+  std::lock_guard lock(mutex);
+  kept.push_back(inbox);
+  return inbox;
+}
+
 void ScriptInbox::open(std::shared_ptr<DispatchQueue> queue, std::function<void()> drain) {
   queue->setSource(std::move(drain));
   std::lock_guard lock(mutex_);

@@ -41,6 +41,10 @@ using ScriptMessage = std::variant<SettlementMessage, EventMessage, URLMessage, 
 // signals the JS queue's source, the drain, so a burst of settlements costs one wake-up.
 class ScriptInbox {
  public:
+  // Never destroyed: a call's settlement refers to its inbox by address (no count to move
+  // between threads on every call), and a module may keep that callback as long as it likes.
+  static std::shared_ptr<ScriptInbox> make();
+
   void open(std::shared_ptr<DispatchQueue> queue, std::function<void()> drain);
 
   // False once closed; the message is dropped.
@@ -52,6 +56,8 @@ class ScriptInbox {
   void close();
 
  private:
+  ScriptInbox() = default;
+
   std::mutex mutex_;                      // guards everything below
   std::shared_ptr<DispatchQueue> queue_;  // null once closed
   std::vector<ScriptMessage> messages_;

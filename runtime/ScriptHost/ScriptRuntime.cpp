@@ -49,7 +49,7 @@ ScriptRuntime::ScriptRuntime(Options options)
   }
   const bool observeLinking = options.observeLinking;
   queue_ = DispatchQueue::make("net.orvanta.script", DispatchQoS::userInteractive);
-  inbox_ = std::make_shared<ScriptInbox>();
+  inbox_ = ScriptInbox::make();
   engine_ = std::make_shared<ScriptEngine>(*queue_, inbox_, std::move(options));
   // Queued first, so whatever the inbox posts later finds the context ready.
   queue_->async([engine = engine_] { engine->start(); });

@@ -316,7 +316,8 @@ TEST(RunLoop, ASignalledSourceKeepsItsQueueBusyUntilItHasRun) {
   std::thread signaller([&] { queue->signalSource(); });
   signaller.join();
   int looks = 0;
-  bool idleBeforeItRan = false, settled = false;
+  bool idleBeforeItRan = false;
+  std::atomic<bool> settled{false};
   const auto token = RunLoop::addBeforeWaitingObserver([&] {
     const bool idle = RunLoop::otherQueuesAreIdle();
     if (++looks == 1) gate.set_value();
