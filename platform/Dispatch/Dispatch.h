@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -21,32 +23,70 @@ enum class DispatchQoS { background, utility, defaultQoS, userInitiated, userInt
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
  public:
   // Work for a queue: any callable, copyable or not, so that work may own what only it should
-  // hold (a call's promise). Called once.
+  // hold (a call's promise). Called once. A small one (a module call's, a settlement's) is kept
+  // in the work itself, so posting it allocates nothing that the running thread has to free.
   class Work {
    public:
     Work() = default;
     template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Work> &&
                                                 std::is_invocable_v<std::decay_t<F>&>>>
-    Work(F&& f) : callable_(std::make_unique<Callable<std::decay_t<F>>>(std::forward<F>(f))) {}
-    Work(Work&&) noexcept = default;
-    Work& operator=(Work&&) noexcept = default;
+    Work(F&& f) {
+      using G = std::decay_t<F>;
+      if constexpr (kInline<G>) {
+        new (storage_) G(std::forward<F>(f));
+        ops_ = &kInlineOps<G>;
+      } else {
+        new (storage_) G*(new G(std::forward<F>(f)));
+        ops_ = &kHeapOps<G>;
+      }
+    }
+    Work(Work&& other) noexcept : ops_(std::exchange(other.ops_, nullptr)) {
+      if (ops_) ops_->move(other.storage_, storage_);
+    }
+    Work& operator=(Work&& other) noexcept {
+      if (this != &other) {
+        reset();
+        ops_ = std::exchange(other.ops_, nullptr);
+        if (ops_) ops_->move(other.storage_, storage_);
+      }
+      return *this;
+    }
+    ~Work() { reset(); }
 
-    explicit operator bool() const { return callable_ != nullptr; }
-    void operator()() { callable_->call(); }
+    explicit operator bool() const { return ops_ != nullptr; }
+    void operator()() { ops_->call(storage_); }
 
    private:
-    struct Base {
-      virtual ~Base() = default;
-      virtual void call() = 0;
+    static constexpr std::size_t kSize = 64;
+    template <class G>
+    static constexpr bool kInline = sizeof(G) <= kSize && alignof(G) <= alignof(std::max_align_t) &&
+                                    std::is_nothrow_move_constructible_v<G>;
+    struct Ops {
+      void (*call)(void*);
+      void (*move)(void* from, void* to);  // leaves `from` destroyed
+      void (*destroy)(void*);
     };
-    template <class F>
-    struct Callable final : Base {
-      template <class G>
-      explicit Callable(G&& g) : f(std::forward<G>(g)) {}
-      void call() override { f(); }
-      F f;
-    };
-    std::unique_ptr<Base> callable_;
+    template <class T>
+    static T& at(void* p) {
+      return *std::launder(static_cast<T*>(p));
+    }
+    template <class G>
+    static constexpr Ops kInlineOps{[](void* p) { at<G>(p)(); },
+                                    [](void* from, void* to) {
+                                      new (to) G(std::move(at<G>(from)));
+                                      at<G>(from).~G();
+                                    },
+                                    [](void* p) { at<G>(p).~G(); }};
+    template <class G>
+    static constexpr Ops kHeapOps{[](void* p) { (*at<G*>(p))(); },
+                                  [](void* from, void* to) { new (to) G*(at<G*>(from)); },
+                                  [](void* p) { delete at<G*>(p); }};
+    void reset() {
+      if (ops_) std::exchange(ops_, nullptr)->destroy(storage_);
+    }
+
+    const Ops* ops_ = nullptr;
+    alignas(std::max_align_t) unsigned char storage_[kSize];
   };
   using Clock = std::chrono::steady_clock;
 

@@ -338,4 +338,35 @@ TEST(RunLoop, ASignalledSourceKeepsItsQueueBusyUntilItHasRun) {
   EXPECT_FALSE(idleBeforeItRan);
 }
 
+
+// Work kept in itself and work kept on the heap alike: moved, it runs once and releases what it
+// holds once; dropped unrun, it still releases it.
+TEST(DispatchQueue, WorkOwnsWhatItHoldsWhereverItIsKept) {
+  struct Large {
+    char bytes[256] = {};
+  };
+  auto held = std::make_shared<int>(0);
+  const auto small = [held] { ++*held; };
+  const auto large = [held, pad = Large{}] { *held += 1 + pad.bytes[0]; };
+  const long base = held.use_count();
+  std::vector<DispatchQueue::Work> works;
+  works.emplace_back(small);
+  works.emplace_back(large);
+  EXPECT_EQ(held.use_count(), base + 2);
+  for (auto& work : works) {
+    DispatchQueue::Work moved = std::move(work);
+    EXPECT_FALSE(work);
+    DispatchQueue::Work again;
+    again = std::move(moved);
+    again();
+  }
+  EXPECT_EQ(*held, 2);
+  EXPECT_EQ(held.use_count(), base);
+  {
+    DispatchQueue::Work unrun(large), unrunSmall(small);
+    EXPECT_EQ(held.use_count(), base + 2);
+  }
+  EXPECT_EQ(held.use_count(), base);
+}
+
 }  // namespace
