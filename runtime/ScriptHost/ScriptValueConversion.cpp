@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ScriptHost/JSEngineLock.h"
 #include "ScriptHost/JSHandles.h"
 #include "ScriptHost/ScriptValueBuilder.h"
 #include "ScriptHost/ScriptValueReader.h"
@@ -178,16 +179,38 @@ bool readObject(JSContextRef ctx, JSValueRef value, const ConversionContext& con
   return false;
 }
 
+// A string through the strings the script passed lately.
+bool convertText(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
+                 ScriptValue& out, std::string& failure) {
+  if (const std::string* known = conversion.knownText(value)) {
+    out = *known;
+    return true;
+  }
+  if (!convert(ctx, value, 0, out, failure)) return false;
+  conversion.rememberText(ctx, value, out.as<std::string>());
+  return true;
+}
+
+// One value at `depth` (0 for an argument, 1 for an element of one).
+bool convertAny(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion, int depth,
+                ScriptValue& out, std::string& failure) {
+  const JSType type = JSValueGetType(ctx, value);
+  if (type == kJSTypeString) return convertText(ctx, value, conversion, out, failure);
+  if (type != kJSTypeObject) return convert(ctx, value, depth, out, failure);
+  return readObject(ctx, value, conversion, depth, out, failure);
+}
+
 // Calling the reader costs more than reading a few elements here, and the parameters of most
 // calls are a short array. Each element is read once, in order, as the reader would; one that is
 // an object goes to the reader by itself.
 constexpr double kShortArray = 16;
 
-}  // namespace
-
-bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
-                   ScriptValue& out, std::string& failure) {
-  if (!JSValueIsObject(ctx, value)) return convert(ctx, value, 0, out, failure);
+// The caller holds the engine's lock.
+bool convertArgument(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
+                     ScriptValue& out, std::string& failure) {
+  const JSType type = JSValueGetType(ctx, value);
+  if (type == kJSTypeString) return convertText(ctx, value, conversion, out, failure);
+  if (type != kJSTypeObject) return convert(ctx, value, 0, out, failure);
   // A true array, not a Proxy of one: its length is no getter.
   if (!JSValueIsArray(ctx, value)) return readObject(ctx, value, conversion, 0, out, failure);
   static const JSString kLength("length");
@@ -205,12 +228,32 @@ bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& 
       failure = "an array whose elements could not be read";
       return false;
     }
-    if (!(JSValueIsObject(ctx, element)
-              ? readObject(ctx, element, conversion, 1, elements.emplace_back(), failure)
-              : convert(ctx, element, 1, elements.emplace_back(), failure)))
-      return false;
+    if (!convertAny(ctx, element, conversion, 1, elements.emplace_back(), failure)) return false;
   }
   out = std::move(elements);
+  return true;
+}
+
+}  // namespace
+
+bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
+                   ScriptValue& out, std::string& failure) {
+  const JSEngineLock lock(ctx);
+  return convertArgument(ctx, value, conversion, out, failure);
+}
+
+bool toScriptValues(JSContextRef ctx, std::size_t count, const JSValueRef values[],
+                    const ConversionContext& conversion, ScriptArray& out, std::size_t& refused,
+                    std::string& failure) {
+  const JSEngineLock lock(ctx);
+  out.reserve(out.size() + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!convertArgument(ctx, values[i], conversion, out.emplace_back(), failure)) {
+      out.pop_back();
+      refused = i;
+      return false;
+    }
+  }
   return true;
 }
 
@@ -278,7 +321,8 @@ bool isShortAndFlat(const ScriptValue& value) {
 
 // Each element goes into its container as soon as it exists: a JSValueRef held only in heap
 // memory is invisible to the collector.
-JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value, JSValueRef* exception) {
+JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value,
+                     const ConversionContext& conversion, JSValueRef* exception) {
   if (const auto* elements = std::get_if<ScriptArray>(&value.storage())) {
     JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, exception);
     if (!array || *exception) return nullptr;
@@ -294,8 +338,8 @@ JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value, JSValueRef* exc
   for (const auto& [key, entry] : value.as<ScriptDictionary>()) {
     JSValueRef element = primitiveToJS(ctx, entry, exception);
     if (!element || *exception) return nullptr;
-    JSString name(key);
-    JSObjectSetProperty(ctx, object, name.get(), element, kJSPropertyAttributeNone, exception);
+    JSObjectSetProperty(ctx, object, conversion.propertyName(key), element,
+                        kJSPropertyAttributeNone, exception);
     if (*exception) return nullptr;
   }
   return object;
@@ -305,8 +349,10 @@ JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value, JSValueRef* exc
 
 JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
                      const ConversionContext& conversion, JSValueRef* exception) {
+  const JSEngineLock lock(ctx);
   if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
-  if (!value.is<ScriptBytes>() && isShortAndFlat(value)) return shortToJS(ctx, value, exception);
+  if (!value.is<ScriptBytes>() && isShortAndFlat(value))
+    return shortToJS(ctx, value, conversion, exception);
   // The rest as the builder makes it, bytes as a Uint8Array.
   JSObjectRef builder = conversion.builder(ctx, exception);
   return builder ? buildScriptValue(ctx, builder, value, exception) : nullptr;
@@ -314,8 +360,10 @@ JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
 
 JSValueRef toJSValue(JSContextRef ctx, ScriptValue&& value, const ConversionContext& conversion,
                      JSValueRef* exception) {
+  const JSEngineLock lock(ctx);
   if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
-  if (!value.is<ScriptBytes>() && isShortAndFlat(value)) return shortToJS(ctx, value, exception);
+  if (!value.is<ScriptBytes>() && isShortAndFlat(value))
+    return shortToJS(ctx, value, conversion, exception);
   JSObjectRef builder = conversion.builder(ctx, exception);
   return builder ? buildScriptValue(ctx, builder, std::move(value), exception) : nullptr;
 }
@@ -365,7 +413,35 @@ JSObjectRef ConversionContext::builder(JSContextRef ctx, JSValueRef* exception) 
   return builder_.object();
 }
 
+const std::string* ConversionContext::knownText(JSValueRef value) const {
+  for (const auto& known : knownTexts_)
+    if (known.value.get() == value) return &known.utf8;
+  return nullptr;
+}
+
+void ConversionContext::rememberText(JSContextRef ctx, JSValueRef value,
+                                     const std::string& utf8) const {
+  // Short ones cost less to convert than to look for; long ones are not kept alive for it.
+  constexpr std::size_t kShortest = 16, kLongest = 4096;
+  if (utf8.size() < kShortest || utf8.size() > kLongest) return;
+  auto& slot = knownTexts_[nextKnownText_];
+  nextKnownText_ = (nextKnownText_ + 1) % kKnownTexts;
+  // Held, so the string stays the one at this address.
+  slot.value = ProtectedValue(ctx, value);
+  slot.utf8 = utf8;
+}
+
+JSStringRef ConversionContext::propertyName(std::string_view key) const {
+  for (const auto& [name, string] : propertyNames_)
+    if (name == key) return string.get();
+  if (propertyNames_.size() == kPropertyNames) propertyNames_.erase(propertyNames_.begin());
+  propertyNames_.emplace_back(std::string(key), JSString(key));
+  return propertyNames_.back().second.get();
+}
+
 void ConversionContext::reset() {
+  for (auto& known : knownTexts_) known = {};
+  propertyNames_.clear();
   reader_.reset();
   builder_.reset();
   intrinsics_.reset();
