@@ -19,14 +19,104 @@ namespace {
 bool convert(JSContextRef ctx, JSValueRef value, int depth, ScriptValue& out, std::string& failure);
 
 bool fromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValue& out,
-              std::string& failure) {
+              std::string& failure, bool records = false);
+
+bool malformedTape(std::string& failure) {
+  failure = "an object that could not be read";
+  return false;
+}
+
+// A plain object's keys, unless it has the keys of the one before it, and its values, in the
+// order the reader wrote them.
+bool dictionaryEntries(JSContextRef ctx, ScriptValueTape& tape, int depth, bool sameKeys,
+                       std::vector<std::string>& keys, std::vector<ScriptValue>& values,
+                       std::string& failure) {
+  std::size_t count = keys.size();
+  if (!sameKeys) {
+    if (!tape.nextCount(count)) return malformedTape(failure);
+    keys.resize(count);
+  }
+  values.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!sameKeys && !tape.nextText(keys[i])) return malformedTape(failure);
+    if (!fromTape(ctx, tape, depth + 1, values[i], failure)) return false;
+  }
+  return true;
+}
+
+ScriptDictionary makeDictionary(const std::vector<std::string>& keys, ScriptValue* values) {
+  ScriptDictionary dictionary;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    dictionary.insert_or_assign(keys[i], std::move(values[i]));
+  return dictionary;
+}
+
+bool distinct(std::vector<std::string> keys) {
+  std::sort(keys.begin(), keys.end());
+  return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+}
+
+// A list; with `records`, a list of two or more plain objects that all have the same keys comes
+// out as records, which cost far less to make than a dictionary for each.
+bool listFromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValue& out,
+                  std::string& failure, bool records) {
   using Tag = ScriptValueTape::Tag;
-  auto malformed = [&] {
-    failure = "an object that could not be read";
-    return false;
+  std::size_t length = 0;
+  if (!tape.nextCount(length)) return malformedTape(failure);
+  ScriptArray array;
+  ScriptRecords rows;
+  bool asRecords = records && length >= 2;
+  if (!asRecords) array.reserve(length);
+  std::vector<std::string> keys;
+  std::vector<ScriptValue> values;
+  bool haveKeys = false;
+  auto stopRecords = [&] {
+    asRecords = false;
+    array.reserve(length);
+    const std::size_t width = rows.keys.size();
+    for (std::size_t r = 0; r < rows.count; ++r)
+      array.emplace_back(makeDictionary(rows.keys, rows.values.data() + r * width));
+    rows = {};
   };
+  for (std::size_t i = 0; i < length; ++i) {
+    Tag tag{};
+    if (!tape.peekTag(tag)) return malformedTape(failure);
+    if (tag != Tag::dictionary && tag != Tag::sameKeys) {
+      haveKeys = false;
+      if (asRecords) stopRecords();
+      if (!fromTape(ctx, tape, depth + 1, array.emplace_back(), failure)) return false;
+      continue;
+    }
+    tape.nextTag(tag);
+    const bool same = tag == Tag::sameKeys;
+    if (same && !haveKeys) return malformedTape(failure);
+    if (!dictionaryEntries(ctx, tape, depth + 1, same, keys, values, failure)) return false;
+    haveKeys = true;
+    if (asRecords && i == 0 && distinct(keys)) {
+      rows.keys = keys;
+      rows.values.reserve(length * keys.size());
+    } else if (asRecords && !(i > 0 && same)) {
+      stopRecords();
+    }
+    if (asRecords) {
+      for (auto& value : values) rows.values.push_back(std::move(value));
+      ++rows.count;
+    } else {
+      array.emplace_back(makeDictionary(keys, values.data()));
+    }
+  }
+  if (asRecords)
+    out = std::move(rows);
+  else
+    out = std::move(array);
+  return true;
+}
+
+bool fromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValue& out,
+              std::string& failure, bool records) {
+  using Tag = ScriptValueTape::Tag;
   Tag tag{};
-  if (!tape.nextTag(tag)) return malformed();
+  if (!tape.nextTag(tag)) return malformedTape(failure);
   switch (tag) {
     case Tag::null:
       out = nullptr;
@@ -37,48 +127,34 @@ bool fromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValue& o
       return true;
     case Tag::number: {
       double number = 0;
-      if (!tape.nextNumber(number)) return malformed();
+      if (!tape.nextNumber(number)) return malformedTape(failure);
       out = number;
       return true;
     }
     case Tag::text: {
       std::string text;
-      if (!tape.nextText(text)) return malformed();
+      if (!tape.nextText(text)) return malformedTape(failure);
       out = std::move(text);
       return true;
     }
-    case Tag::list: {
-      std::size_t length = 0;
-      if (!tape.nextCount(length)) return malformed();
-      ScriptArray array;
-      array.reserve(length);
-      for (std::size_t i = 0; i < length; ++i) {
-        if (!fromTape(ctx, tape, depth + 1, array.emplace_back(), failure)) return false;
-      }
-      out = std::move(array);
-      return true;
-    }
+    case Tag::list:
+      return listFromTape(ctx, tape, depth, out, failure, records);
     case Tag::dictionary: {
-      std::size_t count = 0;
-      if (!tape.nextCount(count)) return malformed();
-      ScriptDictionary dictionary;
-      for (std::size_t i = 0; i < count; ++i) {
-        std::string key;
-        ScriptValue element;
-        if (!tape.nextText(key)) return malformed();
-        if (!fromTape(ctx, tape, depth + 1, element, failure)) return false;
-        dictionary.insert_or_assign(std::move(key), std::move(element));
-      }
-      out = std::move(dictionary);
+      std::vector<std::string> keys;
+      std::vector<ScriptValue> values;
+      if (!dictionaryEntries(ctx, tape, depth, false, keys, values, failure)) return false;
+      out = makeDictionary(keys, values.data());
       return true;
     }
     case Tag::native: {
       JSValueRef value = tape.nextNative();
-      if (!value) return malformed();
+      if (!value) return malformedTape(failure);
       return convert(ctx, value, depth, out, failure);
     }
+    case Tag::sameKeys:
+      break;  // only ever an element of a list
   }
-  return malformed();
+  return malformedTape(failure);
 }
 
 bool convertObject(JSContextRef ctx, JSObjectRef object, int depth, ScriptValue& out,
@@ -169,11 +245,11 @@ bool convert(JSContextRef ctx, JSValueRef value, int depth, ScriptValue& out,
 
 // An object through the reader.
 bool readObject(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion, int depth,
-                ScriptValue& out, std::string& failure) {
+                ScriptValue& out, std::string& failure, bool records = false) {
   ScriptValueTape tape;
   JSValueRef exception = nullptr;
   if (!tape.read(ctx, conversion.reader(ctx, &exception), value, depth, failure)) return false;
-  if (!fromTape(ctx, tape, depth, out, failure)) return false;
+  if (!fromTape(ctx, tape, depth, out, failure, records)) return false;
   if (tape.finished()) return true;
   failure = "an object that could not be read";
   return false;
@@ -205,9 +281,10 @@ bool convertAny(JSContextRef ctx, JSValueRef value, const ConversionContext& con
 // an object goes to the reader by itself.
 constexpr double kShortArray = 16;
 
-// The caller holds the engine's lock.
+// The caller holds the engine's lock. With `records`, a long list of objects that all have the
+// same keys comes as records.
 bool convertArgument(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
-                     ScriptValue& out, std::string& failure) {
+                     ScriptValue& out, std::string& failure, bool records) {
   const JSType type = JSValueGetType(ctx, value);
   if (type == kJSTypeString) return convertText(ctx, value, conversion, out, failure);
   if (type != kJSTypeObject) return convert(ctx, value, 0, out, failure);
@@ -218,7 +295,7 @@ bool convertArgument(JSContextRef ctx, JSValueRef value, const ConversionContext
   const double length =
       JSValueToNumber(ctx, JSObjectGetProperty(ctx, array, kLength.get(), nullptr), nullptr);
   if (!(length >= 0 && length <= kShortArray))
-    return readObject(ctx, value, conversion, 0, out, failure);
+    return readObject(ctx, value, conversion, 0, out, failure, records);
   ScriptArray elements;
   elements.reserve(static_cast<std::size_t>(length));
   for (unsigned i = 0; i < static_cast<unsigned>(length); ++i) {
@@ -239,7 +316,7 @@ bool convertArgument(JSContextRef ctx, JSValueRef value, const ConversionContext
 bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
                    ScriptValue& out, std::string& failure) {
   const JSEngineLock lock(ctx);
-  return convertArgument(ctx, value, conversion, out, failure);
+  return convertArgument(ctx, value, conversion, out, failure, false);
 }
 
 bool toScriptValues(JSContextRef ctx, std::size_t count, const JSValueRef values[],
@@ -248,7 +325,7 @@ bool toScriptValues(JSContextRef ctx, std::size_t count, const JSValueRef values
   const JSEngineLock lock(ctx);
   out.reserve(out.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
-    if (!convertArgument(ctx, values[i], conversion, out.emplace_back(), failure)) {
+    if (!convertArgument(ctx, values[i], conversion, out.emplace_back(), failure, true)) {
       out.pop_back();
       refused = i;
       return false;

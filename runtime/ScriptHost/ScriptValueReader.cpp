@@ -30,6 +30,7 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
   const Bytes = intrinsics.Bytes;
   const Numbers = intrinsics.Numbers;
   const NULL = 0, FALSE = 1, TRUE = 2, NUMBER = 3, TEXT = 4, LIST = 5, DICTIONARY = 6, NATIVE = 7;
+  const SAME_KEYS = 8;
   // Strings worth sending once however often they come: keys, and values this long or longer.
   const RECENT = 8, REPEATED_TEXT = 16;
   const STOP = {};
@@ -90,7 +91,19 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
     }
   }
 
-  function walk(s, value, depth) {
+  // Whether two key lists hold the same keys in the same order.
+  function sameKeys(a, b) {
+    const count = a.length;
+    if (b.length !== count) return false;
+    for (let i = 0; i < count; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // `list`, for an element of an array, holds the keys of the element before it when that was a
+  // plain object; an object with the same keys is written as its values alone.
+  function walk(s, value, depth, list) {
+    const previousKeys = list === undefined ? null : list.keys;
+    if (previousKeys !== null) list.keys = null;
     switch (typeof value) {
       case 'undefined': tag(s, NULL); return;
       case 'boolean': tag(s, value ? TRUE : FALSE); return;
@@ -132,11 +145,12 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
       const whole = length - (length % 1);
       tag(s, LIST);
       number(s, whole);
+      const elements = { keys: null };
       for (let i = 0; i < whole; i++) {
         s.reading = ELEMENTS;
         const element = value[i];
         s.reading = null;
-        walk(s, element, depth + 1);
+        walk(s, element, depth + 1, elements);
       }
       return;
     }
@@ -160,16 +174,22 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
       native(s, value);
       return;
     }
-    tag(s, DICTIONARY);
-    number(s, count);
+    const repeated = previousKeys !== null && sameKeys(keys, previousKeys);
+    if (repeated) {
+      tag(s, SAME_KEYS);
+    } else {
+      tag(s, DICTIONARY);
+      number(s, count);
+    }
     for (let i = 0; i < count; i++) {
       const key = keys[i];
       s.reading = PROPERTIES;
       const element = value[key];
       s.reading = null;
-      text(s, key, true);
+      if (!repeated) text(s, key, true);
       walk(s, element, depth + 1);
     }
+    if (list !== undefined) list.keys = keys;
   }
 
   return function read(value, depth) {
@@ -270,9 +290,15 @@ bool ScriptValueTape::read(JSContextRef ctx, JSObjectRef reader, JSValueRef valu
   return true;
 }
 
+bool ScriptValueTape::peekTag(Tag& tag) const {
+  if (tag_ == tagCount_ || tags_[tag_] > static_cast<std::uint8_t>(Tag::sameKeys)) return false;
+  tag = static_cast<Tag>(tags_[tag_]);
+  return true;
+}
+
 bool ScriptValueTape::nextTag(Tag& tag) {
-  if (tag_ == tagCount_ || tags_[tag_] > static_cast<std::uint8_t>(Tag::native)) return false;
-  tag = static_cast<Tag>(tags_[tag_++]);
+  if (!peekTag(tag)) return false;
+  ++tag_;
   return true;
 }
 
@@ -296,9 +322,18 @@ bool ScriptValueTape::nextText(std::string& text) {
       std::trunc(start) != start || std::trunc(size) != size ||
       start + size > static_cast<double>(textLength_))
     return false;
-  text = size > 0 ? utf16ToUtf8(characters_ + static_cast<std::size_t>(start),
-                                static_cast<std::size_t>(size))
-                  : std::string();
+  const auto at = static_cast<std::size_t>(start), length = static_cast<std::size_t>(size);
+  constexpr std::size_t kLongText = 16;  // as the reader counts a text worth writing once
+  if (length >= kLongText && at == lastStart_ && length == lastSize_) {
+    text = lastText_;
+    return true;
+  }
+  text = length > 0 ? utf16ToUtf8(characters_ + at, length) : std::string();
+  if (length >= kLongText) {
+    lastStart_ = at;
+    lastSize_ = length;
+    lastText_ = text;
+  }
   return true;
 }
 
