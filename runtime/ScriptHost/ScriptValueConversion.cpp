@@ -90,6 +90,13 @@ bool listFromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValu
     tape.nextTag(tag);
     const bool same = tag == Tag::sameKeys;
     if (same && !haveKeys) return malformedTape(failure);
+    if (asRecords && i > 0 && same) {
+      // Straight into the records.
+      for (std::size_t k = 0; k < keys.size(); ++k)
+        if (!fromTape(ctx, tape, depth + 2, rows.values.emplace_back(), failure)) return false;
+      ++rows.count;
+      continue;
+    }
     if (!dictionaryEntries(ctx, tape, depth + 1, same, keys, values, failure)) return false;
     haveKeys = true;
     if (asRecords && i == 0 && distinct(keys)) {

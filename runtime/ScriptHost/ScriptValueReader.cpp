@@ -99,15 +99,14 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
     return true;
   }
 
-  // `list`, for an element of an array, holds the keys of the element before it when that was a
-  // plain object; an object with the same keys is written as its values alone.
-  function walk(s, value, depth, list) {
-    const previousKeys = list === undefined ? null : list.keys;
-    if (previousKeys !== null) list.keys = null;
+  // Returns the keys of a plain object it wrote, and null for anything else. `previousKeys`, for
+  // an element of an array, are those of the element before it: an object with the same keys is
+  // written as its values alone.
+  function walk(s, value, depth, previousKeys) {
     switch (typeof value) {
-      case 'undefined': tag(s, NULL); return;
-      case 'boolean': tag(s, value ? TRUE : FALSE); return;
-      case 'number': tag(s, NUMBER); number(s, value); return;
+      case 'undefined': tag(s, NULL); return null;
+      case 'boolean': tag(s, value ? TRUE : FALSE); return null;
+      case 'number': tag(s, NUMBER); number(s, value); return null;
       case 'string':
         if (value.length > LONG_TEXT) {
           native(s, value);
@@ -115,22 +114,22 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
           tag(s, TEXT);
           text(s, value, value.length >= REPEATED_TEXT);
         }
-        return;
+        return null;
       case 'object':
         if (value === null) {
           tag(s, NULL);
-          return;
+          return null;
         }
         break;
       default:  // functions, symbols and BigInts
         native(s, value);
-        return;
+        return null;
     }
     if (depth >= MAX_DEPTH) fail(s, 'objects nested too deeply (or a cycle)');
     // Typed arrays and buffers are native code's to copy or refuse.
     if (isView(value)) {
       native(s, value);
-      return;
+      return null;
     }
     s.reading = OBJECT;
     const array = isArray(value);
@@ -145,14 +144,14 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
       const whole = length - (length % 1);
       tag(s, LIST);
       number(s, whole);
-      const elements = { keys: null };
+      let previous = null;
       for (let i = 0; i < whole; i++) {
         s.reading = ELEMENTS;
         const element = value[i];
         s.reading = null;
-        walk(s, element, depth + 1, elements);
+        previous = walk(s, element, depth + 1, previous);
       }
-      return;
+      return null;
     }
     s.reading = OBJECT;
     const prototype = getPrototypeOf(value);
@@ -160,7 +159,7 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
     if (prototype !== objectPrototype && prototype !== null) {
       if (isArrayBuffer(value)) {
         native(s, value);
-        return;
+        return null;
       }
       fail(s, 'an object that is not a plain object');
     }
@@ -172,7 +171,7 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
     // A buffer whose prototype was replaced looks plain, and has no keys of its own.
     if (count === 0 && isArrayBuffer(value)) {
       native(s, value);
-      return;
+      return null;
     }
     const repeated = previousKeys !== null && sameKeys(keys, previousKeys);
     if (repeated) {
@@ -187,9 +186,9 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
       const element = value[key];
       s.reading = null;
       if (!repeated) text(s, key, true);
-      walk(s, element, depth + 1);
+      walk(s, element, depth + 1, null);
     }
-    if (list !== undefined) list.keys = keys;
+    return keys;
   }
 
   return function read(value, depth) {
@@ -200,7 +199,7 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
       recentNext: 0, natives: { __proto__: null }, nativeCount: 0, reading: null, failure: null,
     };
     try {
-      walk(s, value, depth);
+      walk(s, value, depth, null);
     } catch (error) {
       // A getter or a trap threw, or the value is past the engine's limits on strings or arrays.
       if (error !== STOP) s.failure = s.reading === null ? 'more data than can be passed at once' : s.reading;
