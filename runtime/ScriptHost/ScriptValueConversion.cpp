@@ -422,7 +422,11 @@ JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value,
   for (const auto& [key, entry] : value.as<ScriptDictionary>()) {
     JSValueRef element = primitiveToJS(ctx, entry, exception);
     if (!element || *exception) return nullptr;
-    JSObjectSetProperty(ctx, object, conversion.propertyName(key), element,
+    // Long keys are made for their one use rather than kept.
+    constexpr std::size_t kKeptName = 64;
+    JSString made;
+    if (key.size() > kKeptName) made = JSString(key);
+    JSObjectSetProperty(ctx, object, made ? made.get() : conversion.propertyName(key), element,
                         kJSPropertyAttributeNone, exception);
     if (*exception) return nullptr;
   }
