@@ -33,7 +33,7 @@ bool dictionaryEntries(JSContextRef ctx, ScriptValueTape& tape, int depth, bool 
                        std::string& failure) {
   std::size_t count = keys.size();
   if (!sameKeys) {
-    if (!tape.nextCount(count)) return malformedTape(failure);
+    if (!tape.nextCount(count) || count > tape.tagsLeft()) return malformedTape(failure);
     keys.resize(count);
   }
   values.resize(count);
@@ -62,7 +62,7 @@ bool listFromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValu
                   std::string& failure, bool records) {
   using Tag = ScriptValueTape::Tag;
   std::size_t length = 0;
-  if (!tape.nextCount(length)) return malformedTape(failure);
+  if (!tape.nextCount(length) || length > tape.tagsLeft()) return malformedTape(failure);
   ScriptArray array;
   ScriptRecords rows;
   bool asRecords = records && length >= 2;
@@ -101,7 +101,7 @@ bool listFromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValu
     haveKeys = true;
     if (asRecords && i == 0 && distinct(keys)) {
       rows.keys = keys;
-      rows.values.reserve(length * keys.size());
+      rows.values.reserve(std::min(length * keys.size(), tape.tagsLeft() + keys.size()));
     } else if (asRecords && !(i > 0 && same)) {
       stopRecords();
     }

@@ -58,6 +58,8 @@ class ScriptValueTape {
   JSValueRef nextNative();  // null when there is none
   // Whether every tag has been read.
   bool finished() const { return tag_ == tagCount_; }
+  // Each value still to read has a tag at least, so a count beyond this is malformed.
+  std::size_t tagsLeft() const { return tagCount_ - tag_; }
 
  private:
   JSContextRef ctx_ = nullptr;
