@@ -50,7 +50,7 @@ ModuleDefinition SQLiteModule::definition() {
                                   const std::optional<ScriptArray>& params) {
      return queryStatement(*use(handle), sql, orNone(params));
    }).queue(queue_);
-  d.asyncFunction("executeTransaction", [this](std::int64_t handle, const ScriptArray& statements) {
+  d.asyncFunction("executeTransaction", [this](std::int64_t handle, const ScriptList& statements) {
      return executeTransactionList(*use(handle), statements);
    }).queue(queue_);
   d.asyncFunction("executeMany", [this](std::int64_t handle, const std::string& sql,
@@ -68,7 +68,7 @@ ModuleDefinition SQLiteModule::definition() {
     return queryStatement(*use(handle), sql, orNone(params));
   });
   d.syncFunction("executeTransactionSync",
-                 [this](std::int64_t handle, const ScriptArray& statements) {
+                 [this](std::int64_t handle, const ScriptList& statements) {
                    return executeTransactionList(*use(handle), statements);
                  });
   d.syncFunction("executeManySync",

@@ -99,32 +99,64 @@ ScriptRecords queryStatement(SQLiteConnection& connection, const std::string& sq
   return SQLiteStatement(db, connection.statements().get(db, sql), params).rows();
 }
 
-ScriptDictionary executeTransactionList(SQLiteConnection& connection,
-                                        const ScriptArray& statements) {
-  // Checked whole before anything runs, so a malformed entry changes nothing.
-  struct Entry {
-    const std::string* sql;
-    const ScriptArray* params;
-  };
+namespace {
+
+// One entry of a transaction list, checked.
+struct ListEntry {
+  const std::string* sql;
+  const ScriptArray* params;
+};
+
+ListEntry listEntry(const ScriptValue* sql, const ScriptValue* params) {
+  if (!sql || !sql->is<std::string>() ||
+      (params && !params->isNull() && !params->is<ScriptArray>()))
+    throw sqliteFailure("Each statement must be {sql, params}");
+  return {&sql->as<std::string>(),
+          !params || params->isNull() ? &noParameters() : &params->as<ScriptArray>()};
+}
+
+// Every entry of the list, checked whole before anything runs, so a malformed entry changes
+// nothing.
+std::vector<ListEntry> listEntries(const ScriptList& statements) {
   static const std::string kSQL = "sql", kParams = "params";
-  std::vector<Entry> entries;
-  entries.reserve(statements.size());
-  for (const auto& entry : statements) {
+  std::vector<ListEntry> entries;
+  auto add = [&](ListEntry entry) {
+    // A list mostly repeats one statement, which is looked at once.
+    if (entries.empty() || *entry.sql != *entries.back().sql)
+      refuseTransactionControl(*entry.sql, "A transaction list");
+    entries.push_back(entry);
+  };
+  if (const auto* records = std::get_if<ScriptRecords>(&statements.items)) {
+    // Objects that all have the same keys: where sql and params are is found once.
+    const auto& keys = records->keys;
+    const auto sql = std::find(keys.begin(), keys.end(), kSQL) - keys.begin();
+    const auto params = std::find(keys.begin(), keys.end(), kParams) - keys.begin();
+    const auto width = static_cast<std::ptrdiff_t>(keys.size());
+    entries.reserve(records->count);
+    for (std::size_t r = 0; r < records->count; ++r) {
+      const ScriptValue* row = records->values.data() + r * keys.size();
+      add(listEntry(sql < width ? row + sql : nullptr, params < width ? row + params : nullptr));
+    }
+    return entries;
+  }
+  const auto& list = std::get<ScriptArray>(statements.items);
+  entries.reserve(list.size());
+  for (const auto& entry : list) {
     const auto* dict = std::get_if<ScriptDictionary>(&entry.storage());
     if (!dict) throw sqliteFailure("Each statement must be {sql, params}");
     auto sql = dict->find(kSQL);
     auto params = dict->find(kParams);
-    if (sql == dict->end() || !sql->second.is<std::string>() ||
-        (params != dict->end() && !params->second.isNull() && !params->second.is<ScriptArray>()))
-      throw sqliteFailure("Each statement must be {sql, params}");
-    const auto& text = sql->second.as<std::string>();
-    // A list mostly repeats one statement, which is looked at once.
-    if (entries.empty() || text != *entries.back().sql)
-      refuseTransactionControl(text, "A transaction list");
-    entries.push_back({&text, params == dict->end() || params->second.isNull()
-                                  ? &noParameters()
-                                  : &params->second.as<ScriptArray>()});
+    add(listEntry(sql == dict->end() ? nullptr : &sql->second,
+                  params == dict->end() ? nullptr : &params->second));
   }
+  return entries;
+}
+
+}  // namespace
+
+ScriptDictionary executeTransactionList(SQLiteConnection& connection,
+                                        const ScriptList& statements) {
+  const std::vector<ListEntry> entries = listEntries(statements);
   return allOrNothing(connection, [&](sqlite3* db) {
     // Prepared while transaction control is refused, and only for this list: one statement for
     // each distinct SQL text.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ModuleBridge/ArgumentConversion.h"
 #include "ScriptInterface/ScriptValue.h"
 
 namespace orvanta {
@@ -18,8 +19,7 @@ ScriptRecords queryStatement(SQLiteConnection& connection, const std::string& sq
                              const ScriptArray& params);
 // A list of {sql, params} in one transaction, all or nothing: {changes, lastInsertRowId}, the
 // changes of every statement added up.
-ScriptDictionary executeTransactionList(SQLiteConnection& connection,
-                                        const ScriptArray& statements);
+ScriptDictionary executeTransactionList(SQLiteConnection& connection, const ScriptList& statements);
 // One statement prepared once and run for each parameter list of `rows`, in one transaction, all
 // or nothing; the result as for a list.
 ScriptDictionary executeManyRows(SQLiteConnection& connection, const std::string& sql,

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "ModuleBridge/SecretBytes.h"
 #include "ScriptInterface/ScriptValue.h"
@@ -18,6 +19,27 @@ namespace orvanta {
 
 template <class T>
 struct ScriptArgument;
+
+// A long list of plain objects that all have the same keys reaches the bridge as records; a
+// function that declares an array gets it back as a dictionary for each.
+inline ScriptArray recordsAsArray(ScriptRecords&& records) {
+  ScriptArray array;
+  array.reserve(records.count);
+  const std::size_t width = records.keys.size();
+  for (std::size_t r = 0; r < records.count; ++r) {
+    ScriptDictionary dictionary;
+    for (std::size_t k = 0; k < width; ++k)
+      dictionary.emplace(records.keys[k], std::move(records.values[r * width + k]));
+    array.emplace_back(std::move(dictionary));
+  }
+  return array;
+}
+
+// An array as it came: a list of objects with the same keys as records, anything else as an
+// array. For functions that read many such objects, which then cost no dictionary each.
+struct ScriptList {
+  std::variant<ScriptArray, ScriptRecords> items;
+};
 
 template <>
 struct ScriptArgument<bool> {
@@ -119,6 +141,17 @@ struct ScriptArgument<ScriptArray> {
   static constexpr const char* typeName = "an array";
   static std::optional<ScriptArray> convert(ScriptValue& v) {
     if (v.is<ScriptArray>()) return std::move(v.as<ScriptArray>());
+    if (v.is<ScriptRecords>()) return recordsAsArray(std::move(v.as<ScriptRecords>()));
+    return std::nullopt;
+  }
+};
+
+template <>
+struct ScriptArgument<ScriptList> {
+  static constexpr const char* typeName = "an array";
+  static std::optional<ScriptList> convert(ScriptValue& v) {
+    if (v.is<ScriptArray>()) return ScriptList{std::move(v.as<ScriptArray>())};
+    if (v.is<ScriptRecords>()) return ScriptList{std::move(v.as<ScriptRecords>())};
     return std::nullopt;
   }
 };
@@ -136,7 +169,10 @@ struct ScriptArgument<ScriptDictionary> {
 template <>
 struct ScriptArgument<ScriptValue> {
   static constexpr const char* typeName = "a value";
-  static std::optional<ScriptValue> convert(ScriptValue& v) { return std::move(v); }
+  static std::optional<ScriptValue> convert(ScriptValue& v) {
+    if (v.is<ScriptRecords>()) return ScriptValue(recordsAsArray(std::move(v.as<ScriptRecords>())));
+    return std::move(v);
+  }
 };
 
 // null (or a missing trailing argument) gives an empty optional.

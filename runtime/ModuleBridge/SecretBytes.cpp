@@ -23,6 +23,8 @@ void wipeValue(ScriptValue& value) {
     wipeArguments(value.as<ScriptArray>());
   } else if (value.is<ScriptDictionary>()) {
     for (auto& [key, element] : value.as<ScriptDictionary>()) wipeValue(element);
+  } else if (value.is<ScriptRecords>()) {
+    wipeArguments(value.as<ScriptRecords>().values);
   }
 }
 

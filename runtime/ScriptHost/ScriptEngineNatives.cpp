@@ -40,19 +40,14 @@ JSValueRef ScriptEngine::nativeModuleFunction(const NativeCall& call) {
 }
 
 JSObjectRef ScriptEngine::convertArguments(const NativeCall& call, ScriptArray& arguments) {
-  arguments.reserve(call.argc);
   std::string failure;
-  for (std::size_t i = 0; i < call.argc; ++i) {
-    ScriptValue value;
-    if (!toScriptValue(call.ctx, call.argv[i], conversion_, value, failure)) {
-      return makeError(call.ctx, "ERR_INVALID_ARGUMENT",
-                       qualifiedName(call.binding.module, call.binding.function) + ": argument " +
-                           std::to_string(i + 1) + " is or contains " + failure +
-                           ", which cannot be passed to native code");
-    }
-    arguments.push_back(std::move(value));
-  }
-  return nullptr;
+  std::size_t refused = 0;
+  if (toScriptValues(call.ctx, call.argc, call.argv, conversion_, arguments, refused, failure))
+    return nullptr;
+  return makeError(call.ctx, "ERR_INVALID_ARGUMENT",
+                   qualifiedName(call.binding.module, call.binding.function) + ": argument " +
+                       std::to_string(refused + 1) + " is or contains " + failure +
+                       ", which cannot be passed to native code");
 }
 
 JSValueRef ScriptEngine::nativeSyncModuleFunction(const NativeCall& call) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ScriptHost/JSEngineLock.h"
 #include "ScriptHost/JSHandles.h"
 #include "ScriptHost/ScriptValueBuilder.h"
 #include "ScriptHost/ScriptValueReader.h"
@@ -18,14 +19,111 @@ namespace {
 bool convert(JSContextRef ctx, JSValueRef value, int depth, ScriptValue& out, std::string& failure);
 
 bool fromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValue& out,
-              std::string& failure) {
+              std::string& failure, bool records = false);
+
+bool malformedTape(std::string& failure) {
+  failure = "an object that could not be read";
+  return false;
+}
+
+// A plain object's keys, unless it has the keys of the one before it, and its values, in the
+// order the reader wrote them.
+bool dictionaryEntries(JSContextRef ctx, ScriptValueTape& tape, int depth, bool sameKeys,
+                       std::vector<std::string>& keys, std::vector<ScriptValue>& values,
+                       std::string& failure) {
+  std::size_t count = keys.size();
+  if (!sameKeys) {
+    if (!tape.nextCount(count) || count > tape.tagsLeft()) return malformedTape(failure);
+    keys.resize(count);
+  }
+  values.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!sameKeys && !tape.nextText(keys[i])) return malformedTape(failure);
+    if (!fromTape(ctx, tape, depth + 1, values[i], failure)) return false;
+  }
+  return true;
+}
+
+ScriptDictionary makeDictionary(const std::vector<std::string>& keys, ScriptValue* values) {
+  ScriptDictionary dictionary;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    dictionary.insert_or_assign(keys[i], std::move(values[i]));
+  return dictionary;
+}
+
+bool distinct(std::vector<std::string> keys) {
+  std::sort(keys.begin(), keys.end());
+  return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+}
+
+// A list; with `records`, a list of two or more plain objects that all have the same keys comes
+// out as records, which cost far less to make than a dictionary for each.
+bool listFromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValue& out,
+                  std::string& failure, bool records) {
   using Tag = ScriptValueTape::Tag;
-  auto malformed = [&] {
-    failure = "an object that could not be read";
-    return false;
+  std::size_t length = 0;
+  if (!tape.nextCount(length) || length > tape.tagsLeft()) return malformedTape(failure);
+  ScriptArray array;
+  ScriptRecords rows;
+  bool asRecords = records && length >= 2;
+  if (!asRecords) array.reserve(length);
+  std::vector<std::string> keys;
+  std::vector<ScriptValue> values;
+  bool haveKeys = false;
+  auto stopRecords = [&] {
+    asRecords = false;
+    array.reserve(length);
+    const std::size_t width = rows.keys.size();
+    for (std::size_t r = 0; r < rows.count; ++r)
+      array.emplace_back(makeDictionary(rows.keys, rows.values.data() + r * width));
+    rows = {};
   };
+  for (std::size_t i = 0; i < length; ++i) {
+    Tag tag{};
+    if (!tape.peekTag(tag)) return malformedTape(failure);
+    if (tag != Tag::dictionary && tag != Tag::sameKeys) {
+      haveKeys = false;
+      if (asRecords) stopRecords();
+      if (!fromTape(ctx, tape, depth + 1, array.emplace_back(), failure)) return false;
+      continue;
+    }
+    tape.nextTag(tag);
+    const bool same = tag == Tag::sameKeys;
+    if (same && !haveKeys) return malformedTape(failure);
+    if (asRecords && i > 0 && same) {
+      // Straight into the records.
+      for (std::size_t k = 0; k < keys.size(); ++k)
+        if (!fromTape(ctx, tape, depth + 2, rows.values.emplace_back(), failure)) return false;
+      ++rows.count;
+      continue;
+    }
+    if (!dictionaryEntries(ctx, tape, depth + 1, same, keys, values, failure)) return false;
+    haveKeys = true;
+    if (asRecords && i == 0 && distinct(keys)) {
+      rows.keys = keys;
+      rows.values.reserve(std::min(length * keys.size(), tape.tagsLeft() + keys.size()));
+    } else if (asRecords && !(i > 0 && same)) {
+      stopRecords();
+    }
+    if (asRecords) {
+      for (auto& value : values) rows.values.push_back(std::move(value));
+      ++rows.count;
+    } else {
+      array.emplace_back(makeDictionary(keys, values.data()));
+    }
+  }
+  if (asRecords)
+    out = std::move(rows);
+  else
+    out = std::move(array);
+  return true;
+}
+
+bool fromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValue& out,
+              std::string& failure, bool records) {
+  using Tag = ScriptValueTape::Tag;
   Tag tag{};
-  if (!tape.nextTag(tag)) return malformed();
+  if (!tape.nextTag(tag)) return malformedTape(failure);
   switch (tag) {
     case Tag::null:
       out = nullptr;
@@ -36,48 +134,34 @@ bool fromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValue& o
       return true;
     case Tag::number: {
       double number = 0;
-      if (!tape.nextNumber(number)) return malformed();
+      if (!tape.nextNumber(number)) return malformedTape(failure);
       out = number;
       return true;
     }
     case Tag::text: {
       std::string text;
-      if (!tape.nextText(text)) return malformed();
+      if (!tape.nextText(text)) return malformedTape(failure);
       out = std::move(text);
       return true;
     }
-    case Tag::list: {
-      std::size_t length = 0;
-      if (!tape.nextCount(length)) return malformed();
-      ScriptArray array;
-      array.reserve(length);
-      for (std::size_t i = 0; i < length; ++i) {
-        if (!fromTape(ctx, tape, depth + 1, array.emplace_back(), failure)) return false;
-      }
-      out = std::move(array);
-      return true;
-    }
+    case Tag::list:
+      return listFromTape(ctx, tape, depth, out, failure, records);
     case Tag::dictionary: {
-      std::size_t count = 0;
-      if (!tape.nextCount(count)) return malformed();
-      ScriptDictionary dictionary;
-      for (std::size_t i = 0; i < count; ++i) {
-        std::string key;
-        ScriptValue element;
-        if (!tape.nextText(key)) return malformed();
-        if (!fromTape(ctx, tape, depth + 1, element, failure)) return false;
-        dictionary.insert_or_assign(std::move(key), std::move(element));
-      }
-      out = std::move(dictionary);
+      std::vector<std::string> keys;
+      std::vector<ScriptValue> values;
+      if (!dictionaryEntries(ctx, tape, depth, false, keys, values, failure)) return false;
+      out = makeDictionary(keys, values.data());
       return true;
     }
     case Tag::native: {
       JSValueRef value = tape.nextNative();
-      if (!value) return malformed();
+      if (!value) return malformedTape(failure);
       return convert(ctx, value, depth, out, failure);
     }
+    case Tag::sameKeys:
+      break;  // only ever an element of a list
   }
-  return malformed();
+  return malformedTape(failure);
 }
 
 bool convertObject(JSContextRef ctx, JSObjectRef object, int depth, ScriptValue& out,
@@ -168,14 +252,35 @@ bool convert(JSContextRef ctx, JSValueRef value, int depth, ScriptValue& out,
 
 // An object through the reader.
 bool readObject(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion, int depth,
-                ScriptValue& out, std::string& failure) {
+                ScriptValue& out, std::string& failure, bool records = false) {
   ScriptValueTape tape;
   JSValueRef exception = nullptr;
   if (!tape.read(ctx, conversion.reader(ctx, &exception), value, depth, failure)) return false;
-  if (!fromTape(ctx, tape, depth, out, failure)) return false;
+  if (!fromTape(ctx, tape, depth, out, failure, records)) return false;
   if (tape.finished()) return true;
   failure = "an object that could not be read";
   return false;
+}
+
+// A string through the strings the script passed lately.
+bool convertText(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
+                 ScriptValue& out, std::string& failure) {
+  if (const std::string* known = conversion.knownText(value)) {
+    out = *known;
+    return true;
+  }
+  if (!convert(ctx, value, 0, out, failure)) return false;
+  conversion.rememberText(ctx, value, out.as<std::string>());
+  return true;
+}
+
+// One value at `depth` (0 for an argument, 1 for an element of one).
+bool convertAny(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion, int depth,
+                ScriptValue& out, std::string& failure) {
+  const JSType type = JSValueGetType(ctx, value);
+  if (type == kJSTypeString) return convertText(ctx, value, conversion, out, failure);
+  if (type != kJSTypeObject) return convert(ctx, value, depth, out, failure);
+  return readObject(ctx, value, conversion, depth, out, failure);
 }
 
 // Calling the reader costs more than reading a few elements here, and the parameters of most
@@ -183,11 +288,13 @@ bool readObject(JSContextRef ctx, JSValueRef value, const ConversionContext& con
 // an object goes to the reader by itself.
 constexpr double kShortArray = 16;
 
-}  // namespace
-
-bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
-                   ScriptValue& out, std::string& failure) {
-  if (!JSValueIsObject(ctx, value)) return convert(ctx, value, 0, out, failure);
+// The caller holds the engine's lock. With `records`, a long list of objects that all have the
+// same keys comes as records.
+bool convertArgument(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
+                     ScriptValue& out, std::string& failure, bool records) {
+  const JSType type = JSValueGetType(ctx, value);
+  if (type == kJSTypeString) return convertText(ctx, value, conversion, out, failure);
+  if (type != kJSTypeObject) return convert(ctx, value, 0, out, failure);
   // A true array, not a Proxy of one: its length is no getter.
   if (!JSValueIsArray(ctx, value)) return readObject(ctx, value, conversion, 0, out, failure);
   static const JSString kLength("length");
@@ -195,7 +302,7 @@ bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& 
   const double length =
       JSValueToNumber(ctx, JSObjectGetProperty(ctx, array, kLength.get(), nullptr), nullptr);
   if (!(length >= 0 && length <= kShortArray))
-    return readObject(ctx, value, conversion, 0, out, failure);
+    return readObject(ctx, value, conversion, 0, out, failure, records);
   ScriptArray elements;
   elements.reserve(static_cast<std::size_t>(length));
   for (unsigned i = 0; i < static_cast<unsigned>(length); ++i) {
@@ -205,12 +312,32 @@ bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& 
       failure = "an array whose elements could not be read";
       return false;
     }
-    if (!(JSValueIsObject(ctx, element)
-              ? readObject(ctx, element, conversion, 1, elements.emplace_back(), failure)
-              : convert(ctx, element, 1, elements.emplace_back(), failure)))
-      return false;
+    if (!convertAny(ctx, element, conversion, 1, elements.emplace_back(), failure)) return false;
   }
   out = std::move(elements);
+  return true;
+}
+
+}  // namespace
+
+bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
+                   ScriptValue& out, std::string& failure) {
+  const JSEngineLock lock(ctx);
+  return convertArgument(ctx, value, conversion, out, failure, false);
+}
+
+bool toScriptValues(JSContextRef ctx, std::size_t count, const JSValueRef values[],
+                    const ConversionContext& conversion, ScriptArray& out, std::size_t& refused,
+                    std::string& failure) {
+  const JSEngineLock lock(ctx);
+  out.reserve(out.size() + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!convertArgument(ctx, values[i], conversion, out.emplace_back(), failure, true)) {
+      out.pop_back();
+      refused = i;
+      return false;
+    }
+  }
   return true;
 }
 
@@ -278,7 +405,8 @@ bool isShortAndFlat(const ScriptValue& value) {
 
 // Each element goes into its container as soon as it exists: a JSValueRef held only in heap
 // memory is invisible to the collector.
-JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value, JSValueRef* exception) {
+JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value,
+                     const ConversionContext& conversion, JSValueRef* exception) {
   if (const auto* elements = std::get_if<ScriptArray>(&value.storage())) {
     JSObjectRef array = JSObjectMakeArray(ctx, 0, nullptr, exception);
     if (!array || *exception) return nullptr;
@@ -294,8 +422,12 @@ JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value, JSValueRef* exc
   for (const auto& [key, entry] : value.as<ScriptDictionary>()) {
     JSValueRef element = primitiveToJS(ctx, entry, exception);
     if (!element || *exception) return nullptr;
-    JSString name(key);
-    JSObjectSetProperty(ctx, object, name.get(), element, kJSPropertyAttributeNone, exception);
+    // Long keys are made for their one use rather than kept.
+    constexpr std::size_t kKeptName = 64;
+    JSString made;
+    if (key.size() > kKeptName) made = JSString(key);
+    JSObjectSetProperty(ctx, object, made ? made.get() : conversion.propertyName(key), element,
+                        kJSPropertyAttributeNone, exception);
     if (*exception) return nullptr;
   }
   return object;
@@ -305,8 +437,10 @@ JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value, JSValueRef* exc
 
 JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
                      const ConversionContext& conversion, JSValueRef* exception) {
+  const JSEngineLock lock(ctx);
   if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
-  if (!value.is<ScriptBytes>() && isShortAndFlat(value)) return shortToJS(ctx, value, exception);
+  if (!value.is<ScriptBytes>() && isShortAndFlat(value))
+    return shortToJS(ctx, value, conversion, exception);
   // The rest as the builder makes it, bytes as a Uint8Array.
   JSObjectRef builder = conversion.builder(ctx, exception);
   return builder ? buildScriptValue(ctx, builder, value, exception) : nullptr;
@@ -314,8 +448,10 @@ JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
 
 JSValueRef toJSValue(JSContextRef ctx, ScriptValue&& value, const ConversionContext& conversion,
                      JSValueRef* exception) {
+  const JSEngineLock lock(ctx);
   if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
-  if (!value.is<ScriptBytes>() && isShortAndFlat(value)) return shortToJS(ctx, value, exception);
+  if (!value.is<ScriptBytes>() && isShortAndFlat(value))
+    return shortToJS(ctx, value, conversion, exception);
   JSObjectRef builder = conversion.builder(ctx, exception);
   return builder ? buildScriptValue(ctx, builder, std::move(value), exception) : nullptr;
 }
@@ -365,7 +501,35 @@ JSObjectRef ConversionContext::builder(JSContextRef ctx, JSValueRef* exception) 
   return builder_.object();
 }
 
+const std::string* ConversionContext::knownText(JSValueRef value) const {
+  for (const auto& known : knownTexts_)
+    if (known.value.get() == value) return &known.utf8;
+  return nullptr;
+}
+
+void ConversionContext::rememberText(JSContextRef ctx, JSValueRef value,
+                                     const std::string& utf8) const {
+  // Short ones cost less to convert than to look for; long ones are not kept alive for it.
+  constexpr std::size_t kShortest = 16, kLongest = 4096;
+  if (utf8.size() < kShortest || utf8.size() > kLongest) return;
+  auto& slot = knownTexts_[nextKnownText_];
+  nextKnownText_ = (nextKnownText_ + 1) % kKnownTexts;
+  // Held, so the string stays the one at this address.
+  slot.value = ProtectedValue(ctx, value);
+  slot.utf8 = utf8;
+}
+
+JSStringRef ConversionContext::propertyName(std::string_view key) const {
+  for (const auto& [name, string] : propertyNames_)
+    if (name == key) return string.get();
+  if (propertyNames_.size() == kPropertyNames) propertyNames_.erase(propertyNames_.begin());
+  propertyNames_.emplace_back(std::string(key), JSString(key));
+  return propertyNames_.back().second.get();
+}
+
 void ConversionContext::reset() {
+  for (auto& known : knownTexts_) known = {};
+  propertyNames_.clear();
   reader_.reset();
   builder_.reset();
   intrinsics_.reset();

@@ -3,7 +3,12 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ScriptHost/JSHandles.h"
 #include "ScriptInterface/ScriptValue.h"
@@ -23,9 +28,27 @@ class ConversionContext {
   // Before the context goes.
   void reset();
 
+  // A string the script passed lately, by identity: the SQL text of a statement run row after row
+  // is one string, passed again and again. Null when it is not one of them.
+  const std::string* knownText(JSValueRef value) const;
+  // Remembers a string once converted, if it is long enough to be worth it and short enough to
+  // keep alive; it stays alive until pushed out.
+  void rememberText(JSContextRef ctx, JSValueRef value, const std::string& utf8) const;
+  // The engine's name for a property of a short result, made once.
+  JSStringRef propertyName(std::string_view key) const;
+
  private:
   ProtectedValue intrinsics_;
   mutable ProtectedValue reader_, builder_;
+  struct KnownText {
+    ProtectedValue value;
+    std::string utf8;
+  };
+  static constexpr std::size_t kKnownTexts = 8;
+  mutable std::array<KnownText, kKnownTexts> knownTexts_;
+  mutable std::size_t nextKnownText_ = 0;
+  static constexpr std::size_t kPropertyNames = 32;
+  mutable std::vector<std::pair<std::string, JSString>> propertyNames_;
 };
 
 // Objects nested deeper than this (a cycle, in practice) are refused rather than followed.
@@ -36,6 +59,11 @@ inline constexpr int kMaxScriptValueDepth = 64;
 // secret.
 bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
                    ScriptValue& out, std::string& failure);
+// A call's arguments, in order, taking the engine's lock once for all of them. On failure sets
+// `refused` to the position of the one refused, as well as `failure`.
+bool toScriptValues(JSContextRef ctx, std::size_t count, const JSValueRef values[],
+                    const ConversionContext& conversion, ScriptArray& out, std::size_t& refused,
+                    std::string& failure);
 
 // Whether every string and byte array in `value` is at most `limit` bytes long, so the engine can
 // be asked to hold it.

@@ -30,6 +30,7 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
   const Bytes = intrinsics.Bytes;
   const Numbers = intrinsics.Numbers;
   const NULL = 0, FALSE = 1, TRUE = 2, NUMBER = 3, TEXT = 4, LIST = 5, DICTIONARY = 6, NATIVE = 7;
+  const SAME_KEYS = 8;
   // Strings worth sending once however often they come: keys, and values this long or longer.
   const RECENT = 8, REPEATED_TEXT = 16;
   const STOP = {};
@@ -90,11 +91,22 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
     }
   }
 
-  function walk(s, value, depth) {
+  // Whether two key lists hold the same keys in the same order.
+  function sameKeys(a, b) {
+    const count = a.length;
+    if (b.length !== count) return false;
+    for (let i = 0; i < count; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // Returns the keys of a plain object it wrote, and null for anything else. `previousKeys`, for
+  // an element of an array, are those of the element before it: an object with the same keys is
+  // written as its values alone.
+  function walk(s, value, depth, previousKeys) {
     switch (typeof value) {
-      case 'undefined': tag(s, NULL); return;
-      case 'boolean': tag(s, value ? TRUE : FALSE); return;
-      case 'number': tag(s, NUMBER); number(s, value); return;
+      case 'undefined': tag(s, NULL); return null;
+      case 'boolean': tag(s, value ? TRUE : FALSE); return null;
+      case 'number': tag(s, NUMBER); number(s, value); return null;
       case 'string':
         if (value.length > LONG_TEXT) {
           native(s, value);
@@ -102,22 +114,22 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
           tag(s, TEXT);
           text(s, value, value.length >= REPEATED_TEXT);
         }
-        return;
+        return null;
       case 'object':
         if (value === null) {
           tag(s, NULL);
-          return;
+          return null;
         }
         break;
       default:  // functions, symbols and BigInts
         native(s, value);
-        return;
+        return null;
     }
     if (depth >= MAX_DEPTH) fail(s, 'objects nested too deeply (or a cycle)');
     // Typed arrays and buffers are native code's to copy or refuse.
     if (isView(value)) {
       native(s, value);
-      return;
+      return null;
     }
     s.reading = OBJECT;
     const array = isArray(value);
@@ -132,13 +144,14 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
       const whole = length - (length % 1);
       tag(s, LIST);
       number(s, whole);
+      let previous = null;
       for (let i = 0; i < whole; i++) {
         s.reading = ELEMENTS;
         const element = value[i];
         s.reading = null;
-        walk(s, element, depth + 1);
+        previous = walk(s, element, depth + 1, previous);
       }
-      return;
+      return null;
     }
     s.reading = OBJECT;
     const prototype = getPrototypeOf(value);
@@ -146,7 +159,7 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
     if (prototype !== objectPrototype && prototype !== null) {
       if (isArrayBuffer(value)) {
         native(s, value);
-        return;
+        return null;
       }
       fail(s, 'an object that is not a plain object');
     }
@@ -158,18 +171,24 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
     // A buffer whose prototype was replaced looks plain, and has no keys of its own.
     if (count === 0 && isArrayBuffer(value)) {
       native(s, value);
-      return;
+      return null;
     }
-    tag(s, DICTIONARY);
-    number(s, count);
+    const repeated = previousKeys !== null && sameKeys(keys, previousKeys);
+    if (repeated) {
+      tag(s, SAME_KEYS);
+    } else {
+      tag(s, DICTIONARY);
+      number(s, count);
+    }
     for (let i = 0; i < count; i++) {
       const key = keys[i];
       s.reading = PROPERTIES;
       const element = value[key];
       s.reading = null;
-      text(s, key, true);
-      walk(s, element, depth + 1);
+      if (!repeated) text(s, key, true);
+      walk(s, element, depth + 1, null);
     }
+    return keys;
   }
 
   return function read(value, depth) {
@@ -180,7 +199,7 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
       recentNext: 0, natives: { __proto__: null }, nativeCount: 0, reading: null, failure: null,
     };
     try {
-      walk(s, value, depth);
+      walk(s, value, depth, null);
     } catch (error) {
       // A getter or a trap threw, or the value is past the engine's limits on strings or arrays.
       if (error !== STOP) s.failure = s.reading === null ? 'more data than can be passed at once' : s.reading;
@@ -270,9 +289,15 @@ bool ScriptValueTape::read(JSContextRef ctx, JSObjectRef reader, JSValueRef valu
   return true;
 }
 
+bool ScriptValueTape::peekTag(Tag& tag) const {
+  if (tag_ == tagCount_ || tags_[tag_] > static_cast<std::uint8_t>(Tag::sameKeys)) return false;
+  tag = static_cast<Tag>(tags_[tag_]);
+  return true;
+}
+
 bool ScriptValueTape::nextTag(Tag& tag) {
-  if (tag_ == tagCount_ || tags_[tag_] > static_cast<std::uint8_t>(Tag::native)) return false;
-  tag = static_cast<Tag>(tags_[tag_++]);
+  if (!peekTag(tag)) return false;
+  ++tag_;
   return true;
 }
 
@@ -296,9 +321,18 @@ bool ScriptValueTape::nextText(std::string& text) {
       std::trunc(start) != start || std::trunc(size) != size ||
       start + size > static_cast<double>(textLength_))
     return false;
-  text = size > 0 ? utf16ToUtf8(characters_ + static_cast<std::size_t>(start),
-                                static_cast<std::size_t>(size))
-                  : std::string();
+  const auto at = static_cast<std::size_t>(start), length = static_cast<std::size_t>(size);
+  constexpr std::size_t kLongText = 16;  // as the reader counts a text worth writing once
+  if (length >= kLongText && at == lastStart_ && length == lastSize_) {
+    text = lastText_;
+    return true;
+  }
+  text = length > 0 ? utf16ToUtf8(characters_ + at, length) : std::string();
+  if (length >= kLongText) {
+    lastStart_ = at;
+    lastSize_ = length;
+    lastText_ = text;
+  }
   return true;
 }
 

@@ -35,6 +35,8 @@ class ScriptValueTape {
     list = 5,        // an array: its length follows, then its elements
     dictionary = 6,  // a plain object: its count follows, then each key (as text) and value
     native = 7,      // the next of the values left to native code
+    sameKeys = 8,    // an element of a list, a plain object with the keys of the element before
+                     // it, in the same order: its values follow
   };
 
   ScriptValueTape() = default;
@@ -49,12 +51,15 @@ class ScriptValueTape {
 
   // Each is false once the tape holds no more of its kind.
   bool nextTag(Tag& tag);
+  bool peekTag(Tag& tag) const;
   bool nextCount(std::size_t& count);  // a length or count: a whole number up to 2^24
   bool nextNumber(double& number);
   bool nextText(std::string& text);
   JSValueRef nextNative();  // null when there is none
   // Whether every tag has been read.
   bool finished() const { return tag_ == tagCount_; }
+  // Each value still to read has a tag at least, so a count beyond this is malformed.
+  std::size_t tagsLeft() const { return tagCount_ - tag_; }
 
  private:
   JSContextRef ctx_ = nullptr;
@@ -65,6 +70,9 @@ class ScriptValueTape {
   const double* numbers_ = nullptr;
   std::size_t numberCount_ = 0, number_ = 0;
   JSString text_;
+  // The last long text read: a text that repeats is written once and read from the same place.
+  std::size_t lastStart_ = 0, lastSize_ = 0;
+  std::string lastText_;
   const JSChar* characters_ = nullptr;
   std::size_t textLength_ = 0;
   unsigned native_ = 0;

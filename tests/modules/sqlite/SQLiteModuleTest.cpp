@@ -184,6 +184,51 @@ TEST(SQLiteModuleEndToEnd, TransactionListsRefuseTransactionControl) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
+// Long lists of statements that all have the same keys arrive in one piece rather than as an
+// object each: every entry is still checked before anything runs, whatever keys it carries.
+constexpr const char* kLongListBundle = R"js(
+run(async () => {
+  const { SQLite } = host.modules;
+  const db = await SQLite.open("long.db");
+  await SQLite.execute(db, "CREATE TABLE t (x UNIQUE)", []);
+  const insert = (x) => ({ sql: "INSERT INTO t (x) VALUES (?)", params: [x] });
+  const list = (change) => Array.from({ length: 40 }, (_, i) => (i === 25 ? change(i) : insert(i)));
+  const bad = [
+    ["sql not a string", list((i) => ({ sql: 5, params: [i] }))],
+    ["params not a list", list(() => ({ sql: "INSERT INTO t (x) VALUES (?)", params: "x" }))],
+    ["no sql in any", Array.from({ length: 40 }, (_, i) => ({ query: "INSERT INTO t (x) VALUES (?)", params: [i] }))],
+    ["not an object", list(() => "INSERT INTO t (x) VALUES (1)")],
+    ["commit inside", list(() => ({ sql: "COMMIT", params: [] }))],
+    ["a failing statement", list(() => insert(3))],
+  ];
+  for (const [name, statements] of bad) {
+    await rejects(name, SQLite.executeTransaction(db, statements), "ERR_SQLITE");
+    check(name + " (sync) throws", (() => {
+      try { SQLite.executeTransactionSync(db, statements); return false; } catch (e) { return e.code === "ERR_SQLITE"; }
+    })());
+    const rows = await SQLite.query(db, "SELECT COUNT(*) AS n FROM t", []);
+    check(name + " leaves nothing", rows[0].n === 0);
+  }
+  // Keys beyond sql and params, params left out or null, and a change of key order part way.
+  const mixed = Array.from({ length: 40 }, (_, i) =>
+    i < 20 ? { sql: "INSERT INTO t (x) VALUES (?)", params: [i], note: "n" + i }
+           : i < 30 ? { params: [i], sql: "INSERT INTO t (x) VALUES (?)" }
+           : { sql: "INSERT INTO t (x) VALUES (" + i + ")", params: i % 2 ? null : undefined });
+  const ok = await SQLite.executeTransaction(db, mixed);
+  check("a long clean list commits", ok.changes === 40);
+  const same = Array.from({ length: 30 }, (_, i) => ({ sql: "INSERT INTO t (x) VALUES (?)", params: [100 + i] }));
+  check("the sync form too", SQLite.executeTransactionSync(db, same).changes === 30);
+  const all = await SQLite.query(db, "SELECT x FROM t ORDER BY x", []);
+  check("each ran with its own parameters", all.length === 70 &&
+        all.every((r, i) => r.x === (i < 40 ? i : 60 + i)));
+});
+)js";
+
+TEST(SQLiteModuleEndToEnd, LongTransactionListsCheckEveryEntry) {
+  auto run = testing::runApp(testing::scriptCheckPrelude("/^$/") + kLongListBundle);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
 // The tokenizer function hands out and takes function pointers as blobs: SQL that registers one
 // of its choosing and then makes a table use it calls through that address.
 constexpr const char* kPointerFunctionBundle = R"js(

@@ -91,5 +91,28 @@ TEST(ArgumentConversion, ConvertedValuesReachTheClosure) {
                               {"n", std::int64_t{-4}}, {"b", ScriptBytes{1, 2}}, {"s", "none"}}));
 }
 
+// Records are what the script host makes of a long list of like objects: a function that
+// declares an array or any value sees a dictionary for each; one that declares a list takes them
+// as they came.
+TEST(ArgumentConversion, RecordsReachArraysAsDictionaries) {
+  const ScriptRecords records{{"sql", "params"}, {"a", nullptr, "b", ScriptArray{1.0}}, 2};
+  const ScriptArray dictionaries{ScriptDictionary{{"sql", "a"}, {"params", nullptr}},
+                                 ScriptDictionary{{"sql", "b"}, {"params", ScriptArray{1.0}}}};
+  ModuleDefinition d;
+  auto& array = d.asyncFunction("f", [](ScriptArray a) { return a; });
+  auto& any = d.asyncFunction("f", [](ScriptValue v) { return v; });
+  auto& list = d.asyncFunction("f", [](ScriptList l) {
+    return std::holds_alternative<ScriptRecords>(l.items);
+  });
+  for (const auto* function : {&array, &any}) {
+    const ScriptSettlement result = testing::runFunction(*function, {records});
+    ASSERT_TRUE(result.fulfilled);
+    EXPECT_EQ(result.value, ScriptValue(dictionaries));
+  }
+  EXPECT_EQ(testing::runFunction(list, {records}).value, ScriptValue(true));
+  EXPECT_EQ(testing::runFunction(list, {dictionaries}).value, ScriptValue(false));
+  EXPECT_EQ(conversionError(list, {"x"}), "ERR_INVALID_ARGUMENT: Test.f: argument 1 must be an array");
+}
+
 }  // namespace
 }  // namespace orvanta

@@ -323,6 +323,47 @@ TEST_F(ScriptRuntimeTest, ArgumentsAreReadOnceWhateverTheScriptChanges) {
                          ScriptArray{ScriptDictionary{{"n", 7.0}}, "short"}}));
 }
 
+// A long list argument of objects that all have the same keys, in the same order, arrives as
+// records; any other list, and one inside another value, as an array. A string passed again is
+// the same text, however many others came between.
+TEST_F(ScriptRuntimeTest, LongListsOfLikeObjectsArriveAsRecords) {
+  ASSERT_EQ(run(R"JS(
+    (async () => {
+      const like = Array.from({ length: 20 }, (_, i) => ({ b: i, a: [i] }));
+      const unlike = like.slice();
+      unlike[10] = { a: 'x', b: 1 };
+      P.record('lists', like, unlike, { inside: like }, like.slice(0, 3));
+      const back = await P.echo(like);
+      P.record('back', back.length === 20 && back.every((r, i) =>
+          Object.keys(r).join() === 'b,a' && r.b === i && r.a[0] === i));
+      const texts = Array.from({ length: 12 }, (_, i) => 'a statement long enough ' + i);
+      for (let round = 0; round < 3; round++) for (const text of texts) P.record('text', text);
+    })();
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(2 + 36));
+  const auto lists = tagged(*modules, "lists").at(0);
+  ASSERT_EQ(lists.size(), 4u);
+  ScriptRecords records{{"b", "a"}, {}, 20};
+  ScriptArray dictionaries;
+  for (int i = 0; i < 20; ++i) {
+    records.values.insert(records.values.end(), {double(i), ScriptArray{double(i)}});
+    dictionaries.push_back(ScriptDictionary{{"a", ScriptArray{double(i)}}, {"b", double(i)}});
+  }
+  EXPECT_EQ(lists[0], ScriptValue(records));
+  ScriptArray unlike = dictionaries;
+  unlike[10] = ScriptDictionary{{"a", "x"}, {"b", 1.0}};
+  EXPECT_EQ(lists[1], ScriptValue(unlike));
+  EXPECT_EQ(lists[2], ScriptValue(ScriptDictionary{{"inside", dictionaries}}));
+  EXPECT_EQ(lists[3], ScriptValue(ScriptArray(dictionaries.begin(), dictionaries.begin() + 3)));
+  EXPECT_EQ(tagged(*modules, "back").at(0), ScriptArray{true});
+  const auto texts = tagged(*modules, "text");
+  ASSERT_EQ(texts.size(), 36u);
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(texts[i], ScriptArray{"a statement long enough " + std::to_string(i % 12)});
+}
+
 TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionNotValue) {
   // Each is passed as the second argument; none may reach the module. Beside each, what the
   // message says the value is.
