@@ -23,6 +23,9 @@ class JSLockHolder {
 
  private:
   void* vm_;
+  // Room to spare: should a library update grow the holder, its constructor still writes only
+  // into this object.
+  void* spare_[3];
 };
 }  // namespace JSC
 
