@@ -98,6 +98,7 @@ void compareWithNode(benchmark::State& state, const char* name, const char* fini
   }();
 }
 
+// Target: within 1.2x Node.js.
 void BM_TextEncoderEncode1MB(benchmark::State& state) {
   compareWithNode(state, "encode1MB");
 }
