@@ -16,6 +16,15 @@ namespace {
 
 constexpr std::size_t kBlock = 16;
 
+// The set bits of x. The compiler's builtin is a library call on processors it cannot assume
+// have the instruction, slower than this.
+unsigned bitCount(std::uint32_t x) {
+  x = x - ((x >> 1) & 0x55555555u);
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+  return (x * 0x01010101u) >> 24;
+}
+
 // ---- one byte a character ----
 
 bool asciiBlock(const std::uint8_t* p) {
@@ -32,8 +41,8 @@ bool asciiBlock(const std::uint8_t* p) {
 // How many of the 16 bytes at p are 0x80 or above.
 std::size_t highBytes(const std::uint8_t* p) {
 #ifdef __SSE2__
-  return static_cast<std::size_t>(
-      __builtin_popcount(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))));
+  return bitCount(static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))));
 #else
   std::size_t count = 0;
   for (std::size_t k = 0; k < kBlock; ++k) count += p[k] >> 7;
@@ -152,6 +161,51 @@ void writeCodePoint(char32_t c, std::uint8_t* p) {
   }
 }
 
+// Whether the block holds no surrogate, and then the UTF-8 size of its sixteen units: text in a
+// script other than Latin is mostly such blocks, ASCII and all.
+bool bmpBlock(const JSChar* units, std::size_t& size) {
+#ifdef __SSE2__
+  const auto* v = reinterpret_cast<const __m128i*>(units);
+  const __m128i zero = _mm_setzero_si128();
+  unsigned extra = 0;
+  int surrogates = 0;
+  // Each test below gives two mask bits a unit.
+  for (int k = 0; k < 2; ++k) {
+    const __m128i u = _mm_loadu_si128(v + k);
+    const __m128i top = _mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xF800)));
+    const auto twoOrMore = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(-0x80)), zero)));
+    const auto three = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(top, zero)));
+    // The tests find the units below each bound; each unit not below one adds a byte.
+    extra += 32 - bitCount(twoOrMore | (three << 16));
+    surrogates |=
+        _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800))));
+  }
+  if (surrogates) return false;
+  size = kBlock + extra / 2;
+  return true;
+#else
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < kBlock; ++k) {
+    if ((units[k] & 0xF800) == 0xD800) return false;
+    total += utf8Size(units[k]);
+  }
+  size = total;
+  return true;
+#endif
+}
+
+// Writes a block that holds no surrogate, into room for three bytes a unit; returns the bytes.
+std::size_t writeBmpBlock(const JSChar* units, std::uint8_t* out) {
+  std::uint8_t* p = out;
+  for (std::size_t k = 0; k < kBlock; ++k) {
+    const char32_t c = units[k];
+    writeCodePoint(c, p);
+    p += utf8Size(c);
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
 std::size_t utf16Length(const JSChar* units, std::size_t n) {
   std::size_t size = 0;
   std::size_t i = 0;
@@ -159,6 +213,12 @@ std::size_t utf16Length(const JSChar* units, std::size_t n) {
     while (i + kBlock <= n && asciiBlock(units + i)) {
       size += kBlock;
       i += kBlock;
+    }
+    std::size_t blockSize;
+    if (i + kBlock <= n && bmpBlock(units + i, blockSize)) {
+      size += blockSize;
+      i += kBlock;
+      continue;
     }
     // A pair that starts on the block's last unit is taken whole, so i may pass stop by one.
     for (const std::size_t stop = std::min(n, i + kBlock); i < stop;) {
@@ -179,6 +239,12 @@ std::size_t encodeUtf16(const JSChar* units, std::size_t n, std::uint8_t* out, s
       narrowBlock(units + i, out + j);
       i += kBlock;
       j += kBlock;
+    }
+    std::size_t blockSize;
+    if (i + kBlock <= n && j + 3 * kBlock <= capacity && bmpBlock(units + i, blockSize)) {
+      j += writeBmpBlock(units + i, out + j);
+      i += kBlock;
+      continue;
     }
     bool full = false;
     for (const std::size_t stop = std::min(n, i + kBlock); i < stop;) {
