@@ -1,6 +1,7 @@
 // Text is mostly ASCII, so both sides take sixteen characters a step while they stay ASCII (with
-// SSE2, which every x86-64 has; a 64-bit word of characters elsewhere) and drop to one character
-// at a time only for the block of sixteen that holds something else.
+// SSE2, which every x86-64 has; a 64-bit word of characters elsewhere), two-byte text also while a
+// block holds no surrogate; only the block of sixteen that does not drops to one character at a
+// time.
 
 #include "ScriptHost/WebUtf8Encoder.h"
 
