@@ -33,8 +33,8 @@ const std::map<std::string, double>& nodeTimes() {
   static const std::map<std::string, double> times = [] {
     std::map<std::string, double> out;
     const std::string command =
-        "node " WORK_DIR "/node-side.js encode1MB encode1MBTwoByte randomValues64KB compress10MB digest1MB urlParse "
-        "2>/dev/null";
+        "node " WORK_DIR "/node-side.js encode1MB encode1MBTwoByte randomValues64KB compress10MB "
+        "digest1MB urlParse 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
     std::string text;

@@ -246,13 +246,12 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
   JSValueRef fetchGetter = JSValueMakeUndefined(ctx_);
   if (hasFetch) {
     JSValueRef arguments[] = {modules, JSValueMakeString(ctx_, JSString("Fetch").get())};
-    JSValueRef describe = get(ctx_, get(ctx_, global, "Object", &exception),
-                              "getOwnPropertyDescriptor", &exception);
-    JSValueRef descriptor =
-        exception || !JSValueIsObject(ctx_, describe)
-            ? nullptr
-            : JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(describe), nullptr, 2,
-                                     arguments, &exception);
+    JSValueRef describe =
+        get(ctx_, get(ctx_, global, "Object", &exception), "getOwnPropertyDescriptor", &exception);
+    JSValueRef descriptor = exception || !JSValueIsObject(ctx_, describe)
+                                ? nullptr
+                                : JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(describe),
+                                                         nullptr, 2, arguments, &exception);
     if (descriptor) fetchGetter = get(ctx_, descriptor, "get", &exception);
   }
   if (JSValueIsObject(ctx_, fetchGetter))

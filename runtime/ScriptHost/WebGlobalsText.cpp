@@ -195,8 +195,7 @@ JSValueRef textEncodeInto(const NativeCall& call) {
   if (!typedArrayBytes(call.ctx, call.arg(1), target))
     return throwTypeError(call, "TextEncoder.encodeInto: the destination must be a Uint8Array");
   std::size_t written = 0;
-  const std::size_t read =
-      encodeUtf8(stringUnits(text.get()), target.data, target.size, written);
+  const std::size_t read = encodeUtf8(stringUnits(text.get()), target.data, target.size, written);
   JSValueRef counts[] = {JSValueMakeNumber(call.ctx, static_cast<double>(read)),
                          JSValueMakeNumber(call.ctx, static_cast<double>(written))};
   return JSObjectMakeArray(call.ctx, 2, counts, call.exception);
