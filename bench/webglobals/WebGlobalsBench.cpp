@@ -33,8 +33,8 @@ const std::map<std::string, double>& nodeTimes() {
   static const std::map<std::string, double> times = [] {
     std::map<std::string, double> out;
     const std::string command =
-        "node " WORK_DIR "/node-side.js encode1MB randomValues64KB compress10MB digest1MB urlParse "
-        "2>/dev/null";
+        "node " WORK_DIR "/node-side.js encode1MB encode1MBTwoByte randomValues64KB compress10MB "
+        "digest1MB urlParse 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
     std::string text;
@@ -98,10 +98,17 @@ void compareWithNode(benchmark::State& state, const char* name, const char* fini
   }();
 }
 
+// Target: within 1.2x Node.js.
 void BM_TextEncoderEncode1MB(benchmark::State& state) {
   compareWithNode(state, "encode1MB");
 }
 BENCHMARK(BM_TextEncoderEncode1MB)->Unit(benchmark::kMicrosecond);
+
+// The two-byte path, for comparison: no target.
+void BM_TextEncoderEncode1MBTwoByte(benchmark::State& state) {
+  compareWithNode(state, "encode1MBTwoByte");
+}
+BENCHMARK(BM_TextEncoderEncode1MBTwoByte)->Unit(benchmark::kMicrosecond);
 
 void BM_GetRandomValues64KB(benchmark::State& state) {
   compareWithNode(state, "randomValues64KB");

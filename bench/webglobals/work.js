@@ -8,6 +8,12 @@ var text = (function () {
 var encoder = new TextEncoder();
 var random = new Uint8Array(65536);
 function encode1MB() { return encoder.encode(text).length; }
+// The same size of text the engine keeps two bytes a character: JSON lines with Chinese names.
+var wideText = (function () {
+  var line = '{"id":1234,"name":"\u5f20\u4f1f","city":"\u5317\u4eac","tags":["\u6280\u672f"]}\n';
+  return line.repeat(Math.ceil((1 << 20) / line.length)).slice(0, 1 << 20);
+})();
+function encode1MBTwoByte() { return encoder.encode(wideText).length; }
 function randomValues64KB() { crypto.getRandomValues(random); return random[0]; }
 
 // 10 MB of JSON lines that differ from line to line, gzipped in 64 KB writes; the compressed size

@@ -315,7 +315,12 @@ void ScriptEngine::teardown() {
     value->reset();
   conversion_.reset();
   webGlobals_.teardown();
-  memoryWatch_.stop();
+  // An ending process leaves the engine, and the watch in it, to its end (ScriptRuntime::stop),
+  // rather than wait for the watch's thread to wake and end.
+  if (processIsExiting())
+    memoryWatch_.stopSoon();
+  else
+    memoryWatch_.stop();
   codeName_.reset();
   lineName_.reset();
   // Releasing the last context collects the whole heap, most of a millisecond, for memory the

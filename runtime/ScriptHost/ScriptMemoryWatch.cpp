@@ -43,12 +43,16 @@ void ScriptMemoryWatch::start(std::function<void()> passed) {
 }
 
 void ScriptMemoryWatch::stop() {
+  stopSoon();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ScriptMemoryWatch::stopSoon() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   stoppingChanged_.notify_all();
-  if (thread_.joinable()) thread_.join();
 }
 
 std::size_t ScriptMemoryWatch::residentBytes() {

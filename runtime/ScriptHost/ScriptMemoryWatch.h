@@ -28,6 +28,9 @@ class ScriptMemoryWatch {
   void start(std::function<void()> passed);
   // Stops sampling; `passed` has returned if it had begun. Idempotent.
   void stop();
+  // Asks the watch to stop and returns at once, for a process about to end: the watch must then
+  // live until the process ends, or be stopped again before it goes.
+  void stopSoon();
   // Whether the cap has been passed. Once true it stays true. Any thread.
   bool exceeded() const { return exceeded_.load(std::memory_order_relaxed); }
   std::size_t limitBytes() const { return limitBytes_; }

@@ -18,8 +18,9 @@ namespace orvanta {
 namespace {
 
 // A stuck script cannot be torn down, and destroying its queue or engine would wait for it or
-// touch its context from the wrong thread; they stay alive until the process ends. Deliberately
-// never destroyed, so exit does not wait for the stuck thread either.
+// touch its context from the wrong thread; they stay alive until the process ends. So do those of
+// a script stopped as the process ends, which would only hold the end. Deliberately never
+// destroyed, so exit does not wait for their threads either.
 void abandon(std::shared_ptr<DispatchQueue> queue, std::shared_ptr<ScriptEngine> engine) {
   static std::mutex mutex;
   static auto& abandoned = *new std::vector<std::shared_ptr<void>>();
@@ -130,9 +131,14 @@ void ScriptRuntime::stop(std::chrono::milliseconds grace) {
     abandon(std::move(queue_), std::move(engine_));
     return;
   }
-  // The last reference: joins the JS thread, dropping timers that have not fallen due.
-  queue_.reset();
-  engine_.reset();
+  if (processIsExiting()) {
+    // The process ends next: joining the JS thread and unwinding the engine would only hold it.
+    abandon(std::move(queue_), std::move(engine_));
+  } else {
+    // The last reference: joins the JS thread, dropping timers that have not fallen due.
+    queue_.reset();
+    engine_.reset();
+  }
   if (verbose_) ScriptEngine::writeLine(stderr, "Orvanta: script host stopped");
 }
 

@@ -240,8 +240,25 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
   const bool hasFetch =
       JSValueIsObject(ctx_, modules) &&
       JSObjectHasProperty(ctx_, const_cast<JSObjectRef>(modules), JSString("Fetch").get());
-  set(captured, "fetchModule",
-      hasFetch ? get(ctx_, modules, "Fetch", &exception) : JSValueMakeUndefined(ctx_));
+  // The host builds a module's script face on its first read, most of what installing cost, so
+  // fetch takes the module's getter as the bundle finds it and reads it on first use. Taken now,
+  // the getter gives the host's module even once the script has put something in its place.
+  JSValueRef fetchGetter = JSValueMakeUndefined(ctx_);
+  if (hasFetch) {
+    JSValueRef arguments[] = {modules, JSValueMakeString(ctx_, JSString("Fetch").get())};
+    JSValueRef describe =
+        get(ctx_, get(ctx_, global, "Object", &exception), "getOwnPropertyDescriptor", &exception);
+    JSValueRef descriptor = exception || !JSValueIsObject(ctx_, describe)
+                                ? nullptr
+                                : JSObjectCallAsFunction(ctx_, const_cast<JSObjectRef>(describe),
+                                                         nullptr, 2, arguments, &exception);
+    if (descriptor) fetchGetter = get(ctx_, descriptor, "get", &exception);
+  }
+  if (JSValueIsObject(ctx_, fetchGetter))
+    set(captured, "fetchModuleGetter", fetchGetter);
+  else
+    set(captured, "fetchModule",
+        hasFetch ? get(ctx_, modules, "Fetch", &exception) : JSValueMakeUndefined(ctx_));
   set(captured, "timeOrigin", JSValueMakeNumber(ctx_, timeOrigin));
   if (exception) return fail("the host API is not there");
   captured_ = ProtectedValue(ctx_, captured);

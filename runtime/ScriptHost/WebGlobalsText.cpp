@@ -2,16 +2,15 @@
 // has it, and the HTML standard's forgiving Base64.
 
 #include <algorithm>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "ScriptHost/JSHandles.h"
+#include "ScriptHost/JSStringUnits.h"
 #include "ScriptHost/WebGlobals.h"
+#include "ScriptHost/WebUtf8Encoder.h"
 
 namespace orvanta::web {
 
@@ -19,121 +18,6 @@ namespace {
 
 JSString stringArgument(const NativeCall& call, std::size_t index) {
   return JSString::adopt(JSValueToStringCopy(call.ctx, call.arg(index), call.exception));
-}
-
-// The length of the ASCII run at the start of `units`: sixteen units a step where the processor
-// has SSE2 (every x86-64 does), four to a 64-bit word elsewhere.
-std::size_t asciiRun(const JSChar* units, std::size_t length) {
-  std::size_t i = 0;
-#ifdef __SSE2__
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-  for (; i + 16 <= length; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
-    const __m128i any = _mm_and_si128(_mm_or_si128(a, b), high);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF) break;
-  }
-#endif
-  for (; i + 4 <= length; i += 4) {
-    std::uint64_t word;
-    std::memcpy(&word, units + i, sizeof word);
-    if (word & 0xFF80FF80FF80FF80ull) break;
-  }
-  while (i < length && units[i] < 0x80) ++i;
-  return i;
-}
-
-// Narrows an ASCII run.
-void copyAscii(const JSChar* units, std::size_t length, std::uint8_t* out) {
-  std::size_t i = 0;
-#ifdef __SSE2__
-  for (; i + 16 <= length; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
-  }
-#endif
-  for (; i < length; ++i) out[i] = static_cast<std::uint8_t>(units[i]);
-}
-
-// The code point at units[i] and how many units it takes; a lone surrogate is U+FFFD.
-char32_t codePointAt(const JSChar* units, std::size_t length, std::size_t i,
-                     std::size_t& consumed) {
-  const char32_t c = units[i];
-  consumed = 1;
-  if (c < 0xD800 || c > 0xDFFF) return c;
-  if (c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-    consumed = 2;
-    return 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-  }
-  return 0xFFFD;
-}
-
-std::size_t utf8Size(char32_t c) {
-  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
-std::uint8_t* writeUtf8(char32_t c, std::uint8_t* p) {
-  if (c < 0x80) {
-    *p++ = static_cast<std::uint8_t>(c);
-  } else if (c < 0x800) {
-    *p++ = static_cast<std::uint8_t>(0xC0 | (c >> 6));
-    *p++ = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *p++ = static_cast<std::uint8_t>(0xE0 | (c >> 12));
-    *p++ = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    *p++ = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-  } else {
-    *p++ = static_cast<std::uint8_t>(0xF0 | (c >> 18));
-    *p++ = static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F));
-    *p++ = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    *p++ = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-  }
-  return p;
-}
-
-// How many bytes the UTF-8 of `units` takes, lone surrogates as U+FFFD.
-std::size_t utf8Length(const JSChar* units, std::size_t length) {
-  std::size_t size = 0;
-  std::size_t i = 0;
-  while (i < length) {
-    const std::size_t run = asciiRun(units + i, length - i);
-    size += run;
-    i += run;
-    while (i < length && units[i] >= 0x80) {
-      std::size_t consumed;
-      size += utf8Size(codePointAt(units, length, i, consumed));
-      i += consumed;
-    }
-  }
-  return size;
-}
-
-// Writes as much of `units` as fits in `capacity` bytes, never part of a character; returns the
-// units read and sets `written`.
-std::size_t writeUtf8(const JSChar* units, std::size_t length, std::uint8_t* out,
-                      std::size_t capacity, std::size_t& written) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < length) {
-    const std::size_t run = std::min(asciiRun(units + i, length - i), capacity - j);
-    copyAscii(units + i, run, out + j);
-    i += run;
-    j += run;
-    if (j == capacity) break;
-    while (i < length && units[i] >= 0x80) {
-      std::size_t consumed;
-      const char32_t c = codePointAt(units, length, i, consumed);
-      if (j + utf8Size(c) > capacity) {
-        written = j;
-        return i;
-      }
-      j = static_cast<std::size_t>(writeUtf8(c, out + j) - out);
-      i += consumed;
-    }
-  }
-  written = j;
-  return i;
 }
 
 // ---- the UTF-8 decoder ----
@@ -280,25 +164,24 @@ bool isAsciiWhitespace(char16_t c) {
 }  // namespace
 
 // encode(string) -> Uint8Array of its UTF-8, lone surrogates as U+FFFD. The array is the
-// engine's own, so its memory counts towards collection like any other.
+// engine's own, so its memory counts towards collection like any other; it is sized exactly by a
+// counting pass, which costs less than writing into a worst-case buffer and shrinking it.
 JSValueRef textEncode(const NativeCall& call) {
   JSString text = stringArgument(call, 0);
   if (*call.exception) return nullptr;
-  // The engine's own UTF-8 conversion is several times slower than this one.
-  const JSChar* units = JSStringGetCharactersPtr(text.get());
-  const std::size_t length = JSStringGetLength(text.get());
-  const std::size_t size = utf8Length(units, length);
+  const StringUnits units = stringUnits(text.get());
+  const std::size_t size = utf8Length(units);
   JSObjectRef array =
       JSObjectMakeTypedArray(call.ctx, kJSTypedArrayTypeUint8Array, size, call.exception);
   if (!array || size == 0) return array;
   ViewBytes target;
   if (!typedArrayBytes(call.ctx, array, target) || target.size != size)
     return throwTypeError(call, "TextEncoder.encode: no memory for the result");
-  if (size == length) {
-    copyAscii(units, length, target.data);
+  if (units.latin1 && size == units.length) {
+    std::memcpy(target.data, units.latin1, size);
   } else {
     std::size_t written = 0;
-    writeUtf8(units, length, target.data, size, written);
+    encodeUtf8(units, target.data, size, written);
   }
   return array;
 }
@@ -312,9 +195,7 @@ JSValueRef textEncodeInto(const NativeCall& call) {
   if (!typedArrayBytes(call.ctx, call.arg(1), target))
     return throwTypeError(call, "TextEncoder.encodeInto: the destination must be a Uint8Array");
   std::size_t written = 0;
-  const std::size_t read =
-      writeUtf8(JSStringGetCharactersPtr(text.get()), JSStringGetLength(text.get()), target.data,
-                target.size, written);
+  const std::size_t read = encodeUtf8(stringUnits(text.get()), target.data, target.size, written);
   JSValueRef counts[] = {JSValueMakeNumber(call.ctx, static_cast<double>(read)),
                          JSValueMakeNumber(call.ctx, static_cast<double>(written))};
   return JSObjectMakeArray(call.ctx, 2, counts, call.exception);

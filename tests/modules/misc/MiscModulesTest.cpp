@@ -558,6 +558,9 @@ TEST(MiscModules, FetchGlobalSpeaksHttpThroughTheFetchModuleAndAborts) {
   const auto run =
       runChecks("const base = " + nlohmann::json(server.url("")).dump() +
                 ";\nconst closed = " + std::to_string(closedLoopbackPort()) + ";\n" + R"JS(
+    // fetch reads the host's module on its first call, and still the host's once the script has
+    // put its own object in the module's place.
+    host.modules.Fetch = { request() { throw new Error("the script's object, not the module"); } };
     const hello = await fetch(base + "/hello");
     check("a response", hello.status === 200 && hello.ok && hello.statusText === "OK" && hello.type === "basic");
     check("its headers", hello.headers.get("X-Test") === "yes" && hello.headers.get("x-multi") === "a, b");

@@ -104,6 +104,84 @@ TEST_F(WebGlobalsTest, TextEncoderAndDecoderFollowTheEncodingStandard) {
   )JS"));
 }
 
+
+// The encoder takes sixteen characters a step while they are ASCII and one at a time in a block
+// that is not, reading one-byte strings (Latin-1) and two-byte strings each in their own loop:
+// every kind of character at each place around a block's edges, in strings of both kinds,
+// against the standard's encoder written plainly, and encodeInto cut at every size.
+TEST_F(WebGlobalsTest, TextEncoderAgreesWithThePlainEncoderAtEveryBlockEdge) {
+  EXPECT_NO_FAILURES(failuresOf(R"JS(
+    // The code points of `text` as [units, bytes] pairs, lone surrogates as U+FFFD.
+    function pieces(text) {
+      const out = [];
+      for (let i = 0; i < text.length;) {
+        let c = text.charCodeAt(i), units = 1;
+        const next = text.charCodeAt(i + 1);
+        if (c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+          units = 2;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+          c = 0xFFFD;
+        }
+        out.push([units, c < 0x80 ? [c]
+          : c < 0x800 ? [0xC0 | c >> 6, 0x80 | c & 63]
+          : c < 0x10000 ? [0xE0 | c >> 12, 0x80 | c >> 6 & 63, 0x80 | c & 63]
+          : [0xF0 | c >> 18, 0x80 | c >> 12 & 63, 0x80 | c >> 6 & 63, 0x80 | c & 63]]);
+        i += units;
+      }
+      return out;
+    }
+    function plainInto(list, size) {
+      let read = 0, written = 0;
+      for (const [units, b] of list) {
+        if (written + b.length > size) break;
+        read += units;
+        written += b.length;
+      }
+      return { read, written };
+    }
+    // One-byte strings: ASCII with Latin-1 at the ends of blocks. Two-byte strings: every other
+    // kind of character, and the same texts cut out of one that holds a character past Latin-1,
+    // which the engine keeps two bytes a character (JSStringUnitsTests checks it does).
+    const latin1 = ['\u0080', '\u00e9', '\u00ff'];
+    const wide = ['\u0100', '\u07ff', '\u0800', '\u20ac', '\uffff', '\u{1F642}', '\u{10FFFF}',
+                  '\uD800', '\uDBFF', '\uDC00', '\uDFFF', '\uDC00\uD800'];
+    const ascii = 'The quick brown fox jumps over the lazy dog, 0123456789 {"a":[1,2]}\n';
+    const twoByte = (text) => ('\u0100' + text).replace('\u0100', '');
+    const cases = [['empty', ''], ['empty two-byte', twoByte('')]];
+    for (const length of [1, 15, 16, 17, 31, 32, 33, 64, 65]) {
+      const base = ascii.repeat(2).slice(0, length);
+      cases.push(['ascii ' + length, base], ['two-byte ascii ' + length, twoByte(base)]);
+      for (const at of new Set([0, 1, 14, 15, 16, 17, 31, 32, length - 1, length])) {
+        if (at > length) continue;
+        for (const c of [...latin1, ...wide]) {
+          const text = base.slice(0, at) + c + base.slice(at);
+          cases.push([show(c) + ' at ' + at + ' of ' + length, text]);
+          if (latin1.includes(c)) cases.push(['two-byte ' + show(c) + ' at ' + at + ' of ' + length, twoByte(text)]);
+        }
+      }
+    }
+    cases.push(['only Latin-1', '\u00e9'.repeat(40)], ['only astral', '\u{1F642}'.repeat(20)],
+               ['only lone highs', '\uD800'.repeat(20)], ['a pair cut by the end', 'a'.repeat(15) + '\uD83D']);
+    const encoder = new TextEncoder();
+    for (const [name, text] of cases) {
+      const list = pieces(text);
+      const expected = list.flatMap(([, b]) => b);
+      same('encode ' + name, Array.from(encoder.encode(text)), expected);
+      for (let size = 0; size <= expected.length + 1; size++) {
+        const target = new Uint8Array(size + 2).fill(0xAA);
+        const counts = encoder.encodeInto(text, target.subarray(1, size + 1));
+        const wanted = plainInto(list, size);
+        same('encodeInto ' + name + ' into ' + size, counts, wanted);
+        const written = Array.from(target.subarray(1, 1 + counts.written));
+        if (show(written) !== show(expected.slice(0, wanted.written)) ||
+            target[0] !== 0xAA || target.subarray(1 + counts.written).some((b) => b !== 0xAA)) {
+          failures.push('encodeInto ' + name + ' into ' + size + ' wrote ' + show(Array.from(target)));
+        }
+      }
+    }
+  )JS"));
+}
 TEST_F(WebGlobalsTest, AtobAndBtoaAreForgivingBase64) {
   EXPECT_NO_FAILURES(failuresOf(R"JS(
     const atobCases = [
