@@ -329,6 +329,7 @@ bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& 
 bool toScriptValues(JSContextRef ctx, std::size_t count, const JSValueRef values[],
                     const ConversionContext& conversion, ScriptArray& out, std::size_t& refused,
                     std::string& failure) {
+  if (count == 0) return true;  // the lock would be taken for nothing
   const JSEngineLock lock(ctx);
   out.reserve(out.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -437,8 +438,9 @@ JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value,
 
 JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
                      const ConversionContext& conversion, JSValueRef* exception) {
-  const JSEngineLock lock(ctx);
+  // One call into the engine, which takes the lock itself.
   if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
+  const JSEngineLock lock(ctx);
   if (!value.is<ScriptBytes>() && isShortAndFlat(value))
     return shortToJS(ctx, value, conversion, exception);
   // The rest as the builder makes it, bytes as a Uint8Array.
@@ -448,8 +450,9 @@ JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
 
 JSValueRef toJSValue(JSContextRef ctx, ScriptValue&& value, const ConversionContext& conversion,
                      JSValueRef* exception) {
-  const JSEngineLock lock(ctx);
+  // One call into the engine, which takes the lock itself.
   if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
+  const JSEngineLock lock(ctx);
   if (!value.is<ScriptBytes>() && isShortAndFlat(value))
     return shortToJS(ctx, value, conversion, exception);
   JSObjectRef builder = conversion.builder(ctx, exception);
