@@ -431,6 +431,8 @@ void DispatchQueue::waitForWork(Clock::time_point until) {
 
 void DispatchQueue::Core::waitForWork(Clock::time_point until) {
   spinForWork(until, false);
+  // Work the spin saw is taken by the caller's drain, which locks anyway.
+  if (hasReady.load(std::memory_order_acquire)) return;
   std::unique_lock lock(mutex);
   // Work posted since the caller looked (a timer a run-loop observer set) may fall due sooner.
   if (!delayed.empty()) until = std::min(until, delayed.front().due);
