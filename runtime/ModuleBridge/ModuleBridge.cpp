@@ -56,11 +56,12 @@ std::shared_ptr<ModuleBridge> ModuleBridge::create(
     const std::string name = entry.name.value_or(definition.scriptName());
     module->bind(name, definition.events());
 
-    NativeModuleDescription description{name, {}, definition.events(), {}};
+    NativeModuleDescription description{name, {}, definition.events(), {}, {}};
     std::vector<const std::string*> qualified;
     for (const auto& function : definition.functions()) {
       description.functions.push_back(function.name());
       description.synchronous.push_back(function.isSynchronous());
+      description.secretArguments.push_back(function.secretArguments());
       qualified.push_back(&internName(name + "." + function.name()));
     }
     bridge->context_->modules_.push_back(module);

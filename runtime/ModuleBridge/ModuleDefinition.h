@@ -3,9 +3,11 @@
 // functions (async ones with the queue each runs on, synchronous ones that run on the script's
 // thread), and an optional destroy hook.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -50,6 +52,12 @@ class FunctionDefinition {
 
   const std::string& name() const { return name_; }
   bool isSynchronous() const { return static_cast<bool>(invoker_); }
+  // Bit i set when argument i is declared secret: the script host then keeps no copy of it.
+  std::uint64_t secretArguments() const { return secretArguments_; }
+  FunctionDefinition& secretArguments(std::uint64_t mask) {
+    secretArguments_ = mask;
+    return *this;
+  }
   const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
   // Async functions only.
   DispatchQueue::Work prepare(ScriptArray&& arguments, const std::string& qualifiedName,
@@ -66,6 +74,7 @@ class FunctionDefinition {
   Preparer preparer_;
   Invoker invoker_;
   std::shared_ptr<DispatchQueue> queue_ = DispatchQueue::main();
+  std::uint64_t secretArguments_ = 0;
 };
 
 namespace detail {
@@ -79,6 +88,26 @@ struct CallableTraits<R (C::*)(A...) const> {
 };
 template <class C, class R, class... A>
 struct CallableTraits<R (C::*)(A...)> : CallableTraits<R (C::*)(A...) const> {};
+
+template <class T>
+struct IsSecret : std::false_type {};
+template <class S>
+struct IsSecret<Secret<S>> : std::true_type {};
+template <class S>
+struct IsSecret<std::optional<Secret<S>>> : std::true_type {};
+
+// Bit i set when the i-th declared argument is a secret.
+template <class Tuple>
+struct SecretPositions;
+template <class... A>
+struct SecretPositions<std::tuple<A...>> {
+  static constexpr std::uint64_t value = [] {
+    std::uint64_t mask = 0;
+    std::size_t i = 0;
+    ((mask |= IsSecret<A>::value && i < 64 ? std::uint64_t{1} << i : 0, ++i), ...);
+    return mask;
+  }();
+};
 
 template <class Tuple>
 struct EndsWithPromise : std::false_type {};
@@ -220,7 +249,8 @@ class ModuleDefinition {
       };
     };
     functions_.emplace_back(std::move(name), FunctionDefinition::Preparer(std::move(preparer)));
-    return functions_.back();
+    using Declared = decltype(detail::firstN<declared>(std::declval<All>()));
+    return functions_.back().secretArguments(detail::SecretPositions<Declared>::value);
   }
 
   // Declares a synchronous function: it runs on the script's thread while the script waits, and
@@ -245,7 +275,7 @@ class ModuleDefinition {
       }
     };
     functions_.emplace_back(std::move(name), FunctionDefinition::Invoker(std::move(invoker)));
-    return functions_.back();
+    return functions_.back().secretArguments(detail::SecretPositions<Arguments>::value);
   }
 
   ModuleDefinition& destroyHook(std::function<void()> hook) {

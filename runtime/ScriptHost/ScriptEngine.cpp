@@ -47,8 +47,9 @@ JSValueRef ScriptEngine::callNative(JSContextRef ctx, JSObjectRef function, JSOb
 }
 
 JSObjectRef ScriptEngine::makeNativeFunction(NativeMethod method, std::uint32_t module,
-                                             std::uint32_t function) {
-  bindings_.push_back(Binding{this, method, module, function});
+                                             std::uint32_t function,
+                                             std::uint64_t secretArguments) {
+  bindings_.push_back(Binding{this, method, module, function, secretArguments});
   JSObjectRef object = JSObjectMake(ctx_, functionClass_, &bindings_.back());
   // So that call, apply and bind work on it as on any function.
   JSObjectSetPrototype(ctx_, object, functionPrototype_.get());
@@ -168,7 +169,7 @@ void ScriptEngine::start() {
         JSObjectRef function = makeNativeFunction(descriptions[m].isSynchronous(f)
                                                       ? &ScriptEngine::nativeSyncModuleFunction
                                                       : &ScriptEngine::nativeModuleFunction,
-                                                  m, f);
+                                                  m, f, descriptions[m].secretArgumentsOf(f));
         ok = ok && setProperty(functions, descriptions[m].functions[f], function);
       }
       JSString name(descriptions[m].name);

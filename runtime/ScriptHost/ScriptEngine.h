@@ -73,6 +73,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
     NativeMethod method;
     std::uint32_t module = 0;
     std::uint32_t function = 0;
+    std::uint64_t secretArguments = 0;  // as the module function's description has them
   };
   struct NativeCall {
     JSContextRef ctx;
@@ -103,7 +104,7 @@ class ScriptEngine : public std::enable_shared_from_this<ScriptEngine> {
   }
 
   JSObjectRef makeNativeFunction(NativeMethod method, std::uint32_t module = 0,
-                                 std::uint32_t function = 0);
+                                 std::uint32_t function = 0, std::uint64_t secretArguments = 0);
   bool setProperty(JSObjectRef object, std::string_view name, JSValueRef value);
   JSValueRef property(JSObjectRef object, std::string_view name);
   std::string toString(JSContextRef ctx, JSValueRef value);

@@ -42,7 +42,8 @@ JSValueRef ScriptEngine::nativeModuleFunction(const NativeCall& call) {
 JSObjectRef ScriptEngine::convertArguments(const NativeCall& call, ScriptArray& arguments) {
   std::string failure;
   std::size_t refused = 0;
-  if (toScriptValues(call.ctx, call.argc, call.argv, conversion_, arguments, refused, failure))
+  if (toScriptValues(call.ctx, call.argc, call.argv, conversion_, call.binding.secretArguments,
+                     arguments, refused, failure))
     return nullptr;
   return makeError(call.ctx, "ERR_INVALID_ARGUMENT",
                    qualifiedName(call.binding.module, call.binding.function) + ": argument " +

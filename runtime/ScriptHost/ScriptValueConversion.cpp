@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -327,12 +328,14 @@ bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& 
 }
 
 bool toScriptValues(JSContextRef ctx, std::size_t count, const JSValueRef values[],
-                    const ConversionContext& conversion, ScriptArray& out, std::size_t& refused,
-                    std::string& failure) {
+                    const ConversionContext& conversion, std::uint64_t secrets, ScriptArray& out,
+                    std::size_t& refused, std::string& failure) {
   if (count == 0) return true;  // the lock would be taken for nothing
   const JSEngineLock lock(ctx);
   out.reserve(out.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
+    std::optional<ConversionContext::SecretScope> secret;
+    if (i < 64 && (secrets >> i & 1)) secret.emplace(conversion);
     if (!convertArgument(ctx, values[i], conversion, out.emplace_back(), failure, true)) {
       out.pop_back();
       refused = i;
@@ -514,7 +517,7 @@ void ConversionContext::rememberText(JSContextRef ctx, JSValueRef value,
                                      const std::string& utf8) const {
   // Short ones cost less to convert than to look for; long ones are not kept alive for it.
   constexpr std::size_t kShortest = 16, kLongest = 4096;
-  if (utf8.size() < kShortest || utf8.size() > kLongest) return;
+  if (!remembering_ || utf8.size() < kShortest || utf8.size() > kLongest) return;
   auto& slot = knownTexts_[nextKnownText_];
   nextKnownText_ = (nextKnownText_ + 1) % kKnownTexts;
   // Held, so the string stays the one at this address.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,8 +33,21 @@ class ConversionContext {
   // is one string, passed again and again. Null when it is not one of them.
   const std::string* knownText(JSValueRef value) const;
   // Remembers a string once converted, if it is long enough to be worth it and short enough to
-  // keep alive; it stays alive until pushed out.
+  // keep alive; it stays alive until pushed out. Not while a secret is converted: its copy
+  // would outlive the call, unwiped.
   void rememberText(JSContextRef ctx, JSValueRef value, const std::string& utf8) const;
+  class SecretScope {
+   public:
+    explicit SecretScope(const ConversionContext& conversion) : conversion_(conversion) {
+      conversion_.remembering_ = false;
+    }
+    ~SecretScope() { conversion_.remembering_ = true; }
+    SecretScope(const SecretScope&) = delete;
+    SecretScope& operator=(const SecretScope&) = delete;
+
+   private:
+    const ConversionContext& conversion_;
+  };
   // The engine's name for a property of a short result, made once.
   JSStringRef propertyName(std::string_view key) const;
 
@@ -47,6 +61,7 @@ class ConversionContext {
   static constexpr std::size_t kKnownTexts = 8;
   mutable std::array<KnownText, kKnownTexts> knownTexts_;
   mutable std::size_t nextKnownText_ = 0;
+  mutable bool remembering_ = true;
   static constexpr std::size_t kPropertyNames = 32;
   mutable std::vector<std::pair<std::string, JSString>> propertyNames_;
 };
@@ -60,10 +75,11 @@ inline constexpr int kMaxScriptValueDepth = 64;
 bool toScriptValue(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
                    ScriptValue& out, std::string& failure);
 // A call's arguments, in order, taking the engine's lock once for all of them. On failure sets
-// `refused` to the position of the one refused, as well as `failure`.
+// `refused` to the position of the one refused, as well as `failure`. Of an argument whose bit is
+// set in `secrets`, no text is remembered for later calls.
 bool toScriptValues(JSContextRef ctx, std::size_t count, const JSValueRef values[],
-                    const ConversionContext& conversion, ScriptArray& out, std::size_t& refused,
-                    std::string& failure);
+                    const ConversionContext& conversion, std::uint64_t secrets, ScriptArray& out,
+                    std::size_t& refused, std::string& failure);
 
 // Whether every string and byte array in `value` is at most `limit` bytes long, so the engine can
 // be asked to hold it.

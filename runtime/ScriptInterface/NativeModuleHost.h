@@ -2,6 +2,7 @@
 // What the script host needs of native modules: their names in order, a way to call one of their
 // functions, and a way to receive their events. The module bridge provides it.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,9 +19,15 @@ struct NativeModuleDescription {
   // Beside functions: which of them are synchronous (callSynchronously). Shorter than functions,
   // or empty, where the rest are asynchronous.
   std::vector<bool> synchronous;
+  // Beside functions, the same way: bit i set when argument i is a secret, of which the host
+  // keeps no copy (it remembers no text of it for the next call).
+  std::vector<std::uint64_t> secretArguments;
 
   bool isSynchronous(std::size_t function) const {
     return function < synchronous.size() && synchronous[function];
+  }
+  std::uint64_t secretArgumentsOf(std::size_t function) const {
+    return function < secretArguments.size() ? secretArguments[function] : 0;
   }
 };
 

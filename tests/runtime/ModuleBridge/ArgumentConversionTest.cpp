@@ -114,5 +114,17 @@ TEST(ArgumentConversion, RecordsReachArraysAsDictionaries) {
   EXPECT_EQ(conversionError(list, {"x"}), "ERR_INVALID_ARGUMENT: Test.f: argument 1 must be an array");
 }
 
+// Which arguments are secret, for the host, whether a function is async or not, optional or not.
+TEST(ArgumentConversion, SecretArgumentsAreNamedToTheHost) {
+  ModuleDefinition d;
+  d.asyncFunction("store", [](std::string, SecretString, std::optional<SecretBytes>, double) {});
+  d.asyncFunction("settles", [](SecretBytes, Promise) {});
+  d.syncFunction("plain", [](std::string, ScriptBytes) { return 0; });
+  EXPECT_EQ(d.functions()[0].secretArguments(), 0b0110u);
+  EXPECT_EQ(d.functions()[1].secretArguments(), 0b1u);
+  EXPECT_EQ(d.functions()[2].secretArguments(), 0u);
+}
+
 }  // namespace
+
 }  // namespace orvanta

@@ -36,9 +36,10 @@ class FakeModuleHost : public NativeModuleHost {
       : modules_{{"Probe",
                   {"record", "echo", "fail", "constant", "hold", "oversized"},
                   {"onEvent", "onOther"},
+                  {},
                   {}},
-                 {"Second", {"noop"}, {}, {}},
-                 {"Third", {}, {}, {}}} {}
+                 {"Second", {"noop"}, {}, {}, {}},
+                 {"Third", {}, {}, {}, {}}} {}
 
   const std::vector<NativeModuleDescription>& modules() const override { return modules_; }
 
