@@ -322,6 +322,8 @@ bool ScriptValueTape::nextText(std::string& text) {
       start + size > static_cast<double>(textLength_))
     return false;
   const auto at = static_cast<std::size_t>(start), length = static_cast<std::size_t>(size);
+  placeStart_ = at;
+  placeSize_ = length;
   constexpr std::size_t kLongText = 16;  // as the reader counts a text worth writing once
   if (length >= kLongText && at == lastStart_ && length == lastSize_) {
     text = lastText_;
@@ -333,6 +335,16 @@ bool ScriptValueTape::nextText(std::string& text) {
     lastSize_ = length;
     lastText_ = text;
   }
+  return true;
+}
+
+bool ScriptValueTape::nextTextIfAt(TextPlace place) {
+  if (tag_ == tagCount_ || tags_[tag_] != static_cast<std::uint8_t>(Tag::text) ||
+      numberCount_ - number_ < 2 || numbers_[number_] != static_cast<double>(place.start) ||
+      numbers_[number_ + 1] != static_cast<double>(place.size))
+    return false;
+  ++tag_;
+  number_ += 2;
   return true;
 }
 

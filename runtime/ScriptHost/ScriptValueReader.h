@@ -55,6 +55,16 @@ class ScriptValueTape {
   bool nextCount(std::size_t& count);  // a length or count: a whole number up to 2^24
   bool nextNumber(double& number);
   bool nextText(std::string& text);
+  // Where a text is in the reader's text: a text the reader met lately is written once, and every
+  // later meeting points to the same place.
+  struct TextPlace {
+    std::size_t start = 0, size = 0;
+    bool operator==(const TextPlace&) const = default;
+  };
+  // The place of the text nextText read last.
+  TextPlace lastTextPlace() const { return {placeStart_, placeSize_}; }
+  // Reads the next value only if it is the text at `place`, without converting it again.
+  bool nextTextIfAt(TextPlace place);
   JSValueRef nextNative();  // null when there is none
   // Whether every tag has been read.
   bool finished() const { return tag_ == tagCount_; }
@@ -72,6 +82,7 @@ class ScriptValueTape {
   JSString text_;
   // The last long text read: a text that repeats is written once and read from the same place.
   std::size_t lastStart_ = 0, lastSize_ = 0;
+  std::size_t placeStart_ = 0, placeSize_ = 0;
   std::string lastText_;
   const JSChar* characters_ = nullptr;
   std::size_t textLength_ = 0;
