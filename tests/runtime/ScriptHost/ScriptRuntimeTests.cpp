@@ -367,17 +367,18 @@ TEST_F(ScriptRuntimeTest, LongListsOfLikeObjectsArriveAsRecords) {
 
 // A long text in every record, as a list of statements has its SQL, is kept once and read by
 // each; a text that changes part way, one written again after others pushed it out, and a list
-// that stops being records each still give every record its own value.
+// that stops being records each still give every record its own value. Long enough for the
+// tape to span several of the reader's arrays, with texts across the joins.
 TEST_F(ScriptRuntimeTest, TextEveryRecordHasIsKeptOnce) {
   ASSERT_EQ(run(R"JS(
     (async () => {
       const sql = 'INSERT INTO t (x) VALUES (?)';
-      const same = Array.from({ length: 20 }, (_, i) => ({ sql, params: [i] }));
-      const changing = same.map((e, i) => (i < 12 ? e : { sql: sql + (i % 2), params: e.params }));
+      const same = Array.from({ length: 200 }, (_, i) => ({ sql, params: [i, -i] }));
+      const changing = same.map((e, i) => (i < 120 ? e : { sql: sql + (i % 2), params: e.params }));
       const pushedOut =
           same.map((e, i) => ({ sql, params: e.params, note: 'a note long enough ' + i }));
       const broken = same.slice();
-      broken[15] = 'not an object';
+      broken[150] = 'not an object';
       P.record('lists', same, changing, pushedOut, broken);
     })();
   )JS")
@@ -389,15 +390,15 @@ TEST_F(ScriptRuntimeTest, TextEveryRecordHasIsKeptOnce) {
   const std::string sql = "INSERT INTO t (x) VALUES (?)";
   auto expected = [&](auto sqlOf, bool note) {
     ScriptArray rows;
-    for (int i = 0; i < 20; ++i) {
-      ScriptDictionary row{{"sql", sqlOf(i)}, {"params", ScriptArray{double(i)}}};
+    for (int i = 0; i < 200; ++i) {
+      ScriptDictionary row{{"sql", sqlOf(i)}, {"params", ScriptArray{double(i), -double(i)}}};
       if (note) row.emplace("note", "a note long enough " + std::to_string(i));
       rows.emplace_back(std::move(row));
     }
     return rows;
   };
   auto always = [&](int) { return sql; };
-  auto changing = [&](int i) { return i < 12 ? sql : sql + std::to_string(i % 2); };
+  auto changing = [&](int i) { return i < 120 ? sql : sql + std::to_string(i % 2); };
   for (std::size_t i = 0; i < 3; ++i) ASSERT_TRUE(lists[i].is<ScriptRecords>()) << i;
   EXPECT_EQ(lists[0].as<ScriptRecords>().repeated, std::vector<std::size_t>{0});
   EXPECT_EQ(recordsAsArray(ScriptRecords(lists[0].as<ScriptRecords>())), expected(always, false));
@@ -406,7 +407,7 @@ TEST_F(ScriptRuntimeTest, TextEveryRecordHasIsKeptOnce) {
   EXPECT_EQ(lists[2].as<ScriptRecords>().repeated, std::vector<std::size_t>{0});
   EXPECT_EQ(recordsAsArray(ScriptRecords(lists[2].as<ScriptRecords>())), expected(always, true));
   ScriptArray broken = expected(always, false);
-  broken[15] = "not an object";
+  broken[150] = "not an object";
   EXPECT_EQ(lists[3], ScriptValue(broken));
 }
 
