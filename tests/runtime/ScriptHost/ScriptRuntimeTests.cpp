@@ -377,22 +377,25 @@ TEST_F(ScriptRuntimeTest, TextEveryRecordHasIsKeptOnce) {
       const changing = same.map((e, i) => (i < 120 ? e : { sql: sql + (i % 2), params: e.params }));
       const pushedOut =
           same.map((e, i) => ({ sql, params: e.params, note: 'a note long enough ' + i }));
+      const tail = same.map((e, i) => ({ sql, params: e.params,
+                                         tail: i < 100 ? 'a tail long enough' : 'another tail' }));
       const broken = same.slice();
       broken[150] = 'not an object';
-      P.record('lists', same, changing, pushedOut, broken);
+      P.record('lists', same, changing, pushedOut, broken, tail);
     })();
   )JS")
                 .status,
             Status::ran);
   ASSERT_TRUE(modules->waitForRecords(1));
   const auto lists = tagged(*modules, "lists").at(0);
-  ASSERT_EQ(lists.size(), 4u);
+  ASSERT_EQ(lists.size(), 5u);
   const std::string sql = "INSERT INTO t (x) VALUES (?)";
-  auto expected = [&](auto sqlOf, bool note) {
+  auto expected = [&](auto sqlOf, bool note, bool tail = false) {
     ScriptArray rows;
     for (int i = 0; i < 200; ++i) {
       ScriptDictionary row{{"sql", sqlOf(i)}, {"params", ScriptArray{double(i), -double(i)}}};
       if (note) row.emplace("note", "a note long enough " + std::to_string(i));
+      if (tail) row.emplace("tail", i < 100 ? "a tail long enough" : "another tail");
       rows.emplace_back(std::move(row));
     }
     return rows;
@@ -409,6 +412,10 @@ TEST_F(ScriptRuntimeTest, TextEveryRecordHasIsKeptOnce) {
   ScriptArray broken = expected(always, false);
   broken[150] = "not an object";
   EXPECT_EQ(lists[3], ScriptValue(broken));
+  ASSERT_TRUE(lists[4].is<ScriptRecords>());
+  EXPECT_EQ(lists[4].as<ScriptRecords>().repeated, std::vector<std::size_t>{0});
+  EXPECT_EQ(recordsAsArray(ScriptRecords(lists[4].as<ScriptRecords>())),
+            expected(always, false, true));
 }
 
 TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionNotValue) {
