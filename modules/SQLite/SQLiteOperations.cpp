@@ -122,7 +122,7 @@ std::vector<ListEntry> listEntries(const ScriptList& statements) {
   std::vector<ListEntry> entries;
   auto add = [&](ListEntry entry) {
     // A list mostly repeats one statement, which is looked at once.
-    if (entries.empty() || *entry.sql != *entries.back().sql)
+    if (entries.empty() || (entry.sql != entries.back().sql && *entry.sql != *entries.back().sql))
       refuseTransactionControl(*entry.sql, "A transaction list");
     entries.push_back(entry);
   };
@@ -133,16 +133,15 @@ std::vector<ListEntry> listEntries(const ScriptList& statements) {
     const auto params = std::find(keys.begin(), keys.end(), kParams) - keys.begin();
     const auto width = static_cast<std::ptrdiff_t>(keys.size());
     entries.reserve(records->count);
-    for (std::size_t r = 0; r < records->count; ++r) {
-      const ScriptValue* row = records->values.data() + r * keys.size();
-      add(listEntry(sql < width ? row + sql : nullptr, params < width ? row + params : nullptr));
-    }
+    for (std::size_t r = 0; r < records->count; ++r)
+      add(listEntry(sql < width ? &records->at(r, sql) : nullptr,
+                    params < width ? &records->at(r, params) : nullptr));
     return entries;
   }
   const auto& list = std::get<ScriptArray>(statements.items);
   entries.reserve(list.size());
   for (const auto& entry : list) {
-    const auto* dict = std::get_if<ScriptDictionary>(&entry.storage());
+    const auto* dict = entry.getIf<ScriptDictionary>();
     if (!dict) throw sqliteFailure("Each statement must be {sql, params}");
     auto sql = dict->find(kSQL);
     auto params = dict->find(kParams);
@@ -165,7 +164,7 @@ ScriptDictionary executeTransactionList(SQLiteConnection& connection,
     sqlite3_stmt* statement = nullptr;
     std::int64_t count = 0;
     for (const auto& [sql, params] : entries) {
-      if (!lastSQL || *sql != *lastSQL) statement = prepared.get(db, *sql);
+      if (!lastSQL || (sql != lastSQL && *sql != *lastSQL)) statement = prepared.get(db, *sql);
       lastSQL = sql;
       SQLiteStatement(db, statement, *params).run();
       count += sqlite3_changes64(db);

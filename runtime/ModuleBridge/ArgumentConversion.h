@@ -29,7 +29,9 @@ inline ScriptArray recordsAsArray(ScriptRecords&& records) {
   for (std::size_t r = 0; r < records.count; ++r) {
     ScriptDictionary dictionary;
     for (std::size_t k = 0; k < width; ++k)
-      dictionary.emplace(records.keys[k], std::move(records.values[r * width + k]));
+      dictionary.emplace(records.keys[k], records.isRepeated(k)
+                                              ? ScriptValue(records.values[k])
+                                              : std::move(records.values[r * width + k]));
     array.emplace_back(std::move(dictionary));
   }
   return array;

@@ -428,7 +428,9 @@ std::string ScriptEngine::describeLoadFailure(JSValueRef exception) {
     if (number >= 1 && number <= 1e9) {
       const auto lineNumber = static_cast<std::size_t>(number);
       std::string place = sourceURL_ + ":" + std::to_string(lineNumber);
-      if (auto column = syntaxErrorColumn(text, lineNumber)) place += ":" + std::to_string(*column);
+      // Appended piece by piece: GCC 12 at -O3 warns falsely of an overlap on ":" + string.
+      if (auto column = syntaxErrorColumn(text, lineNumber))
+        place.append(":").append(std::to_string(*column));
       if (sourceMap_) place = sourceMap_->map(place);
       text += " at " + place;
     }

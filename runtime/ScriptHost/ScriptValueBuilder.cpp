@@ -139,7 +139,7 @@ class TapeWriter {
       numbers_.push_back(static_cast<double>(elements->size()));
       for (const auto& element : *elements)
         if (!write(element, exception)) return false;
-    } else if (const auto* dictionary = std::get_if<ScriptDictionary>(&storage)) {
+    } else if (const auto* dictionary = value.getIf<ScriptDictionary>()) {
       tags_.push_back(kDictionary);
       numbers_.push_back(static_cast<double>(dictionary->size()));
       for (const auto& [key, element] : *dictionary) {
@@ -149,7 +149,7 @@ class TapeWriter {
         if (!write(element, exception)) return false;
       }
     } else {
-      return write(std::get<ScriptRecords>(storage), exception);
+      return write(value.as<ScriptRecords>(), exception);
     }
     return true;
   }
@@ -167,7 +167,6 @@ class TapeWriter {
     }
     // Numbered as the first record meets them, as the builder numbers keys in the tape's order.
     std::vector<double> numbered(width);
-    const ScriptValue* value = records.values.data();
     for (std::size_t r = 0; r < records.count; ++r) {
       tags_.push_back(kDictionary);
       numbers_.push_back(static_cast<double>(width));
@@ -181,7 +180,7 @@ class TapeWriter {
         } else {
           numbers_.push_back(numbered[k]);
         }
-        if (!write(*value++, exception)) return false;
+        if (!write(records.at(r, k), exception)) return false;
       }
     }
     return true;

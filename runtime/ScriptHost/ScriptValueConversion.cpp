@@ -57,6 +57,69 @@ bool distinct(std::vector<std::string> keys) {
   return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
 }
 
+// Texts this long or longer that the first record holds may be the same in every record (the
+// SQL of a list of statements), and are then kept once; as the reader counts a text worth
+// writing once.
+constexpr std::size_t kRepeatedText = 16;
+
+// Records as a list is read into them, with the keys whose value repeats kept once.
+class RecordsFromTape {
+ public:
+  explicit RecordsFromTape(ScriptRecords& rows) : rows_(rows) {}
+
+  // After the first record's values are in: the keys worth watching for a repeated text.
+  void watchFirst() {
+    const std::size_t width = rows_.keys.size();
+    places_.assign(width, std::nullopt);
+    for (std::size_t k = 0; k < width; ++k) {
+      const ScriptValue& value = rows_.values[k];
+      if (value.is<std::string>() && value.as<std::string>().size() >= kRepeatedText)
+        rows_.repeated.push_back(k);
+    }
+  }
+
+  // The value of `key` in a record after the first.
+  bool read(JSContextRef ctx, ScriptValueTape& tape, int depth, std::size_t key,
+            std::string& failure) {
+    if (!rows_.isRepeated(key))
+      return fromTape(ctx, tape, depth, rows_.values.emplace_back(), failure);
+    if (places_[key] && tape.nextTextIfAt(*places_[key])) {
+      rows_.values.emplace_back();
+      return true;
+    }
+    ScriptValueTape::Tag next{};
+    const bool text = tape.peekTag(next) && next == ScriptValueTape::Tag::text;
+    ScriptValue value;
+    if (!fromTape(ctx, tape, depth, value, failure)) return false;
+    if (value == rows_.values[key]) {
+      // Only a place nextText has just read stands for this text.
+      places_[key] = text ? std::optional(tape.lastTextPlace()) : std::nullopt;
+      rows_.values.emplace_back();
+      return true;
+    }
+    stopRepeating(key);
+    rows_.values.push_back(std::move(value));
+    return true;
+  }
+
+  // Every record holding its own values again, as before they are taken apart.
+  void stopRepeating() {
+    while (!rows_.repeated.empty()) stopRepeating(rows_.repeated.back());
+  }
+
+ private:
+  void stopRepeating(std::size_t key) {
+    const std::size_t width = rows_.keys.size();
+    // The record being read has not reached this key yet when it is the one that differs.
+    for (std::size_t at = width + key; at < rows_.values.size(); at += width)
+      rows_.values[at] = rows_.values[key];
+    std::erase(rows_.repeated, key);
+  }
+
+  ScriptRecords& rows_;
+  std::vector<std::optional<ScriptValueTape::TextPlace>> places_;
+};
+
 // A list; with `records`, a list of two or more plain objects that all have the same keys comes
 // out as records, which cost far less to make than a dictionary for each.
 bool listFromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValue& out,
@@ -66,6 +129,7 @@ bool listFromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValu
   if (!tape.nextCount(length) || length > tape.tagsLeft()) return malformedTape(failure);
   ScriptArray array;
   ScriptRecords rows;
+  RecordsFromTape reading(rows);
   bool asRecords = records && length >= 2;
   if (!asRecords) array.reserve(length);
   std::vector<std::string> keys;
@@ -73,6 +137,7 @@ bool listFromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValu
   bool haveKeys = false;
   auto stopRecords = [&] {
     asRecords = false;
+    reading.stopRepeating();
     array.reserve(length);
     const std::size_t width = rows.keys.size();
     for (std::size_t r = 0; r < rows.count; ++r)
@@ -94,13 +159,14 @@ bool listFromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValu
     if (asRecords && i > 0 && same) {
       // Straight into the records.
       for (std::size_t k = 0; k < keys.size(); ++k)
-        if (!fromTape(ctx, tape, depth + 2, rows.values.emplace_back(), failure)) return false;
+        if (!reading.read(ctx, tape, depth + 2, k, failure)) return false;
       ++rows.count;
       continue;
     }
     if (!dictionaryEntries(ctx, tape, depth + 1, same, keys, values, failure)) return false;
     haveKeys = true;
-    if (asRecords && i == 0 && distinct(keys)) {
+    const bool first = asRecords && i == 0 && distinct(keys);
+    if (first) {
       rows.keys = keys;
       rows.values.reserve(std::min(length * keys.size(), tape.tagsLeft() + keys.size()));
     } else if (asRecords && !(i > 0 && same)) {
@@ -109,6 +175,7 @@ bool listFromTape(JSContextRef ctx, ScriptValueTape& tape, int depth, ScriptValu
     if (asRecords) {
       for (auto& value : values) rows.values.push_back(std::move(value));
       ++rows.count;
+      if (first) reading.watchFirst();
     } else {
       array.emplace_back(makeDictionary(keys, values.data()));
     }
@@ -352,10 +419,10 @@ bool fitsTheScript(const ScriptValue& value, std::size_t limit) {
   if (const auto* elements = std::get_if<ScriptArray>(&storage)) {
     for (const auto& element : *elements)
       if (!fitsTheScript(element, limit)) return false;
-  } else if (const auto* dictionary = std::get_if<ScriptDictionary>(&storage)) {
+  } else if (const auto* dictionary = value.getIf<ScriptDictionary>()) {
     for (const auto& [key, entry] : *dictionary)
       if (key.size() > limit || !fitsTheScript(entry, limit)) return false;
-  } else if (const auto* records = std::get_if<ScriptRecords>(&storage)) {
+  } else if (const auto* records = value.getIf<ScriptRecords>()) {
     for (const auto& key : records->keys)
       if (key.size() > limit) return false;
     for (const auto& entry : records->values)

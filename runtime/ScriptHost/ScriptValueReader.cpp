@@ -1,5 +1,6 @@
 #include "ScriptHost/ScriptValueReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -11,6 +12,8 @@ namespace {
 
 // A sparse array can claim billions of elements; far more than any call passes.
 constexpr double kMaxLength = 1 << 24;
+// More tags or numbers than any tape of a value the engine can hold.
+constexpr double kMaxTape = 1ull << 40;
 // Longer strings are left to native code, one at a time, rather than copied into the text.
 constexpr double kLongText = 1 << 16;
 
@@ -33,6 +36,7 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
   const SAME_KEYS = 8;
   // Strings worth sending once however often they come: keys, and values this long or longer.
   const RECENT = 8, REPEATED_TEXT = 16;
+  const CHUNK = 1 << 16;
   const STOP = {};
   // What a read that throws was reading, and so what the failure says.
   const OBJECT = 'an object that could not be read';
@@ -44,19 +48,28 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
     s.failure = what;
     throw STOP;
   }
-  // Copied element by element: the typed arrays' own methods are the script's to replace.
-  function doubled(array, count, Type) {
-    const bigger = new Type(count * 2);
-    for (let i = 0; i < count; i++) bigger[i] = array[i];
-    return bigger;
+  // A full array is followed by another rather than copied into one twice its size: a long list
+  // then touches its memory once. Each is twice the one before, up to CHUNK elements.
+  function next(full, Type) {
+    return new Type(full.length < CHUNK ? full.length * 2 : full.length);
   }
   function tag(s, t) {
-    if (s.tagCount === s.tags.length) s.tags = doubled(s.tags, s.tagCount, Bytes);
-    s.tags[s.tagCount++] = t;
+    if (s.tagAt === s.tags.length) {
+      s.tagsBefore += s.tagAt;
+      s.tags = next(s.tags, Bytes);
+      s.tagChunks[s.tagChunkCount++] = s.tags;
+      s.tagAt = 0;
+    }
+    s.tags[s.tagAt++] = t;
   }
   function number(s, n) {
-    if (s.numberCount === s.numbers.length) s.numbers = doubled(s.numbers, s.numberCount, Numbers);
-    s.numbers[s.numberCount++] = n;
+    if (s.numberAt === s.numbers.length) {
+      s.numbersBefore += s.numberAt;
+      s.numbers = next(s.numbers, Numbers);
+      s.numberChunks[s.numberChunkCount++] = s.numbers;
+      s.numberAt = 0;
+    }
+    s.numbers[s.numberAt++] = n;
   }
   function text(s, string, repeats) {
     if (repeats) {
@@ -192,9 +205,11 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
   }
 
   return function read(value, depth) {
+    const tags = new Bytes(64), numbers = new Numbers(32);
     const s = {
-      tags: new Bytes(64), tagCount: 0, numbers: new Numbers(32), numberCount: 0,
-      text: '', textLength: 0,
+      tags, tagAt: 0, tagsBefore: 0, tagChunks: { __proto__: null, 0: tags }, tagChunkCount: 1,
+      numbers, numberAt: 0, numbersBefore: 0, numberChunks: { __proto__: null, 0: numbers },
+      numberChunkCount: 1, text: '', textLength: 0,
       recent: [null, null, null, null, null, null, null, null], recentAt: [0, 0, 0, 0, 0, 0, 0, 0],
       recentNext: 0, natives: { __proto__: null }, nativeCount: 0, reading: null, failure: null,
     };
@@ -204,7 +219,8 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
       // A getter or a trap threw, or the value is past the engine's limits on strings or arrays.
       if (error !== STOP) s.failure = s.reading === null ? 'more data than can be passed at once' : s.reading;
     }
-    return [s.tags, s.tagCount, s.numbers, s.numberCount, s.text, s.natives, s.failure];
+    return [s.tagChunks, s.tagsBefore + s.tagAt, s.numberChunks, s.numbersBefore + s.numberAt,
+            s.text, s.natives, s.failure, s.tagChunkCount, s.numberChunkCount];
   };
 }))JS";
 
@@ -220,6 +236,24 @@ const T* elementsOf(JSContextRef ctx, JSValueRef value, JSTypedArrayType type,
   if (!base) return nullptr;
   length = JSObjectGetTypedArrayLength(ctx, object, nullptr);
   return reinterpret_cast<const T*>(base + JSObjectGetTypedArrayByteOffset(ctx, object, nullptr));
+}
+
+// The typed arrays of `type` that `arrays` holds at 0 to `count` - 1; empty if any is not one.
+template <class T>
+std::vector<std::pair<const T*, std::size_t>> arraysOf(JSContextRef ctx, JSValueRef arrays,
+                                                       JSValueRef count, JSTypedArrayType type) {
+  std::vector<std::pair<const T*, std::size_t>> found;
+  const double n = count ? JSValueToNumber(ctx, count, nullptr) : 0;
+  if (!arrays || !JSValueIsObject(ctx, arrays) || !(n >= 1 && n <= kMaxTape)) return found;
+  auto object = const_cast<JSObjectRef>(arrays);
+  for (unsigned i = 0; i < static_cast<unsigned>(n); ++i) {
+    std::size_t length = 0;
+    const T* elements =
+        elementsOf<T>(ctx, JSObjectGetPropertyAtIndex(ctx, object, i, nullptr), type, length);
+    if (!elements) return {};
+    found.emplace_back(elements, length);
+  }
+  return found;
 }
 
 }  // namespace
@@ -267,21 +301,19 @@ bool ScriptValueTape::read(JSContextRef ctx, JSObjectRef reader, JSValueRef valu
     failure = JSString::adopt(JSValueToStringCopy(ctx, refused, nullptr)).utf8();
     return false;
   }
-  std::size_t tagsLength = 0, numbersLength = 0;
-  tags_ = elementsOf<std::uint8_t>(ctx, slot(0), kJSTypedArrayTypeUint8Array, tagsLength);
-  numbers_ = elementsOf<double>(ctx, slot(2), kJSTypedArrayTypeFloat64Array, numbersLength);
   const double tagCount = JSValueToNumber(ctx, slot(1), nullptr);
   const double numberCount = JSValueToNumber(ctx, slot(3), nullptr);
   JSValueRef text = slot(4);
   JSValueRef natives = slot(5);
-  if (!tags_ || !numbers_ || !(tagCount >= 0 && tagCount <= tagsLength) ||
-      !(numberCount >= 0 && numberCount <= numbersLength) || !text || !JSValueIsString(ctx, text) ||
-      !natives || !JSValueIsObject(ctx, natives)) {
+  if (!(tagCount >= 0 && tagCount <= kMaxTape) || !(numberCount >= 0 && numberCount <= kMaxTape) ||
+      !tags_.start(arraysOf<std::uint8_t>(ctx, slot(0), slot(7), kJSTypedArrayTypeUint8Array),
+                   static_cast<std::size_t>(tagCount)) ||
+      !numbers_.start(arraysOf<double>(ctx, slot(2), slot(8), kJSTypedArrayTypeFloat64Array),
+                      static_cast<std::size_t>(numberCount)) ||
+      !text || !JSValueIsString(ctx, text) || !natives || !JSValueIsObject(ctx, natives)) {
     failure = "an object that could not be read";
     return false;
   }
-  tagCount_ = static_cast<std::size_t>(tagCount);
-  numberCount_ = static_cast<std::size_t>(numberCount);
   text_ = JSString::adopt(JSValueToStringCopy(ctx, text, nullptr));
   textLength_ = text_ ? JSStringGetLength(text_.get()) : 0;
   characters_ = textLength_ ? JSStringGetCharactersPtr(text_.get()) : nullptr;
@@ -289,21 +321,68 @@ bool ScriptValueTape::read(JSContextRef ctx, JSObjectRef reader, JSValueRef valu
   return true;
 }
 
+template <class T>
+bool ScriptValueTape::Run<T>::start(std::vector<std::pair<const T*, std::size_t>> arrays,
+                                    std::size_t count) {
+  std::size_t held = 0;
+  for (auto& [elements, length] : arrays) {
+    // Only the last is part full; the reader starts another only once one is full.
+    length = std::min(length, count - held);
+    held += length;
+  }
+  if (held != count || arrays.empty()) return false;
+  arrays_ = std::move(arrays);
+  array_ = 0;
+  at_ = arrays_[0].first;
+  end_ = at_ + arrays_[0].second;
+  left_ = count;
+  return true;
+}
+
+template <class T>
+bool ScriptValueTape::Run<T>::peekFurther(T& value, std::size_t ahead) const {
+  ahead -= static_cast<std::size_t>(end_ - at_);
+  for (std::size_t a = array_ + 1; a < arrays_.size(); ++a) {
+    if (ahead < arrays_[a].second) {
+      value = arrays_[a].first[ahead];
+      return true;
+    }
+    ahead -= arrays_[a].second;
+  }
+  return false;
+}
+
+template <class T>
+void ScriptValueTape::Run<T>::skipFurther(std::size_t count) {
+  while (count > 0) {
+    if (at_ == end_) {
+      ++array_;
+      at_ = arrays_[array_].first;
+      end_ = at_ + arrays_[array_].second;
+    }
+    const std::size_t step = std::min(count, static_cast<std::size_t>(end_ - at_));
+    at_ += step;
+    left_ -= step;
+    count -= step;
+  }
+}
+
 bool ScriptValueTape::peekTag(Tag& tag) const {
-  if (tag_ == tagCount_ || tags_[tag_] > static_cast<std::uint8_t>(Tag::sameKeys)) return false;
-  tag = static_cast<Tag>(tags_[tag_]);
+  std::uint8_t next = 0;
+  if (!tags_.peek(next) || next > static_cast<std::uint8_t>(Tag::sameKeys)) return false;
+  tag = static_cast<Tag>(next);
   return true;
 }
 
 bool ScriptValueTape::nextTag(Tag& tag) {
   if (!peekTag(tag)) return false;
-  ++tag_;
+  tags_.skip(1);
   return true;
 }
 
 bool ScriptValueTape::nextNumber(double& number) {
-  if (number_ == numberCount_) return false;
-  number = numbers_[number_++];
+  if (!numbers_.peek(number)) return false;
+  numbers_.skip(1);
   return true;
 }
 
@@ -322,6 +401,8 @@ bool ScriptValueTape::nextText(std::string& text) {
       start + size > static_cast<double>(textLength_))
     return false;
   const auto at = static_cast<std::size_t>(start), length = static_cast<std::size_t>(size);
+  placeStart_ = at;
+  placeSize_ = length;
   constexpr std::size_t kLongText = 16;  // as the reader counts a text worth writing once
   if (length >= kLongText && at == lastStart_ && length == lastSize_) {
     text = lastText_;
@@ -333,6 +414,18 @@ bool ScriptValueTape::nextText(std::string& text) {
     lastSize_ = length;
     lastText_ = text;
   }
+  return true;
+}
+
+bool ScriptValueTape::nextTextIfAt(TextPlace place) {
+  std::uint8_t tag = 0;
+  double start = 0, size = 0;
+  if (!tags_.peek(tag) || tag != static_cast<std::uint8_t>(Tag::text) || !numbers_.peek(start) ||
+      !numbers_.peek(size, 1) || start != static_cast<double>(place.start) ||
+      size != static_cast<double>(place.size))
+    return false;
+  tags_.skip(1);
+  numbers_.skip(2);
   return true;
 }
 

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ScriptHost/JSHandles.h"
 
@@ -55,23 +57,69 @@ class ScriptValueTape {
   bool nextCount(std::size_t& count);  // a length or count: a whole number up to 2^24
   bool nextNumber(double& number);
   bool nextText(std::string& text);
+  // Where a text is in the reader's text: a text the reader met lately is written once, and every
+  // later meeting points to the same place.
+  struct TextPlace {
+    std::size_t start = 0, size = 0;
+    bool operator==(const TextPlace&) const = default;
+  };
+  // The place of the text nextText read last.
+  TextPlace lastTextPlace() const { return {placeStart_, placeSize_}; }
+  // Reads the next value only if it is the text at `place`, without converting it again.
+  bool nextTextIfAt(TextPlace place);
   JSValueRef nextNative();  // null when there is none
   // Whether every tag has been read.
-  bool finished() const { return tag_ == tagCount_; }
+  bool finished() const { return tags_.left() == 0; }
   // Each value still to read has a tag at least, so a count beyond this is malformed.
-  std::size_t tagsLeft() const { return tagCount_ - tag_; }
+  std::size_t tagsLeft() const { return tags_.left(); }
 
  private:
+  // The tags or the numbers, in the arrays the reader filled one after another.
+  template <class T>
+  class Run {
+   public:
+    // False when the arrays hold fewer than `count`.
+    bool start(std::vector<std::pair<const T*, std::size_t>> arrays, std::size_t count);
+    std::size_t left() const { return left_; }
+    // The one `ahead` of the next; false past the end.
+    bool peek(T& value, std::size_t ahead = 0) const {
+      if (ahead >= left_) return false;
+      if (ahead < static_cast<std::size_t>(end_ - at_)) {
+        value = at_[ahead];
+        return true;
+      }
+      return peekFurther(value, ahead);
+    }
+    // At most left().
+    void skip(std::size_t count) {
+      if (count <= static_cast<std::size_t>(end_ - at_)) {
+        at_ += count;
+        left_ -= count;
+        return;
+      }
+      skipFurther(count);
+    }
+
+   private:
+    bool peekFurther(T& value, std::size_t ahead) const;
+    void skipFurther(std::size_t count);
+
+    std::vector<std::pair<const T*, std::size_t>> arrays_;  // each as much of it as was written
+    std::size_t array_ = 0;
+    const T* at_ = nullptr;
+    const T* end_ = nullptr;
+    std::size_t left_ = 0;
+  };
+
   JSContextRef ctx_ = nullptr;
   JSValueRef result_ = nullptr;  // protected while held: it keeps the arrays below alive
   JSObjectRef natives_ = nullptr;
-  const std::uint8_t* tags_ = nullptr;
-  std::size_t tagCount_ = 0, tag_ = 0;
-  const double* numbers_ = nullptr;
-  std::size_t numberCount_ = 0, number_ = 0;
+  Run<std::uint8_t> tags_;
+  Run<double> numbers_;
   JSString text_;
   // The last long text read: a text that repeats is written once and read from the same place.
   std::size_t lastStart_ = 0, lastSize_ = 0;
+  std::size_t placeStart_ = 0, placeSize_ = 0;
   std::string lastText_;
   const JSChar* characters_ = nullptr;
   std::size_t textLength_ = 0;

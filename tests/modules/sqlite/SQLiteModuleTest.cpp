@@ -221,6 +221,15 @@ run(async () => {
   const all = await SQLite.query(db, "SELECT x FROM t ORDER BY x", []);
   check("each ran with its own parameters", all.length === 70 &&
         all.every((r, i) => r.x === (i < 40 ? i : 60 + i)));
+  // One SQL text for the first entries and another for the rest: each runs its own.
+  const two = Array.from({ length: 40 }, (_, i) => ({
+    sql: i < 20 ? "INSERT INTO t (x) VALUES (?)" : "INSERT INTO t (x) VALUES (? + 1000)",
+    params: [200 + i],
+  }));
+  const changed = await SQLite.executeTransaction(db, two);
+  check("a list whose SQL changes part way", changed.changes === 40);
+  const moved = await SQLite.query(db, "SELECT COUNT(*) AS n FROM t WHERE x >= 1220", []);
+  check("the entries after the change ran the other SQL", moved[0].n === 20);
 });
 )js";
 

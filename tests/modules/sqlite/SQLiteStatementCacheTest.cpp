@@ -59,7 +59,7 @@ TEST_F(SQLiteStatementCacheTest, AKeptStatementFollowsTheSchema) {
 
   // Of columns that share a name, the last one's value stays.
   EXPECT_EQ(query("SELECT 1 AS z, 2 AS y, 3 AS z"),
-            (ScriptRecords{{"y", "z"}, {std::int64_t{2}, std::int64_t{3}}, 1}));
+            (ScriptRecords{{"y", "z"}, {std::int64_t{2}, std::int64_t{3}}, 1, {}}));
 }
 
 TEST_F(SQLiteStatementCacheTest, AFailedUseLeavesTheStatementReusableAndUnlocked) {

@@ -95,7 +95,7 @@ TEST(ArgumentConversion, ConvertedValuesReachTheClosure) {
 // declares an array or any value sees a dictionary for each; one that declares a list takes them
 // as they came.
 TEST(ArgumentConversion, RecordsReachArraysAsDictionaries) {
-  const ScriptRecords records{{"sql", "params"}, {"a", nullptr, "b", ScriptArray{1.0}}, 2};
+  const ScriptRecords records{{"sql", "params"}, {"a", nullptr, "b", ScriptArray{1.0}}, 2, {}};
   const ScriptArray dictionaries{ScriptDictionary{{"sql", "a"}, {"params", nullptr}},
                                  ScriptDictionary{{"sql", "b"}, {"params", ScriptArray{1.0}}}};
   ModuleDefinition d;

@@ -12,6 +12,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "FakeModuleHost.h"
+#include "ModuleBridge/ArgumentConversion.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserActivity.h"
 #include "ScriptHost/LinkingHandler.h"
@@ -345,7 +346,7 @@ TEST_F(ScriptRuntimeTest, LongListsOfLikeObjectsArriveAsRecords) {
   ASSERT_TRUE(modules->waitForRecords(2 + 36));
   const auto lists = tagged(*modules, "lists").at(0);
   ASSERT_EQ(lists.size(), 4u);
-  ScriptRecords records{{"b", "a"}, {}, 20};
+  ScriptRecords records{{"b", "a"}, {}, 20, {}};
   ScriptArray dictionaries;
   for (int i = 0; i < 20; ++i) {
     records.values.insert(records.values.end(), {double(i), ScriptArray{double(i)}});
@@ -362,6 +363,59 @@ TEST_F(ScriptRuntimeTest, LongListsOfLikeObjectsArriveAsRecords) {
   ASSERT_EQ(texts.size(), 36u);
   for (std::size_t i = 0; i < texts.size(); ++i)
     EXPECT_EQ(texts[i], ScriptArray{"a statement long enough " + std::to_string(i % 12)});
+}
+
+// A long text in every record, as a list of statements has its SQL, is kept once and read by
+// each; a text that changes part way, one written again after others pushed it out, and a list
+// that stops being records each still give every record its own value. Long enough for the
+// tape to span several of the reader's arrays, with texts across the joins.
+TEST_F(ScriptRuntimeTest, TextEveryRecordHasIsKeptOnce) {
+  ASSERT_EQ(run(R"JS(
+    (async () => {
+      const sql = 'INSERT INTO t (x) VALUES (?)';
+      const same = Array.from({ length: 200 }, (_, i) => ({ sql, params: [i, -i] }));
+      const changing = same.map((e, i) => (i < 120 ? e : { sql: sql + (i % 2), params: e.params }));
+      const pushedOut =
+          same.map((e, i) => ({ sql, params: e.params, note: 'a note long enough ' + i }));
+      const tail = same.map((e, i) => ({ sql, params: e.params,
+                                         tail: i < 100 ? 'a tail long enough' : 'another tail' }));
+      const broken = same.slice();
+      broken[150] = 'not an object';
+      P.record('lists', same, changing, pushedOut, broken, tail);
+    })();
+  )JS")
+                .status,
+            Status::ran);
+  ASSERT_TRUE(modules->waitForRecords(1));
+  const auto lists = tagged(*modules, "lists").at(0);
+  ASSERT_EQ(lists.size(), 5u);
+  const std::string sql = "INSERT INTO t (x) VALUES (?)";
+  auto expected = [&](auto sqlOf, bool note, bool tail = false) {
+    ScriptArray rows;
+    for (int i = 0; i < 200; ++i) {
+      ScriptDictionary row{{"sql", sqlOf(i)}, {"params", ScriptArray{double(i), -double(i)}}};
+      if (note) row.emplace("note", "a note long enough " + std::to_string(i));
+      if (tail) row.emplace("tail", i < 100 ? "a tail long enough" : "another tail");
+      rows.emplace_back(std::move(row));
+    }
+    return rows;
+  };
+  auto always = [&](int) { return sql; };
+  auto changing = [&](int i) { return i < 120 ? sql : sql + std::to_string(i % 2); };
+  for (std::size_t i = 0; i < 3; ++i) ASSERT_TRUE(lists[i].is<ScriptRecords>()) << i;
+  EXPECT_EQ(lists[0].as<ScriptRecords>().repeated, std::vector<std::size_t>{0});
+  EXPECT_EQ(recordsAsArray(ScriptRecords(lists[0].as<ScriptRecords>())), expected(always, false));
+  EXPECT_TRUE(lists[1].as<ScriptRecords>().repeated.empty());
+  EXPECT_EQ(recordsAsArray(ScriptRecords(lists[1].as<ScriptRecords>())), expected(changing, false));
+  EXPECT_EQ(lists[2].as<ScriptRecords>().repeated, std::vector<std::size_t>{0});
+  EXPECT_EQ(recordsAsArray(ScriptRecords(lists[2].as<ScriptRecords>())), expected(always, true));
+  ScriptArray broken = expected(always, false);
+  broken[150] = "not an object";
+  EXPECT_EQ(lists[3], ScriptValue(broken));
+  ASSERT_TRUE(lists[4].is<ScriptRecords>());
+  EXPECT_EQ(lists[4].as<ScriptRecords>().repeated, std::vector<std::size_t>{0});
+  EXPECT_EQ(recordsAsArray(ScriptRecords(lists[4].as<ScriptRecords>())),
+            expected(always, false, true));
 }
 
 TEST_F(ScriptRuntimeTest, UnconvertibleArgumentsRejectNamingFunctionAndPositionNotValue) {
