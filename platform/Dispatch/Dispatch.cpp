@@ -54,7 +54,7 @@ struct DispatchQueue::Core {
   std::atomic<bool> sleeping{false};
   // How often that thread has come back from sleep: whoever woke it learns from this that it runs.
   std::atomic<unsigned> wakeups{0};
-  std::function<void()> source;  // set before the worker starts; then only read
+  std::function<void()> source;  // set once, before the first signal; then only read
   std::atomic<bool> sourceSignaled{false};
   std::atomic<bool> sourceQueued{false};  // a run of the source waits among the work
   bool hasWork() const {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ScriptHost/JSStringUnits.h"
+#include "ScriptHost/WebUtf8Encoder.h"
+
 namespace orvanta {
 
 namespace {
@@ -17,24 +20,6 @@ void appendUtf16(std::u16string& out, char32_t c) {
   c -= 0x10000;
   out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
   out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -116,29 +101,12 @@ void appendUtf8AsUtf16(std::u16string& out, std::string_view utf8) {
 }
 
 std::string utf16ToUtf8(const JSChar* characters, std::size_t length) {
-  // Most text is ASCII: that much is copied as it stands, a character a byte.
-  std::size_t ascii = 0;
-  while (ascii < length && characters[ascii] < 0x80) ++ascii;
-  std::string out(ascii, '\0');
-  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(characters[i]);
-  if (ascii == length) return out;
-  out.reserve(length + (length - ascii) * 2);
-  for (std::size_t i = ascii; i < length; ++i) {
-    char32_t c = characters[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && characters[i + 1] >= 0xDC00 &&
-        characters[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (characters[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = kReplacement;
-    }
-    appendUtf8(out, c);
-  }
-  return out;
+  return web::utf8String({nullptr, characters, length});
+}
+
+std::string JSString::utf8() const {
+  // From the engine's own characters: a one-byte string is not widened first.
+  return ref_ ? web::utf8String(stringUnits(ref_)) : std::string();
 }
 
 }  // namespace orvanta

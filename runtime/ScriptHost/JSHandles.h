@@ -45,10 +45,7 @@ class JSString {
     if (ref_) JSStringRelease(ref_);
     ref_ = nullptr;
   }
-  std::string utf8() const {
-    if (!ref_) return {};
-    return utf16ToUtf8(JSStringGetCharactersPtr(ref_), JSStringGetLength(ref_));
-  }
+  std::string utf8() const;
 
  private:
   JSStringRef ref_ = nullptr;

@@ -57,11 +57,6 @@ bool distinct(std::vector<std::string> keys) {
   return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
 }
 
-// Texts this long or longer that the first record holds may be the same in every record (the
-// SQL of a list of statements), and are then kept once; as the reader counts a text worth
-// writing once.
-constexpr std::size_t kRepeatedText = 16;
-
 // Records as a list is read into them, with the keys whose value repeats kept once.
 class RecordsFromTape {
  public:
@@ -73,7 +68,7 @@ class RecordsFromTape {
     places_.assign(width, std::nullopt);
     for (std::size_t k = 0; k < width; ++k) {
       const ScriptValue& value = rows_.values[k];
-      if (value.is<std::string>() && value.as<std::string>().size() >= kRepeatedText)
+      if (value.is<std::string>() && value.as<std::string>().size() >= kRepeatedTextLength)
         rows_.repeated.push_back(k);
     }
   }
@@ -342,10 +337,10 @@ bool convertText(JSContextRef ctx, JSValueRef value, const ConversionContext& co
   return true;
 }
 
-// One value at `depth` (0 for an argument, 1 for an element of one).
-bool convertAny(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion, int depth,
-                ScriptValue& out, std::string& failure) {
-  const JSType type = JSValueGetType(ctx, value);
+// One value of `type` at `depth` (0 for an argument, 1 for an element of one).
+bool convertAny(JSContextRef ctx, JSValueRef value, JSType type,
+                const ConversionContext& conversion, int depth, ScriptValue& out,
+                std::string& failure) {
   if (type == kJSTypeString) return convertText(ctx, value, conversion, out, failure);
   if (type != kJSTypeObject) return convert(ctx, value, depth, out, failure);
   return readObject(ctx, value, conversion, depth, out, failure);
@@ -361,10 +356,9 @@ constexpr double kShortArray = 16;
 bool convertArgument(JSContextRef ctx, JSValueRef value, const ConversionContext& conversion,
                      ScriptValue& out, std::string& failure, bool records) {
   const JSType type = JSValueGetType(ctx, value);
-  if (type == kJSTypeString) return convertText(ctx, value, conversion, out, failure);
-  if (type != kJSTypeObject) return convert(ctx, value, 0, out, failure);
   // A true array, not a Proxy of one: its length is no getter.
-  if (!JSValueIsArray(ctx, value)) return readObject(ctx, value, conversion, 0, out, failure);
+  if (type != kJSTypeObject || !JSValueIsArray(ctx, value))
+    return convertAny(ctx, value, type, conversion, 0, out, failure);
   static const JSString kLength("length");
   auto array = const_cast<JSObjectRef>(value);
   const double length =
@@ -380,7 +374,9 @@ bool convertArgument(JSContextRef ctx, JSValueRef value, const ConversionContext
       failure = "an array whose elements could not be read";
       return false;
     }
-    if (!convertAny(ctx, element, conversion, 1, elements.emplace_back(), failure)) return false;
+    if (!convertAny(ctx, element, JSValueGetType(ctx, element), conversion, 1,
+                    elements.emplace_back(), failure))
+      return false;
   }
   out = std::move(elements);
   return true;
@@ -506,27 +502,32 @@ JSValueRef shortToJS(JSContextRef ctx, const ScriptValue& value,
 
 }  // namespace
 
-JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
-                     const ConversionContext& conversion, JSValueRef* exception) {
-  // One call into the engine, which takes the lock itself.
-  if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
-  const JSEngineLock lock(ctx);
-  if (!value.is<ScriptBytes>() && isShortAndFlat(value))
-    return shortToJS(ctx, value, conversion, exception);
-  // The rest as the builder makes it, bytes as a Uint8Array.
-  JSObjectRef builder = conversion.builder(ctx, exception);
-  return builder ? buildScriptValue(ctx, builder, value, exception) : nullptr;
-}
+namespace {
 
-JSValueRef toJSValue(JSContextRef ctx, ScriptValue&& value, const ConversionContext& conversion,
+// Either way a value is handed over: the builder takes what it can of one that is moved.
+template <class Value>
+JSValueRef valueToJS(JSContextRef ctx, Value&& value, const ConversionContext& conversion,
                      JSValueRef* exception) {
   // One call into the engine, which takes the lock itself.
   if (isPrimitive(value)) return primitiveToJS(ctx, value, exception);
   const JSEngineLock lock(ctx);
-  if (!value.is<ScriptBytes>() && isShortAndFlat(value))
+  if (!value.template is<ScriptBytes>() && isShortAndFlat(value))
     return shortToJS(ctx, value, conversion, exception);
+  // The rest as the builder makes it, bytes as a Uint8Array.
   JSObjectRef builder = conversion.builder(ctx, exception);
-  return builder ? buildScriptValue(ctx, builder, std::move(value), exception) : nullptr;
+  return builder ? buildScriptValue(ctx, builder, std::forward<Value>(value), exception) : nullptr;
+}
+
+}  // namespace
+
+JSValueRef toJSValue(JSContextRef ctx, const ScriptValue& value,
+                     const ConversionContext& conversion, JSValueRef* exception) {
+  return valueToJS(ctx, value, conversion, exception);
+}
+
+JSValueRef toJSValue(JSContextRef ctx, ScriptValue&& value, const ConversionContext& conversion,
+                     JSValueRef* exception) {
+  return valueToJS(ctx, std::move(value), conversion, exception);
 }
 
 namespace {

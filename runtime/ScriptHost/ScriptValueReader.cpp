@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "ScriptHost/ScriptValueConversion.h"
@@ -21,7 +22,7 @@ constexpr double kLongText = 1 << 16;
 // and stops at the first value it refuses. Everything it calls comes from the intrinsics, taken
 // from the context before any script ran, and it writes only to typed arrays and objects without a prototype, so a script
 // that replaces built-ins or defines setters on prototypes changes nothing here.
-const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LENGTH, LONG_TEXT) {
+const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LENGTH, LONG_TEXT, REPEATED_TEXT) {
   'use strict';
   const getPrototypeOf = intrinsics.getPrototypeOf;
   const keysOf = intrinsics.keys;
@@ -35,7 +36,7 @@ const char* const kReaderSource = R"JS((function (intrinsics, MAX_DEPTH, MAX_LEN
   const NULL = 0, FALSE = 1, TRUE = 2, NUMBER = 3, TEXT = 4, LIST = 5, DICTIONARY = 6, NATIVE = 7;
   const SAME_KEYS = 8;
   // Strings worth sending once however often they come: keys, and values this long or longer.
-  const RECENT = 8, REPEATED_TEXT = 16;
+  const RECENT = 8;
   const CHUNK = 1 << 16;
   const STOP = {};
   // What a read that throws was reading, and so what the failure says.
@@ -267,9 +268,10 @@ JSObjectRef makeScriptValueReader(JSContextRef ctx, JSObjectRef intrinsics, JSVa
       JSValueMakeNumber(ctx, kMaxScriptValueDepth),
       JSValueMakeNumber(ctx, kMaxLength),
       JSValueMakeNumber(ctx, kLongText),
+      JSValueMakeNumber(ctx, static_cast<double>(kRepeatedTextLength)),
   };
-  JSValueRef reader = JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(factory), nullptr, 4,
-                                             arguments, exception);
+  JSValueRef reader = JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(factory), nullptr,
+                                             std::size(arguments), arguments, exception);
   if (!reader || *exception || !JSValueIsObject(ctx, reader)) return nullptr;
   return const_cast<JSObjectRef>(reader);
 }
@@ -400,18 +402,15 @@ bool ScriptValueTape::nextText(std::string& text) {
       std::trunc(start) != start || std::trunc(size) != size ||
       start + size > static_cast<double>(textLength_))
     return false;
-  const auto at = static_cast<std::size_t>(start), length = static_cast<std::size_t>(size);
-  placeStart_ = at;
-  placeSize_ = length;
-  constexpr std::size_t kLongText = 16;  // as the reader counts a text worth writing once
-  if (length >= kLongText && at == lastStart_ && length == lastSize_) {
+  place_ = {static_cast<std::size_t>(start), static_cast<std::size_t>(size)};
+  const bool repeatable = place_.size >= kRepeatedTextLength;
+  if (repeatable && place_ == lastPlace_) {
     text = lastText_;
     return true;
   }
-  text = length > 0 ? utf16ToUtf8(characters_ + at, length) : std::string();
-  if (length >= kLongText) {
-    lastStart_ = at;
-    lastSize_ = length;
+  text = place_.size > 0 ? utf16ToUtf8(characters_ + place_.start, place_.size) : std::string();
+  if (repeatable) {
+    lastPlace_ = place_;
     lastText_ = text;
   }
   return true;

@@ -19,6 +19,10 @@
 
 namespace orvanta {
 
+// Texts this long or longer are worth sending once: the reader writes one it met lately once and
+// points to it again, the tape converts it once, and records keep once one that every record has.
+inline constexpr std::size_t kRepeatedTextLength = 16;
+
 // Makes the reader from `intrinsics` (ConversionContext's built-ins, so that the ones it keeps,
 // Object.getPrototypeOf, Object.keys, Object.prototype, are the context's own); once per context.
 // Returns null with *exception set on failure.
@@ -64,7 +68,7 @@ class ScriptValueTape {
     bool operator==(const TextPlace&) const = default;
   };
   // The place of the text nextText read last.
-  TextPlace lastTextPlace() const { return {placeStart_, placeSize_}; }
+  TextPlace lastTextPlace() const { return place_; }
   // Reads the next value only if it is the text at `place`, without converting it again.
   bool nextTextIfAt(TextPlace place);
   JSValueRef nextNative();  // null when there is none
@@ -117,9 +121,9 @@ class ScriptValueTape {
   Run<std::uint8_t> tags_;
   Run<double> numbers_;
   JSString text_;
+  TextPlace place_;  // of the text read last
   // The last long text read: a text that repeats is written once and read from the same place.
-  std::size_t lastStart_ = 0, lastSize_ = 0;
-  std::size_t placeStart_ = 0, placeSize_ = 0;
+  TextPlace lastPlace_;
   std::string lastText_;
   const JSChar* characters_ = nullptr;
   std::size_t textLength_ = 0;

@@ -241,8 +241,9 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
       JSValueIsObject(ctx_, modules) &&
       JSObjectHasProperty(ctx_, const_cast<JSObjectRef>(modules), JSString("Fetch").get());
   // The host builds a module's script face on its first read, most of what installing cost, so
-  // fetch takes the module's getter as the bundle finds it and reads it on first use. Taken now,
-  // the getter gives the host's module even once the script has put something in its place.
+  // fetch keeps the prelude's getter of host.modules.Fetch and reads it on first use. Taken now,
+  // before the bundle runs, it gives the host's module even once the script has put something in
+  // its place.
   JSValueRef fetchGetter = JSValueMakeUndefined(ctx_);
   if (hasFetch) {
     JSValueRef arguments[] = {modules, JSValueMakeString(ctx_, JSString("Fetch").get())};
@@ -254,11 +255,7 @@ bool WebGlobals::install(JSGlobalContextRef ctx, std::string& failure) {
                                                          nullptr, 2, arguments, &exception);
     if (descriptor) fetchGetter = get(ctx_, descriptor, "get", &exception);
   }
-  if (JSValueIsObject(ctx_, fetchGetter))
-    set(captured, "fetchModuleGetter", fetchGetter);
-  else
-    set(captured, "fetchModule",
-        hasFetch ? get(ctx_, modules, "Fetch", &exception) : JSValueMakeUndefined(ctx_));
+  set(captured, "fetchModuleGetter", fetchGetter);
   set(captured, "timeOrigin", JSValueMakeNumber(ctx_, timeOrigin));
   if (exception) return fail("the host API is not there");
   captured_ = ProtectedValue(ctx_, captured);

@@ -280,4 +280,11 @@ std::size_t encodeUtf8(const StringUnits& text, std::uint8_t* out, std::size_t c
   return 0;
 }
 
+std::string utf8String(const StringUnits& text) {
+  std::string out(utf8Length(text), '\0');
+  std::size_t written = 0;
+  encodeUtf8(text, reinterpret_cast<std::uint8_t*>(out.data()), out.size(), written);
+  return out;
+}
+
 }  // namespace orvanta::web

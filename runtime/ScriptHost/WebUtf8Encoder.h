@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ScriptHost/JSStringUnits.h"
 
@@ -16,5 +17,8 @@ std::size_t utf8Length(const StringUnits& text);
 // UTF-16 code units read and sets `written`.
 std::size_t encodeUtf8(const StringUnits& text, std::uint8_t* out, std::size_t capacity,
                        std::size_t& written);
+
+// The whole of `text` as UTF-8.
+std::string utf8String(const StringUnits& text);
 
 }  // namespace orvanta::web

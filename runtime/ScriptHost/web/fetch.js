@@ -593,7 +593,7 @@
     if (state.redirect !== 'follow') {
       return Promise.reject(new TypeError(`fetch: the redirect mode "${state.redirect}" is not supported; redirects are always followed`));
     }
-    const module = captured.fetchModuleGetter ? captured.fetchModuleGetter() : captured.fetchModule;
+    const module = captured.fetchModuleGetter === undefined ? undefined : captured.fetchModuleGetter();
     if (module === undefined) return Promise.reject(new TypeError('fetch: there is no network module in this shell'));
 
     const headers = Object.create(null);
